@@ -1,5 +1,6 @@
 #include "lunarcalc.h"
 
+#include "daycount.h"
 #include "floormath.h"
 
 #include <algorithm>
@@ -200,19 +201,6 @@ inline void ClearUpperVectorState()
 #endif
 }
 
-// Continuous day count; wide so that DateFromDayCount can probe past the int range.
-long long DayCountWide(long long y, int m, int d, int kind)
-{
-    long long doy = d;
-    for (int i = 1; i < m && i <= 12; ++i)
-        doy += MonthLength(static_cast<int>(y), i);
-    const long long q = y - 1;
-    // Divisions truncate toward zero: the epoch -310443 of the month count depends on it.
-    if (kind == 1) return doy + 365 * q + q / 4 - 2;
-    if (kind == 2) return doy + 365 * q + q / 4 - q / 100 + q / 400;
-    return 0;
-}
-
 double Frac(double x)
 {
     return x - std::trunc(x);
@@ -384,26 +372,14 @@ int DayOfYearNumber(int y, int m, int d)
 
 int DayCount(int y, int m, int d)
 {
-    return static_cast<int>(DayCountWide(y, m, d, CivilKind(y, m, d)));
+    if (CivilKind(y, m, d) == 0) return 0;
+    return static_cast<int>(daycount::EngineDays(y, m, d));
 }
 
 std::optional<CivilDate> DateFromDayCount(int n)
 {
     if (n < -1) return std::nullopt;
-    const auto yearStart = [](long long y) { return DayCountWide(y, 1, 1, y <= 1582 ? 1 : 2); };
-    long long y = static_cast<long long>(n / 365.2425) + 1;
-    while (y > 1 && yearStart(y) > n)
-        --y;
-    while (yearStart(y + 1) <= n)
-        ++y;
-    const int year = static_cast<int>(y);
-    int month = 12;
-    while (month > 1 && DayCountWide(y, month, 1, CivilKind(year, month, 1)) > n)
-        --month;
-    int day = static_cast<int>(n - DayCountWide(y, month, 1, CivilKind(year, month, 1))) + 1;
-    // The count runs on from 4 to 15 October 1582.
-    if (year == 1582 && month == 10 && day >= 5) day += 10;
-    return CivilDate{year, month, day};
+    return daycount::EngineDateFromDays(n);
 }
 
 int CompareCivilDates(const CivilDate &a, const CivilDate &b)
@@ -621,13 +597,8 @@ int MonthCycleOf(int y, int m, int d)
 
 int DayCycleOf(int y, int m, int d)
 {
-    int g = 0;
-    if (y > 1700)
-        g = 11 + (y - 1701) / 100 - (y - 1601) / 400;
-    else if (CivilKind(y, m, d) == 2)
-        g = 10;
-    const long long w = 365LL * (y - 1) + DayOfYearNumber(y, m, d) + (y - 1) / 4 - g;
-    return static_cast<int>(floorMod(w + 12, 60));
+    // The dropped dates of 1582 read as Julian, so their cycle runs on from 4 October.
+    return static_cast<int>(floorMod(daycount::EngineDays(y, m, d) + 14, 60));
 }
 
 int CycleIndexOf(int stem, int branch)

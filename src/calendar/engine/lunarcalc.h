@@ -6,15 +6,10 @@
 // Civil dates are Julian up to 1582-10-04 and Gregorian from 1582-10-15; years are numbered
 // historically (-1 is the year before 1). Texts are UTF-8.
 
+#include "daycount.h"
+
 #include <optional>
 #include <string>
-
-struct CivilDate {
-    int year = 0;
-    int month = 0; // 1 ... 12
-    int day = 0;   // 1 ... 31
-    friend bool operator==(const CivilDate &, const CivilDate &) = default;
-};
 
 struct LunarDate {
     int year = 0;

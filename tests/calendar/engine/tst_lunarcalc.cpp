@@ -46,6 +46,9 @@ private slots:
     void dayCounts_data();
     void dayCounts();
     void dayCountInverse();
+    void dayConversions_data();
+    void dayConversions();
+    void dayConversionsRoundTrip();
     void compareDates();
     void lunarDates_data();
     void lunarDates();
@@ -238,6 +241,62 @@ void TstLunarCalc::dayCountInverse()
             CompareCivilDates(prev, *c) != -1)
             QFAIL(qPrintable(QStringLiteral("day count %1").arg(n)));
         prev = *c;
+    }
+}
+
+void TstLunarCalc::dayConversions_data()
+{
+    QTest::addColumn<CivilDate>("date"); // astronomical years
+    QTest::addColumn<bool>("julian");
+    QTest::addColumn<qlonglong>("days");
+    QTest::newRow("2000-01-01") << civil(2000, 1, 1) << false << 730120LL;
+    QTest::newRow("date-time value 0") << civil(1899, 12, 30) << false << 693594LL;
+    QTest::newRow("Gregorian 0001-01-01") << civil(1, 1, 1) << false << 1LL;
+    QTest::newRow("Julian 0001-01-01") << civil(1, 1, 1) << true << -1LL;
+    // The reform: Julian 4 October and Gregorian 15 October 1582 are neighbours.
+    QTest::newRow("Julian 1582-10-04") << civil(1582, 10, 4) << true << 577735LL;
+    QTest::newRow("Gregorian 1582-10-14") << civil(1582, 10, 14) << false << 577735LL;
+    QTest::newRow("Julian leap day 1500") << civil(1500, 2, 29) << true << 547567LL;
+    QTest::newRow("Julian 1 BC leap day") << civil(0, 2, 29) << true << -308LL;
+    QTest::newRow("Gregorian 1 BC leap day") << civil(0, 2, 29) << false << -306LL;
+    QTest::newRow("Julian 5 BC") << civil(-4, 3, 1) << true << -1768LL;
+}
+
+void TstLunarCalc::dayConversions()
+{
+    QFETCH(CivilDate, date);
+    QFETCH(bool, julian);
+    QFETCH(qlonglong, days);
+    using namespace daycount;
+    const long long got = julian ? JulianDays(date.year, date.month, date.day)
+                                 : GregorianDays(date.year, date.month, date.day);
+    QCOMPARE(got, days);
+    QCOMPARE(julian ? JulianFromDays(days) : GregorianFromDays(days), date);
+}
+
+void TstLunarCalc::dayConversionsRoundTrip()
+{
+    // Both calendars, far into negative years: each count names one date, and the dates run on
+    // day by day (the March-based years must carry over to January without a gap).
+    using namespace daycount;
+    for (const bool julian : {false, true}) {
+        CivilDate prev = julian ? JulianFromDays(-800001) : GregorianFromDays(-800001);
+        for (long long n = -800000; n <= 800000; ++n) {
+            const CivilDate c = julian ? JulianFromDays(n) : GregorianFromDays(n);
+            const long long back =
+                julian ? JulianDays(c.year, c.month, c.day) : GregorianDays(c.year, c.month, c.day);
+            const bool leap = julian ? floorMod(c.year, 4) == 0 : IsGregorianLeapYear(c.year);
+            const int length =
+                c.month == 2 ? (leap ? 29 : 28) : GregorianMonthLength(2001, c.month);
+            const bool follows =
+                (c.year == prev.year && c.month == prev.month && c.day == prev.day + 1) ||
+                (c.year == prev.year && c.month == prev.month + 1 && c.day == 1) ||
+                (c.year == prev.year + 1 && c.month == 1 && c.day == 1 && prev.month == 12);
+            if (back != n || !follows || c.day > length)
+                QFAIL(qPrintable(
+                    QStringLiteral("%1 count %2").arg(julian ? "Julian" : "Gregorian").arg(n)));
+            prev = c;
+        }
     }
 }
 
