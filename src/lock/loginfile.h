@@ -29,7 +29,7 @@ bool present();
 // The message for a present file that cannot be read.
 QString unreadableText();
 
-// Line 1 of a readable, non-empty file; nullopt otherwise (which means: not locked).
+// Line 1 of a readable, non-empty file; nullopt otherwise (see present() for what that means).
 std::optional<QString> firstLine();
 
 // A hash never equals the marker, so any password written by write() locks.
