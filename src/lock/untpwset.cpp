@@ -42,11 +42,6 @@ QLineEdit *makePasswordBox(const QString &name, const QRect &geometry, QWidget *
     return e;
 }
 
-QString unreadableText()
-{
-    return QStringLiteral("无法读取登录密码文件“%1”。").arg(LoginFile::path());
-}
-
 // The title strip's close button: a navy cross on the strip, a red wash under the pointer.
 CloseButtonLook closeLook()
 {
@@ -124,7 +119,7 @@ void TpwsetFrm::FormShow()
     if (!QFile::exists(LoginFile::path())) return;
     const auto lines = LoginFile::read();
     if (!lines || lines->size() < 3) {
-        AppMessage::show(parentWidget(), unreadableText());
+        AppMessage::show(parentWidget(), LoginFile::unreadableText());
         return;
     }
     if (lines->at(2) == LoginFile::LineOn) JCheckbox1->setChecked(true);
@@ -153,9 +148,10 @@ void TpwsetFrm::JvXPButton1Click()
     const bool written = LoginFile::write(enabled, edit1->text());
     QGuiApplication::restoreOverrideCursor();
     if (!written) {
-        AppMessage::show(
-            this,
-            QStringLiteral("无法写入登录密码文件“%1”，设置没有保存。").arg(LoginFile::path()));
+        AppMessage::show(this,
+                         (enabled ? QStringLiteral("无法写入登录密码文件“%1”，登录密码没有设置。")
+                                  : QStringLiteral("无法写入登录密码文件“%1”，登录密码没有取消。"))
+                             .arg(LoginFile::path()));
         return;
     }
     AppMessage::show(

@@ -551,7 +551,7 @@ void TMainFrm::keepDesignedBounds()
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2,
-             area.y() + (area.height() - 30 - height()) / 2);
+             area.y() + (area.height() - FormSize::kTaskBarAllowance - height()) / 2);
     }
 }
 
@@ -560,11 +560,13 @@ void TMainFrm::LoadFormSize()
     const FormSize::Contents file = FormSize::read();
     if (!file.exists) {
         const QScreen *screen = QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->geometry() : QRect(0, 0, kMinWidth, kMinHeight + 30);
+        const QRect area = screen
+                               ? screen->geometry()
+                               : QRect(0, 0, kMinWidth, kMinHeight + FormSize::kTaskBarAllowance);
         FSavedWidth = kMinWidth;
         FSavedHeight = kMinHeight;
         FSavedLeft = (area.width() - kMinWidth) / 2;
-        FSavedTop = (area.height() - 30 - kMinHeight) / 2;
+        FSavedTop = (area.height() - FormSize::kTaskBarAllowance - kMinHeight) / 2;
         FStyleNo = 1;
         applyBounds();
         QString error;
@@ -595,11 +597,18 @@ void TMainFrm::LoadFormSize()
 
 void TMainFrm::applyBounds()
 {
-    resize(FSavedWidth, FSavedHeight); // the minimum size limits both
-    QRect bounds(QPoint(FSavedLeft, FSavedTop), size());
-    QList<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
+    QList<QRect> screens, available;
+    for (const QScreen *screen : QGuiApplication::screens()) {
         screens << screen->geometry();
+        available << screen->availableGeometry();
+    }
+    QRect bounds = FormSize::fittedBounds(FSavedLeft, FSavedTop, FSavedWidth, FSavedHeight,
+                                          available, minimumSize());
+    resize(bounds.size());
+    // The restore button returns to these; a size the screens cannot hold is not kept.
+    FSavedWidth = width();
+    FSavedHeight = height();
+    bounds.setSize(size());
     if (const QScreen *primary = QGuiApplication::primaryScreen())
         bounds = FormSize::visibleBounds(bounds, screens, primary->availableGeometry());
     move(bounds.topLeft());
@@ -803,8 +812,9 @@ void TMainFrm::img_max_highlightClick()
     if (width() == area.width())
         resize(FSavedWidth, FSavedHeight);
     else
-        resize(area.width(), area.height() - 30);
-    move((area.width() - width()) / 2, (area.height() - height() - 30) / 2);
+        resize(area.width(), area.height() - FormSize::kTaskBarAllowance);
+    move((area.width() - width()) / 2,
+         (area.height() - height() - FormSize::kTaskBarAllowance) / 2);
 }
 
 void TMainFrm::endApplication()
