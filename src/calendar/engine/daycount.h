@@ -9,7 +9,7 @@
 // The conversions are Howard Hinnant's days_from_civil / civil_from_days, counted in years that
 // start on 1 March so that the leap day ends the year; the Julian pair is the same algorithm
 // with a four-year era. Years here are astronomical (0 is 1 BC) unless a function says
-// otherwise; every function is exact for all years that fit an int.
+// otherwise; both pairs are exact for all years that fit an int.
 
 #include "floormath.h"
 

@@ -2,6 +2,7 @@
 
 #include "daycount.h"
 #include "floormath.h"
+#include "historiccalendar.h"
 
 #include <algorithm>
 #include <array>
@@ -282,6 +283,14 @@ bool InTable(int y)
     return y >= FirstTableYear && y <= LastTableYear;
 }
 
+// Up to 1911 the calendar in official use, from the historic table; the dropped dates of 1582
+// keep the computed answer (no lunar day).
+std::optional<LunarDate> HistoricDateOf(int y, int m, int d)
+{
+    if (y < 1 || y > historic::LastYear || CivilKind(y, m, d) == 0) return std::nullopt;
+    return historic::LunarDateOfDay(daycount::EngineDays(y, m, d));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- vocabulary lookups
@@ -399,6 +408,7 @@ int LeapMonthEntry(int y)
 
 int LeapMonthOf(int y)
 {
+    if (y >= historic::FirstYear && y <= historic::LastYear) return historic::LeapMonthOf(y);
     const int entry = LeapMonthEntry(y);
     return entry < 0 ? 0 : entry;
 }
@@ -414,6 +424,7 @@ int LeapCount(int y)
 
 int LunarDayOf(int y, int m, int d)
 {
+    if (const auto h = HistoricDateOf(y, m, d)) return h->day;
     int day = RawLunarDayOf(y, m, d);
     const int key = m * 100 + d;
     for (const DaySpan &s : LunarDaySpans) {
@@ -428,12 +439,14 @@ int LunarDayOf(int y, int m, int d)
 
 int LunarMonthOf(int y, int m, int d)
 {
+    if (const auto h = HistoricDateOf(y, m, d)) return h->leap ? -h->month : h->month;
     return LunarMonthFrom(y, m, d, LunarDayOf(y, m, d));
 }
 
 std::optional<LunarMonthDay> LunarMonthDayOf(int y, int m, int d)
 {
     if (!InTable(y)) return std::nullopt;
+    if (const auto h = HistoricDateOf(y, m, d)) return LunarMonthDay{h->month, h->day, h->leap};
     const int day = LunarDayOf(y, m, d);
     const int s = LunarMonthFrom(y, m, d, day);
     return LunarMonthDay{s < 0 ? -s : s, day, s < 0};
@@ -441,6 +454,7 @@ std::optional<LunarMonthDay> LunarMonthDayOf(int y, int m, int d)
 
 std::optional<LunarDate> LunarDateOf(int y, int m, int d)
 {
+    if (const auto h = HistoricDateOf(y, m, d)) return h;
     const auto md = LunarMonthDayOf(y, m, d);
     if (!md) return std::nullopt;
     LunarDate out{y, md->month, md->day, md->leap};
@@ -452,6 +466,11 @@ std::optional<LunarDate> LunarDateOf(int y, int m, int d)
 std::optional<CivilDate> LunarToCivil(const LunarDate &lunar)
 {
     const int ly = lunar.year;
+    if (ly >= historic::FirstYear && ly <= historic::LastYear) {
+        const auto n = historic::DayOfLunarDate(lunar);
+        // Days of lunar year 0 before 0001-01-01 have no civil date here.
+        return n ? DateFromDayCount(static_cast<int>(*n)) : std::nullopt;
+    }
     // No probe of another year could match; this also keeps the day counts in range.
     if (ly < FirstTableYear || ly > LastTableYear) return std::nullopt;
     if (lunar.leap && LeapMonthOf(ly) != lunar.month) return std::nullopt;

@@ -332,7 +332,9 @@ void TstLunarCalc::lunarDates_data()
     QTest::newRow("2011-06-30") << civil(2011, 6, 30) << lunar(2011, 5, 29);
     QTest::newRow("last Julian day") << civil(1582, 10, 4) << lunar(1582, 9, 18);
     QTest::newRow("first Gregorian day") << civil(1582, 10, 15) << lunar(1582, 9, 19);
-    QTest::newRow("year 1") << civil(1, 1, 1) << lunar(0, 11, 19);
+    // The official calendar of the time: the eleventh month of lunar year 0 began on Julian
+    // 0000-12-15 (historic calendar table).
+    QTest::newRow("year 1") << civil(1, 1, 1) << lunar(0, 11, 18);
     // No 2025 correction: the fourth month begins on the computed new moon.
     QTest::newRow("2025-04-27") << civil(2025, 4, 27) << lunar(2025, 3, 30);
     QTest::newRow("2025-04-28") << civil(2025, 4, 28) << lunar(2025, 4, 1);
@@ -413,7 +415,8 @@ void TstLunarCalc::lunarToCivil_data()
     QTest::newRow("2023 leap is the second") << lunar(2023, 3, 1, true) << false << CivilDate{};
     QTest::newRow("no day 30 in 2024-01") << lunar(2024, 1, 30) << false << CivilDate{};
     QTest::newRow("day 31") << lunar(2024, 5, 31) << false << CivilDate{};
-    QTest::newRow("lunar year 0 in year 1") << lunar(0, 11, 19) << true << civil(1, 1, 1);
+    QTest::newRow("lunar year 0 in year 1") << lunar(0, 11, 18) << true << civil(1, 1, 1);
+    QTest::newRow("lunar year 0 before year 1") << lunar(0, 11, 17) << false << CivilDate{};
     QTest::newRow("after the table") << lunar(2101, 1, 1) << false << CivilDate{};
     QTest::newRow("far outside") << lunar(std::numeric_limits<int>::max(), 1, 1) << false
                                  << CivilDate{};
