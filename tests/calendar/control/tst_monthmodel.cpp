@@ -144,8 +144,9 @@ void TestMonthModel::infoLine_data()
 
     QTest::newRow("from 1949: the date") << QDate(2011, 6, 30) << u"2011-06-30 农历五月廿九"_qs;
     QTest::newRow("first year without era") << QDate(1949, 1, 1) << u"1949-01-01 农历腊月初三"_qs;
+    // The republic counts 1912 as its first year.
     QTest::newRow("before 1949: the era text")
-        << QDate(1948, 12, 31) << u"[近、现代]中华民国  民国38年 农历腊月初二"_qs;
+        << QDate(1948, 12, 31) << u"[近、现代]中华民国  民国37年 农历腊月初二"_qs;
 }
 
 void TestMonthModel::infoLine()
