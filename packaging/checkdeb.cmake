@@ -56,9 +56,9 @@ foreach(line IN LISTS lines)
 endforeach()
 foreach(entry IN ITEMS "-rwxr-xr-x root/root +[0-9]+ [-0-9: ]+\\./usr/bin/kqnotebook\n"
         "-rwxr-xr-x root/root +[0-9]+ [-0-9: ]+\\./usr/bin/kqcal\n"
-        "\\./usr/share/kqnotebook/Data/UserData\\.db\n"
-        "\\./usr/share/kqnotebook/source/DeskTopBG/A1\\.bmp\n"
-        "\\./usr/share/kqnotebook/source/Navigate/default\\.htm\n"
+        "\\./usr/share/kqnotebook/seed/Data/UserData\\.db\n"
+        "\\./usr/share/kqnotebook/seed/source/DeskTopBG/A1\\.bmp\n"
+        "\\./usr/share/kqnotebook/seed/source/Navigate/default\\.htm\n"
         "\\./usr/share/applications/${APP_ID}\\.desktop\n"
         "\\./usr/share/metainfo/${APP_ID}\\.metainfo\\.xml\n"
         "\\./usr/share/icons/hicolor/48x48/apps/${APP_ID}\\.png\n"

@@ -1,5 +1,5 @@
 # Installs the whole build into a scratch DESTDIR and checks the layout: programs in bin/, the
-# notebook's seed under share/kqnotebook/ and nothing writable beside the programs, and what a
+# notebook's seed under share/kqnotebook/seed/ and nothing writable beside the programs, and what a
 # desktop needs, all named after the application id.
 # cmake -DBUILD=<build dir> -DAPP_ID=<id> -DSCRATCH=<dir> -P checkinstall.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -13,8 +13,9 @@ endif()
 set(root "${SCRATCH}/opt/kq")
 
 foreach(f IN ITEMS bin/kqnotebook bin/kqcal
-        share/kqnotebook/Data/UserData.db share/kqnotebook/source/DeskTopBG/A1.bmp
-        share/kqnotebook/source/Navigate/default.htm share/kqnotebook/source/help/help.htm
+        share/kqnotebook/seed/Data/UserData.db share/kqnotebook/seed/source/DeskTopBG/A1.bmp
+        share/kqnotebook/seed/source/Navigate/default.htm
+        share/kqnotebook/seed/source/help/help.htm
         share/applications/${APP_ID}.desktop share/metainfo/${APP_ID}.metainfo.xml
         share/icons/hicolor/scalable/apps/${APP_ID}.svg share/man/man1/kqcal.1.gz)
     if(NOT EXISTS "${root}/${f}" OR IS_DIRECTORY "${root}/${f}")
@@ -30,8 +31,9 @@ if(IS_SYMLINK "${root}/bin/kqnotebook")
     message(FATAL_ERROR "bin/kqnotebook is a link; the program decides its mode by its folder")
 endif()
 # A data folder beside the programs would make the installed program portable, with notes
-# shared by all users in a folder they cannot write.
-foreach(f IN ITEMS Data data source bin/Data bin/data kqnotebook)
+# shared by all users in a folder they cannot write. With the prefix ~/.local,
+# share/kqnotebook/ is the user's own notebook folder: the seed must stay out of its Data/.
+foreach(f IN ITEMS Data data source bin/Data bin/data kqnotebook share/kqnotebook/Data)
     if(EXISTS "${root}/${f}")
         message(FATAL_ERROR "installed beside the programs: ${f}")
     endif()

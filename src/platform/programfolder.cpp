@@ -10,7 +10,7 @@
 #include <optional>
 
 #ifndef KQ_SEED_FROM_BIN
-#define KQ_SEED_FROM_BIN "../share/kqnotebook"
+#define KQ_SEED_FROM_BIN "../share/kqnotebook/seed"
 #endif
 
 namespace
@@ -35,6 +35,13 @@ QString dataFolderName(const QString &root)
     if (QFileInfo(root + QStringLiteral("Data")).isDir()) return QStringLiteral("Data");
     if (QFileInfo(root + QStringLiteral("data")).isDir()) return QStringLiteral("data");
     return QStringLiteral("Data");
+}
+
+// A notebook folder is complete once it has its data folder, in either spelling.
+bool hasDataFolder(const QString &root)
+{
+    return QFileInfo(root + QStringLiteral("/Data")).isDir() ||
+           QFileInfo(root + QStringLiteral("/data")).isDir();
 }
 
 constexpr QFile::Permissions kOwnerDir = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -152,7 +159,7 @@ bool ensureDataFolder(const Location &location, QString *error)
     error->clear();
     if (location.mode == Mode::Portable) return true;
     const QString target = QDir::cleanPath(location.root);
-    if (QFileInfo(target + QStringLiteral("/Data")).isDir()) return true;
+    if (hasDataFolder(target)) return true;
 
     const QFileInfo db(location.seed + QStringLiteral("/Data/UserData.db"));
     if (!db.isFile() || !db.isReadable()) {
@@ -183,7 +190,7 @@ bool ensureDataFolder(const Location &location, QString *error)
     }
     // The folder exists already: another first start won the race, or something else (a
     // user's own file in it) was there before. Add only what is missing.
-    if (QFileInfo(target + QStringLiteral("/Data")).isDir()) return true;
+    if (hasDataFolder(target)) return true;
     if (!QFileInfo(target).isDir()) {
         *error = QStringLiteral("%1 is in the way").arg(target);
         return false;

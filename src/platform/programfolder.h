@@ -12,7 +12,7 @@
 //   folder and its neighbours are used, as in a build folder or an unpacked archive;
 // - installed: otherwise; the per-user folder $XDG_DATA_HOME/kqnotebook/
 //   (~/.local/share/kqnotebook/), laid out the same way and seeded at the first start from the
-//   read-only copy installed beside the program (PREFIX/share/kqnotebook/).
+//   read-only copy installed with the program (PREFIX/share/kqnotebook/seed/).
 namespace ProgramFolder
 {
 

@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(loc.root, root);
         if (mode == Mode::Installed)
             QCOMPARE(loc.seed,
-                     QDir::cleanPath(exe.path() + QStringLiteral("/../share/kqnotebook")));
+                     QDir::cleanPath(exe.path() + QStringLiteral("/../share/kqnotebook/seed")));
     }
 
     // A data folder the user cannot write (an old install under /opt, owned by root) would lose
@@ -256,6 +256,36 @@ private slots:
         QCOMPARE(
             QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{"kqnotebook"});
+    }
+
+    // Installed with the prefix ~/.local, the seed is inside the user's folder; installing again
+    // renews the seed and must leave the notes alone.
+    void seedInsideTheFolderItSeeds()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(".local/share/kqnotebook");
+        const QString seed = folder + "/seed";
+        QVERIFY(writeFile(seed + "/Data/UserData.db", "empty"));
+        QVERIFY(writeFile(seed + "/source/Navigate/default.htm", "page"));
+        const Location loc{Mode::Installed, folder + u'/', seed};
+        QString error;
+        QVERIFY2(ProgramFolder::ensureDataFolder(loc, &error), qPrintable(error));
+        QCOMPARE(readFile(folder + "/Data/UserData.db"), QByteArray("empty"));
+        QVERIFY(writeFile(folder + "/Data/UserData.db", "notes"));
+        QVERIFY(writeFile(seed + "/Data/UserData.db", "empty, newer"));
+        QVERIFY2(ProgramFolder::ensureDataFolder(loc, &error), qPrintable(error));
+        QCOMPARE(readFile(folder + "/Data/UserData.db"), QByteArray("notes"));
+    }
+
+    // A notebook copied over from a Windows machine spells its folder "data".
+    void lowerCaseDataFolderCountsAsMade()
+    {
+        Seed seed;
+        QTemporaryDir home;
+        const Location loc{Mode::Installed, home.filePath("kqnotebook/"), seed.path()};
+        QVERIFY(writeFile(loc.root + "data/UserData.db", "notes"));
+        QVERIFY(ProgramFolder::ensureDataFolder(loc));
+        QCOMPARE(tree(loc.root), (QStringList{"data", "data/UserData.db"}));
     }
 
     void portableNeedsNoSeed()
