@@ -21,8 +21,10 @@ TNotebookApp::~TNotebookApp() = default;
 void TNotebookApp::initApplication()
 {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("KQ周记事本"));
-    // Matches the installed kqnotebook.desktop, so that the task bar finds the icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("kqnotebook"));
+    // The installed desktop entry's id: the task bar (Wayland app id, X11 WM_CLASS) finds the
+    // entry and its icon by it.
+    QCoreApplication::setApplicationName(QStringLiteral(KQ_APP_ID));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KQ_APP_ID));
     KqResources::init();
     QGuiApplication::setWindowIcon(KqResources::appIcon());
     installFontSubstitutions();
@@ -46,6 +48,13 @@ QString TNotebookApp::lockFilePath()
 
 TNotebookApp::Outcome TNotebookApp::start()
 {
+    // An installed program's first start makes the user's own folder; it comes before the
+    // lock, which lives in it.
+    if (QString why; !ProgramFolder::prepareRoot(&why)) {
+        qWarning("kqnotebook: %s", qPrintable(why));
+        InfoBox::show(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
+        return Outcome::DatabaseFailed;
+    }
     // Two instances on one data folder would overwrite each other's notes. The lock is
     // taken before the database is touched. A lock that cannot be made at all (no Data
     // folder) is left to the database check.
