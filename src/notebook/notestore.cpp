@@ -71,7 +71,7 @@ TNoteStore::ReadResult TNoteStore::readNote(const QString &key)
         if (!value.isNull())
             result.content = value.typeId() == QMetaType::QString ? value.toString().toUtf8()
                                                                   : value.toByteArray();
-        known = {result.content, query.value(1).toString(), true};
+        known = {result.content, query.value(1).toString(), true, {}};
     }
     query.finish();
     remember(key, std::move(known));
@@ -92,7 +92,7 @@ void TNoteStore::remember(const QString &key, Known known)
 
 void TNoteStore::startSession(const QString &key)
 {
-    if (const auto it = m_known.find(key); it != m_known.end()) it->savedSinceLoad = false;
+    if (const auto it = m_known.find(key); it != m_known.end()) it->sessionStart = {};
 }
 
 std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
@@ -137,7 +137,7 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
         const Slot &slot = notes[r];
         if (unchanged(slot)) continue;
         const auto known = m_known.constFind(slot.key);
-        const bool firstSinceLoad = known == m_known.cend() || !known->savedSinceLoad;
+        const QDateTime sessionStart = known == m_known.cend() ? QDateTime() : known->sessionStart;
         QString slotError;
         if (!run(control, QStringLiteral("savepoint slot"), slotError)) {
             errors[r] = slotError;
@@ -160,7 +160,7 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
                 }
             }
             if (std::optional<QString> e =
-                    TNoteVersions::keepBeforeWrite(db, slot.key, *row, firstSinceLoad, now)) {
+                    TNoteVersions::keepBeforeWrite(db, slot.key, *row, sessionStart, now)) {
                 slotError = *e;
                 return false;
             }
@@ -190,7 +190,12 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
             if (e.isEmpty()) e = error;
         return errors;
     }
-    for (std::size_t r = 0; r < notes.size(); ++r)
-        if (written[r]) remember(notes[r].key, {notes[r].content, notes[r].plainText, true, true});
+    for (std::size_t r = 0; r < notes.size(); ++r) {
+        if (!written[r]) continue;
+        const auto known = m_known.constFind(notes[r].key);
+        const QDateTime started =
+            known != m_known.cend() && known->sessionStart.isValid() ? known->sessionStart : now;
+        remember(notes[r].key, {notes[r].content, notes[r].plainText, true, started});
+    }
     return errors;
 }

@@ -51,7 +51,7 @@ private:
         QByteArray content;
         QString plainText;
         bool rowExists = false;
-        bool savedSinceLoad = false;
+        QDateTime sessionStart; // first save since the load; invalid before it
         quint64 touched = 0;
     };
     QHash<QString, Known> m_known;

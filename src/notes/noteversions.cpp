@@ -82,7 +82,7 @@ QList<int> TNoteVersions::keptByThinning(const QList<QDateTime> &newestFirst, co
 }
 
 std::optional<QString> TNoteVersions::keepBeforeWrite(const QSqlDatabase &db, const QString &key,
-                                                      qint64 rowid, bool firstSinceLoad,
+                                                      qint64 rowid, const QDateTime &sessionStart,
                                                       const QDateTime &now)
 {
     if (!TNotesSchema::hasVersionTable(db)) return std::nullopt;
@@ -94,8 +94,11 @@ std::optional<QString> TNoteVersions::keepBeforeWrite(const QSqlDatabase &db, co
     if (!latest.exec()) return errorOf(latest);
     const bool hasLatest = latest.next();
     const qint64 nowMs = now.toMSecsSinceEpoch();
-    if (hasLatest && !firstSinceLoad && nowMs - latest.value(0).toLongLong() < kMinimumGapMs)
-        return std::nullopt;
+    if (sessionStart.isValid()) {
+        qint64 since = sessionStart.toMSecsSinceEpoch();
+        if (hasLatest) since = std::max(since, latest.value(0).toLongLong());
+        if (nowMs - since < kMinimumGapMs) return std::nullopt;
+    }
 
     QSqlQuery current(db);
     current.setForwardOnly(true);
