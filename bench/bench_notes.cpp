@@ -4,6 +4,7 @@
 // Each timed benchmark reports its median (p50_ms) and p99 as counters.
 
 #include "notebackup.h"
+#include "notesconnection.h"
 #include "notesearch.h"
 #include "notesschema.h"
 #include "notestore.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -117,6 +119,11 @@ struct Notebooks {
     double migrateMs = 0;
     Notebooks()
     {
+        // KQ_BENCH_KEEP=1 leaves the generated notebooks for a look with other tools.
+        if (qEnvironmentVariableIsSet("KQ_BENCH_KEEP")) {
+            dir.setAutoRemove(false);
+            std::fprintf(stderr, "notebooks in %s\n", qPrintable(dir.path()));
+        }
         v0 = dir.filePath(QStringLiteral("v0/UserData.db"));
         current = dir.filePath(QStringLiteral("current/UserData.db"));
         QDir(dir.path()).mkpath(QStringLiteral("v0"));
@@ -125,8 +132,9 @@ struct Notebooks {
             Connection c(v0);
             QSqlDatabase db = c.db();
             QSqlQuery q(db);
-            for (const QString &sql :
-                 TNotesSchema::parse(TNotesSchema::builtInScript()).first().statements)
+            const QList<TNotesSchema::Step> steps =
+                TNotesSchema::parse(TNotesSchema::builtInScript());
+            for (const QString &sql : steps.first().statements)
                 q.exec(sql);
             q.exec(QStringLiteral("begin"));
             q.prepare(QStringLiteral("insert into tb_NewKQ (YearMonthStr, Content, ContentBak) "
@@ -182,10 +190,15 @@ template <typename F> void timed(benchmark::State &state, F &&body)
     reportPercentiles(state, ms);
 }
 
+// On a read connection of its own, as kqnotes and the find panel search.
 void search(benchmark::State &state, const QString &path, const QString &query)
 {
-    Connection c(path, true);
-    const TNoteSearch search(c.name);
+    const QString name = QStringLiteral("search");
+    if (std::optional<QString> error = NotesConnection::openReadOnly(name, path)) {
+        state.SkipWithError(qPrintable(*error));
+        return;
+    }
+    const TNoteSearch search(name);
     qsizetype hits = 0;
     bool indexed = false;
     timed(state, [&] {
@@ -195,6 +208,7 @@ void search(benchmark::State &state, const QString &path, const QString &query)
     });
     state.counters["hits"] = double(hits);
     state.counters["indexed"] = indexed;
+    NotesConnection::close(name);
 }
 
 void BM_Search3Chars(benchmark::State &state)

@@ -9,6 +9,7 @@
 // works while the notebook runs.
 
 #include "notebackup.h"
+#include "notesconnection.h"
 #include "notesearch.h"
 #include "noteversions.h"
 #include "programfolder.h"
@@ -20,7 +21,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <QVariant>
 
 #include <cstdio>
@@ -66,19 +66,8 @@ std::optional<QString> keyOfDay(const QString &text)
 std::optional<QString> openReadOnly(const QString &path)
 {
     if (!QFileInfo(path).isFile()) return QStringLiteral("找不到笔记数据库 %1").arg(path);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-    db.setConnectOptions(
-        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
-    db.setDatabaseName(
-        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-        QStringLiteral("?mode=ro"));
-    if (!db.open())
-        return QStringLiteral("无法打开笔记数据库 %1: %2").arg(path, db.lastError().text());
-    // Opening is lazy: the first read tells a damaged or foreign file.
-    QSqlQuery probe(db);
-    if (!probe.exec(
-            QStringLiteral("select YearMonthStr, Content, ContentBak from tb_NewKQ limit 0")))
-        return QStringLiteral("无法打开笔记数据库 %1: %2").arg(path, probe.lastError().text());
+    if (std::optional<QString> error = NotesConnection::openReadOnly(kConnection, path))
+        return QStringLiteral("无法打开笔记数据库 %1: %2").arg(path, *error);
     return std::nullopt;
 }
 
@@ -167,9 +156,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int status = run(app.arguments().mid(1));
-    if (QSqlDatabase::contains(kConnection)) {
-        QSqlDatabase::database(kConnection, false).close();
-        QSqlDatabase::removeDatabase(kConnection);
-    }
+    NotesConnection::close(kConnection);
     return status;
 }

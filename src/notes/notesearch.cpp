@@ -163,21 +163,21 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
         conditions.isEmpty() ? QStringLiteral("1") : conditions.join(QStringLiteral(" and "));
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    // The text comes back only for candidate rows (null for the others), the condition
+    // evaluated once per row. Rows come in table order, read straight through; the order of
+    // days is made here.
     const QString sql = result.usedIndex
-                            // Only the keys of candidate rows and the first rows of those keys.
-                            ? QStringLiteral("select YearMonthStr, %1, case when %1 then "
+                            // Only the rows of keys that have a candidate row.
+                            ? QStringLiteral("select rowid, YearMonthStr, case when %1 then "
                                              "ContentBak end from tb_NewKQ where YearMonthStr in "
-                                             "(select YearMonthStr from tb_NewKQ where %1) "
-                                             "order by YearMonthStr desc, rowid")
-                            : QStringLiteral("select YearMonthStr, %1, case when %1 then "
-                                             "ContentBak end from tb_NewKQ "
-                                             "order by YearMonthStr desc, rowid");
+                                             "(select YearMonthStr from tb_NewKQ where %1)")
+                            : QStringLiteral("select rowid, YearMonthStr, case when %1 then "
+                                             "ContentBak end from tb_NewKQ");
     if (!query.prepare(sql.arg(candidate))) {
         result.error = errorOf(query);
         return result;
     }
-    // The candidate condition appears two or three times in the text: bind its values for each.
-    const int uses = result.usedIndex ? 3 : 2;
+    const int uses = result.usedIndex ? 2 : 1;
     int position = 0;
     for (int use = 0; use < uses; ++use)
         for (const QVariant &value : values)
@@ -186,22 +186,32 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
         result.error = errorOf(query);
         return result;
     }
-    QString previousKey;
-    while (query.next()) {
-        const QString key = query.value(0).toString();
-        if (key == previousKey) continue;
-        previousKey = key;
-        if (!query.value(1).toBool()) continue;
-        const std::optional<QDate> date = dateOfKey(key);
-        if (!date) continue;
-        const QString text = query.value(2).toString();
-        if (const std::optional<Match> m = match(text, all))
-            result.hits.append(makeHit(*date, text, *m));
-    }
+    struct Row {
+        qint64 rowid;
+        QString key;
+        QVariant text;
+    };
+    std::vector<Row> rows;
+    while (query.next())
+        rows.push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2)});
     if (query.lastError().isValid()) {
         result.error = errorOf(query);
-        result.hits.clear();
         return result;
+    }
+    // Newest day first; within a key the first row, the one the note store reads.
+    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        return a.key != b.key ? a.key > b.key : a.rowid < b.rowid;
+    });
+    const QString *previousKey = nullptr;
+    for (const Row &row : rows) {
+        if (previousKey && row.key == *previousKey) continue;
+        previousKey = &row.key;
+        if (row.text.isNull()) continue;
+        const std::optional<QDate> date = dateOfKey(row.key);
+        if (!date) continue;
+        const QString text = row.text.toString();
+        if (const std::optional<Match> m = match(text, all))
+            result.hits.append(makeHit(*date, text, *m));
     }
     result.ok = true;
     return result;
