@@ -17,11 +17,14 @@ create table tb_NewKQ (
 create index ix_NewKQ_YearMonthStr on tb_NewKQ (YearMonthStr);
 
 -- version 1
--- Full-text index of the plain text. Trigrams find any substring of three or more characters,
--- Chinese included, ignoring Latin case; the rows stay in tb_NewKQ only. The triggers keep the
+-- Full-text index of the plain text. Trigrams find the notes that hold every trigram of a word
+-- of three or more characters, Chinese included, ignoring Latin case; the program then checks
+-- the words in the text. Without positions (detail none) the index is a sixth of the size and a
+-- save of a long note costs about half. The rows stay in tb_NewKQ only. The triggers keep the
 -- index in the transaction of every write, so a rolled-back save leaves both as they were.
 create virtual table tb_NewKQ_fts using fts5(
-    ContentBak, content = 'tb_NewKQ', content_rowid = 'ID', tokenize = 'trigram'
+    ContentBak, content = 'tb_NewKQ', content_rowid = 'ID', tokenize = 'trigram',
+    detail = none
 );
 create trigger tr_NewKQ_fts_insert after insert on tb_NewKQ begin
     insert into tb_NewKQ_fts (rowid, ContentBak) values (new.ID, new.ContentBak);

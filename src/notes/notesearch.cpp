@@ -43,14 +43,22 @@ QString likePattern(QString word)
     return u'%' + word + u'%';
 }
 
-// An FTS5 query in which every word is one phrase: a trigram phrase matches the word as a
-// substring, whatever characters it holds.
+// An FTS5 query for the notes that hold every trigram of every word: a superset of the notes
+// that hold the words, which match() then narrows. Each trigram is quoted, so that no
+// character of a word is taken for query syntax.
 QString ftsQuery(const QStringList &words)
 {
-    QStringList phrases;
-    for (QString word : words)
-        phrases.append(u'"' + word.replace(u'"', QStringLiteral("\"\"")) + u'"');
-    return phrases.join(u' ');
+    QStringList trigrams;
+    for (const QString &word : words) {
+        const QList<uint> chars = word.toUcs4();
+        for (qsizetype i = 0; i + 3 <= chars.size(); ++i) {
+            QString trigram =
+                QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData() + i), 3);
+            trigrams.append(u'"' + trigram.replace(u'"', QStringLiteral("\"\"")) + u'"');
+        }
+    }
+    trigrams.removeDuplicates();
+    return trigrams.join(QStringLiteral(" AND "));
 }
 
 std::optional<QDate> dateOfKey(const QString &key)

@@ -86,17 +86,21 @@ std::optional<QString> TNoteVersions::keepBeforeWrite(const QSqlDatabase &db, co
                                                       const QDateTime &now)
 {
     if (!TNotesSchema::hasVersionTable(db)) return std::nullopt;
+    // The time alone first: most saves stop at the ten-minute rule.
     QSqlQuery latest(db);
     latest.setForwardOnly(true);
-    latest.prepare(QStringLiteral("select SavedAt, Content, ContentBak from tb_NoteVersion "
-                                  "where YearMonthStr = ? order by SavedAt desc, ID desc limit 1"));
+    latest.prepare(QStringLiteral("select ID, SavedAt from tb_NoteVersion where YearMonthStr = ? "
+                                  "order by SavedAt desc, ID desc limit 1"));
     latest.bindValue(0, key);
     if (!latest.exec()) return errorOf(latest);
     const bool hasLatest = latest.next();
+    const qint64 latestId = hasLatest ? latest.value(0).toLongLong() : 0;
+    const qint64 latestAt = hasLatest ? latest.value(1).toLongLong() : 0;
+    latest.finish();
     const qint64 nowMs = now.toMSecsSinceEpoch();
     if (sessionStart.isValid()) {
         qint64 since = sessionStart.toMSecsSinceEpoch();
-        if (hasLatest) since = std::max(since, latest.value(0).toLongLong());
+        if (hasLatest) since = std::max(since, latestAt);
         if (nowMs - since < kMinimumGapMs) return std::nullopt;
     }
 
@@ -108,12 +112,20 @@ std::optional<QString> TNoteVersions::keepBeforeWrite(const QSqlDatabase &db, co
     if (!current.next()) return std::nullopt;
     const QByteArray content = bytesOf(current.value(0));
     const QString plain = current.value(1).toString();
+    current.finish();
     // An empty note has nothing to lose.
     if (plain.isEmpty() && content.isEmpty()) return std::nullopt;
-    if (hasLatest && bytesOf(latest.value(1)) == content && latest.value(2).toString() == plain)
-        return std::nullopt;
-    latest.finish();
-    current.finish();
+    if (hasLatest) {
+        QSqlQuery previous(db);
+        previous.setForwardOnly(true);
+        previous.prepare(
+            QStringLiteral("select Content, ContentBak from tb_NoteVersion where ID = ?"));
+        previous.bindValue(0, latestId);
+        if (!previous.exec()) return errorOf(previous);
+        if (previous.next() && bytesOf(previous.value(0)) == content &&
+            previous.value(1).toString() == plain)
+            return std::nullopt;
+    }
 
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("insert into tb_NoteVersion (YearMonthStr, SavedAt, Content, "
