@@ -256,21 +256,22 @@ void BM_MonthMarks(benchmark::State &state)
 BENCHMARK(BM_MonthMarks)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // One keystroke's save of a week of boxes of `bytes` each, the RTF already captured.
-//  before: the original table, every slot written (the store has loaded nothing);
-//  index, all slots: the current schema with every slot written;
-//  after: the current schema, the week loaded, so only the changed box is written.
-enum class SaveMode { Before, IndexAllSlots, After };
+//  before: the original table, all six slots written each time (as before the changed-slot
+//          saves: a store that has read nothing);
+//  changed only: the original table, the week loaded, so only the changed box is written;
+//  after: the current schema (index and versions), the week loaded.
+enum class SaveMode { Before, ChangedOnly, After };
 
 void saveKeystroke(benchmark::State &state, SaveMode mode)
 {
     const int bytes = int(state.range(0));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("UserData.db"));
-    QFile::copy(mode == SaveMode::Before ? notebooks().v0 : notebooks().current, path);
+    QFile::copy(mode == SaveMode::After ? notebooks().current : notebooks().v0, path);
     Connection c(path);
-    TNoteStore store(c.name);
+    auto store = std::make_unique<TNoteStore>(c.name);
     QDateTime now(QDate(2026, 12, 9), QTime(9, 0));
-    store.setClock([&] { return now; });
+    store->setClock([&] { return now; });
     QRandomGenerator random(bytes);
     std::array<TNoteStore::Slot, 6> week;
     QList<QString> texts;
@@ -280,10 +281,10 @@ void saveKeystroke(benchmark::State &state, SaveMode mode)
         week[i] = {monday.addDays(i).toString(QStringLiteral("yyyyMMdd")), rtfOf(texts[i]),
                    texts[i]};
     }
-    if (mode == SaveMode::After)
+    store->saveWeek(week); // the rows hold this week's text from here on
+    if (mode != SaveMode::Before)
         for (const TNoteStore::Slot &slot : week)
-            store.readNote(slot.key);
-    store.saveWeek(week); // the rows hold this week's text from here on
+            store->readNote(slot.key);
     int i = 0;
     std::vector<double> ms;
     bool failed = false;
@@ -294,8 +295,9 @@ void saveKeystroke(benchmark::State &state, SaveMode mode)
         week[box].plainText = texts[box];
         week[box].content.insert(week[box].content.size() / 2, "\\'d7\\'d6");
         now = now.addSecs(1);
+        if (mode == SaveMode::Before) store = std::make_unique<TNoteStore>(c.name);
         const auto start = std::chrono::steady_clock::now();
-        const std::array<QString, 6> errors = store.saveWeek(week);
+        const std::array<QString, 6> errors = store->saveWeek(week);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         failed |= std::any_of(errors.begin(), errors.end(),
                               [](const QString &e) { return !e.isEmpty(); });
@@ -310,9 +312,9 @@ void BM_SaveKeystroke_Before(benchmark::State &state)
 {
     saveKeystroke(state, SaveMode::Before);
 }
-void BM_SaveKeystroke_IndexAllSlots(benchmark::State &state)
+void BM_SaveKeystroke_ChangedOnly(benchmark::State &state)
 {
-    saveKeystroke(state, SaveMode::IndexAllSlots);
+    saveKeystroke(state, SaveMode::ChangedOnly);
 }
 void BM_SaveKeystroke_After(benchmark::State &state)
 {
@@ -324,7 +326,7 @@ BENCHMARK(BM_SaveKeystroke_Before)
     ->UseManualTime()
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveKeystroke_IndexAllSlots)
+BENCHMARK(BM_SaveKeystroke_ChangedOnly)
     ->Arg(2048)
     ->Arg(51200)
     ->UseManualTime()

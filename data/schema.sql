@@ -33,7 +33,9 @@ create trigger tr_NewKQ_fts_delete after delete on tb_NewKQ begin
     insert into tb_NewKQ_fts (tb_NewKQ_fts, rowid, ContentBak)
         values ('delete', old.ID, old.ContentBak);
 end;
-create trigger tr_NewKQ_fts_update after update of ID, ContentBak on tb_NewKQ begin
+-- A change of formatting alone leaves the plain text and so the index as they are.
+create trigger tr_NewKQ_fts_update after update of ID, ContentBak on tb_NewKQ
+when old.ID is not new.ID or old.ContentBak is not new.ContentBak begin
     insert into tb_NewKQ_fts (tb_NewKQ_fts, rowid, ContentBak)
         values ('delete', old.ID, old.ContentBak);
     insert into tb_NewKQ_fts (rowid, ContentBak) values (new.ID, new.ContentBak);
