@@ -154,6 +154,12 @@ TNoteBackup::Result TNoteBackup::make(const QString &databasePath, const QDateTi
     return result;
 }
 
+bool TNoteBackup::dueToday(const QString &folder, const QDateTime &now)
+{
+    const QList<Info> infos = list(folder, false);
+    return infos.isEmpty() || infos.first().time.date() != now.date();
+}
+
 QList<TNoteBackup::Info> TNoteBackup::list(const QString &folder, bool countDays)
 {
     QList<Info> infos;

@@ -30,6 +30,10 @@ public:
     // connection may go on writing), then the rotation. A failure leaves no partial file.
     static Result make(const QString &databasePath, const QDateTime &now);
 
+    // Whether the day of `now` has no backup yet: the check at start, before the first
+    // backup of the day.
+    static bool dueToday(const QString &folder, const QDateTime &now);
+
     // Newest first. With countDays, each copy is opened to count the days whose note is not
     // empty.
     static QList<Info> list(const QString &folder, bool countDays);

@@ -95,6 +95,11 @@ void TstNoteBackup::backupIsAConsistentCopy()
     QCOMPARE(QFileInfo(again.path).fileName(), QStringLiteral("UserData-20261213-030000-2.db"));
     QCOMPARE(TNoteBackup::list(QFileInfo(made.path).absolutePath(), false).first().path,
              again.path);
+    // Made today: the next is due tomorrow.
+    const QString folder = TNoteBackup::folderOf(f.path());
+    QVERIFY(!TNoteBackup::dueToday(folder, kNow.addSecs(20 * 3600)));
+    QVERIFY(TNoteBackup::dueToday(folder, kNow.addDays(1)));
+    QVERIFY(TNoteBackup::dueToday(f.dir.filePath(QStringLiteral("nothing")), kNow));
 }
 
 void TstNoteBackup::backupWhileAnotherConnectionWrites()
