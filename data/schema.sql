@@ -40,8 +40,11 @@ when old.ID is not new.ID or old.ContentBak is not new.ContentBak begin
         values ('delete', old.ID, old.ContentBak);
     insert into tb_NewKQ_fts (rowid, ContentBak) values (new.ID, new.ContentBak);
 end;
--- Rows already in the table.
+-- Rows already in the table, as one segment at the top level: the small segments of later
+-- saves then merge among themselves instead of, now and then, with the whole index (a pause of
+-- a tenth of a second in the middle of typing on a 20-year notebook).
 insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('rebuild');
+insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('optimize');
 
 -- version 2
 -- Earlier versions of each day's note: the note as it stood (RTF and plain text) at SavedAt,
