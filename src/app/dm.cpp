@@ -1,6 +1,7 @@
 #include "dm.h"
 
 #include "infobox.h"
+#include "notesschema.h"
 #include "programfolder.h"
 
 #include <QFile>
@@ -114,6 +115,8 @@ std::optional<QString> TDM::connect()
     // A read-only file cannot switch its journal; its saves then fail visibly one by one.
     query.exec(QStringLiteral("pragma journal_mode = wal"));
     query.exec(QStringLiteral("pragma synchronous = ") + QLatin1String(kSynchronous));
+    // A database that cannot be changed keeps working without the newer parts.
+    TNotesSchema::migrate(db);
     return std::nullopt;
 }
 
