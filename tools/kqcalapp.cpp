@@ -214,6 +214,16 @@ bool WriteHolidays(std::ostream &out, int year, const HolidayTable &table)
         else
             open->days.push_back(day);
     }
+    // Listed in the order of their first days off, not of the working days before them.
+    const auto firstOff = [](const Period &p) {
+        for (const ArrangedDay &d : p.days)
+            if (d.kind == DayArrangement::DayOff)
+                return ValueOfCivilDate(d.date.year, d.date.month, d.date.day);
+        const CivilDate &d = p.days.front().date;
+        return ValueOfCivilDate(d.year, d.month, d.day);
+    };
+    std::stable_sort(periods.begin(), periods.end(),
+                     [&](const Period &a, const Period &b) { return firstOff(a) < firstOff(b); });
     // A holiday belongs to the year of its last day off.
     const auto yearOf = [](const Period &p) {
         int y = p.days.back().date.year;

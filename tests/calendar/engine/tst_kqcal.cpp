@@ -161,6 +161,11 @@ void TstKqcal::holidays()
     QCOMPARE(y2012.first(), u"元旦\t01-01..01-03 休\t2011-12-31 班"_qs);
     QVERIFY(y2012.contains(u"国庆节\t09-30..10-07 休\t09-29 班"_qs));
     QVERIFY(!kqcal({"holidays", "2011"}).out.contains(u"2011-12-31"_qs));
+    // In the order of the first days off: the Mid-Autumn Festival before National Day, whose
+    // first working day comes earlier.
+    QVERIFY(kqcal({"holidays", "2026"})
+                .out.endsWith(u"中秋节\t09-25..09-27 休\t\n"
+                              "国庆节\t10-01..10-07 休\t09-20 班, 10-10 班\n"_qs));
     // The day of remembrance of 2015 with its own working day.
     QVERIFY(kqcal({"holidays", "2015"})
                 .out.contains(u"抗战胜利70周年纪念日\t09-03..09-05 休\t09-06 班\n"_qs));
