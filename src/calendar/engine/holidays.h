@@ -44,7 +44,8 @@ private:
 
 // The compiled-in table.
 const HolidayTable &BuiltInHolidays();
-// The table FillDayInfo reads: the compiled-in one unless a program replaced it.
+// The table FillDayInfo reads: the compiled-in one unless a program replaced it. Replace it
+// before calendars are in use and from one thread only: readers hold no lock.
 const HolidayTable &ActiveHolidays();
 void SetActiveHolidays(HolidayTable table);
 

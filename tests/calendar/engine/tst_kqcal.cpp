@@ -105,6 +105,8 @@ void TstKqcal::year()
     for (int m = 1; m <= 12; ++m)
         QVERIFY(run.out.contains(QStringLiteral("2023年%1月\n").arg(m)));
     QVERIFY(run.out.contains(u"闰二"_qs));
+    // The marks of the arrangement in the year view too: 元旦 2023 began on Saturday 31 December.
+    QVERIFY(run.out.contains(u"   1休    2休"_qs));
     QCOMPARE(kqcal({"1"}).status, 0);
     QCOMPARE(kqcal({"2100"}).status, 0);
 }
