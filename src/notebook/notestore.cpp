@@ -1,5 +1,6 @@
 #include "notestore.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,7 +16,7 @@ QString errorText(const QSqlQuery &query)
     const QSqlError error = query.lastError();
     QString text = error.databaseText();
     if (text.isEmpty()) text = error.text();
-    return text.isEmpty() ? QStringLiteral("unknown error") : text;
+    return text.isEmpty() ? QStringLiteral("数据库未说明原因") : text;
 }
 
 bool run(QSqlQuery &query, const QString &sql, QString &error)
@@ -104,6 +105,7 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
 
     for (std::size_t r = 0; r < notes.size(); ++r) {
         const Slot &slot = notes[r];
+        if (slot.keep) continue;
         QString slotError;
         if (!run(control, QStringLiteral("savepoint slot"), slotError)) {
             errors[r] = slotError;
@@ -121,7 +123,7 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
                 row = firstRow(select, slot.key, slotError);
                 if (!slotError.isEmpty()) return false;
                 if (!row) {
-                    slotError = QStringLiteral("no row for %1 after insert").arg(slot.key);
+                    slotError = QStringLiteral("%1 的新行写入后未能读回").arg(slot.key);
                     return false;
                 }
             }
@@ -151,4 +153,30 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
             if (e.isEmpty()) e = error;
     }
     return errors;
+}
+
+QString StoreErrorReason(const QString &detail, const QString &dataFolder)
+{
+    // Our own texts are Chinese already.
+    for (QChar c : detail)
+        if (c.script() == QChar::Script_Han) return detail;
+    const auto has = [&](const char *words) {
+        return detail.contains(QLatin1String(words), Qt::CaseInsensitive);
+    };
+    // Matched on SQLite's fixed result texts; its numeric codes do not survive Qt's error
+    // object for every failing call.
+    if (has("readonly") || has("read-only") || has("unable to open")) {
+        const QFileInfo folder(dataFolder);
+        if (folder.isDir() && !folder.isWritable()) return QStringLiteral("数据文件夹不能写入");
+        return has("unable to open") ? QStringLiteral("无法打开数据库文件")
+                                     : QStringLiteral("数据库文件是只读的");
+    }
+    if (has("locked") || has("busy")) return QStringLiteral("数据库正被另一个程序占用");
+    if (has("full")) return QStringLiteral("磁盘空间已满");
+    if (has("I/O error")) return QStringLiteral("读写磁盘出错");
+    if (has("malformed") || has("not a database") || has("corrupt"))
+        return QStringLiteral("数据库文件已损坏");
+    if (has("no such table") || has("no such column")) return QStringLiteral("数据库缺少记事表");
+    if (has("out of memory")) return QStringLiteral("内存不足");
+    return QStringLiteral("数据库出错");
 }

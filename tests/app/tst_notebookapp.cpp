@@ -253,8 +253,10 @@ private slots:
                              "begin select raise(abort, 'database or disk is full'); end"}));
         QTest::keyClicks(frm->redt(1), "mon");
         QTest::keyClicks(frm->redt(3), "wed");
-        QCOMPARE(frm->storeNotice(), u"保存失败：database or disk is full"_qs);
-        QVERIFY(frm->findChild<QLabel *>("lblStoreNotice")->isVisible());
+        QCOMPARE(frm->storeNotice(), u"保存失败：磁盘空间已满，本周记事尚未写入。"_qs);
+        auto *notice = frm->findChild<QLabel *>("lblStoreNotice");
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->toolTip(), u"database or disk is full"_qs);
         QCOMPARE(frm->redt(3)->toPlainText(), u"wed"_qs);
         QCOMPARE(folder.row("20110627")->plain, u"mon"_qs);
         QVERIFY(!folder.row("20110629")); // its insert went back with the slot
@@ -283,7 +285,11 @@ private slots:
             QSqlQuery lock(other);
             QVERIFY(lock.exec("begin immediate"));
             QTest::keyClicks(frm->redt(5), "x");
-            QVERIFY(frm->storeNotice().startsWith(u"保存失败：database is locked"_qs));
+            QCOMPARE(frm->storeNotice(),
+                     u"保存失败：数据库正被另一个程序占用，本周记事尚未写入。"_qs);
+            QVERIFY(frm->findChild<QLabel *>("lblStoreNotice")
+                        ->toolTip()
+                        .startsWith(u"database is locked"_qs));
             QVERIFY(lock.exec("rollback"));
             other.close();
         }

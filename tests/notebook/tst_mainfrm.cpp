@@ -41,7 +41,7 @@ public:
     {
         ++saves;
         for (const Slot &slot : week)
-            plain[slot.key] = slot.plainText;
+            if (!slot.keep) plain[slot.key] = slot.plainText;
         return {};
     }
     QHash<QString, QByteArray> notes;
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(frm.redt(2)->toPlainText(), u"Tuesday"_qs);
         for (int n = 3; n <= 6; ++n)
             QCOMPARE(frm.redt(n)->toPlainText(), QString());
-        QCOMPARE(frm.storeNotice(), u"加载失败：disk I/O error"_qs);
+        QCOMPARE(frm.storeNotice(), u"加载失败：读写磁盘出错。"_qs);
         QVERIFY(frm.findChild<QLabel *>("lblStoreNotice")->isVisible());
 
         // Nothing can be typed that would not be saved, and no trigger saves.
