@@ -1122,7 +1122,7 @@ void TMainFrm::updateStoreNotice()
         details << m_loadError;
     } else if (!m_saveError.isEmpty()) {
         lines << QStringLiteral("保存失败：") + StoreErrorReason(m_saveError, dataFolder) +
-                     QStringLiteral("，本周记事尚未写入。");
+                     QStringLiteral("。");
         details << m_saveError;
     }
     static const char16_t *const days[6] = {u"周一", u"周二", u"周三",
@@ -1132,7 +1132,7 @@ void TMainFrm::updateStoreNotice()
         if (m_refused[i]) refused << QString::fromUtf16(days[i]);
     if (!refused.isEmpty()) {
         lines << refused.join(QStringLiteral("、")) +
-                     QStringLiteral("的记事过长，没有载入，也不会被改写。");
+                     QStringLiteral("的记事过长，未载入，不会被改写。");
         details << QStringLiteral("一条记事最多 %1 MB，一段最多 %2 字。")
                        .arg(kMaxNoteBytes / (1024 * 1024))
                        .arg(kMaxParagraphChars);
@@ -1145,12 +1145,18 @@ void TMainFrm::updateStoreNotice()
 
 void TMainFrm::placeStoreNotice()
 {
-    // Between the tool row and "|  选项", up to the top of the week view; the text wraps and
-    // grows upwards, so a long reason is read in full and never runs under the menu label.
-    constexpr int left = 470, bottom = kRightTop - 2, top = 36;
-    const int width = std::max(120, m_lblSet->x() - 8 - left);
-    const int height = std::clamp(m_lblStoreNotice->heightForWidth(width), 14, bottom - top);
-    m_lblStoreNotice->setGeometry(left, bottom - height, width, height);
+    // Between the tool row and "|  选项", above the week view. The text wraps; more than two
+    // lines grow upwards beside the date caption. It never runs under the menu label.
+    constexpr int bottom = kRightTop - 2, lowTop = 38, highTop = 4;
+    const int right = m_lblSet->x() - 8;
+    int left = 470;
+    int height = m_lblStoreNotice->heightForWidth(right - left);
+    if (height > bottom - lowTop) {
+        left = std::max(left, m_lblDateTime->geometry().right() + 8);
+        height = std::min(m_lblStoreNotice->heightForWidth(right - left), bottom - highTop);
+    }
+    height = std::max(height, 14);
+    m_lblStoreNotice->setGeometry(left, bottom - height, std::max(right - left, 60), height);
 }
 
 QString TMainFrm::storeNotice() const
