@@ -6,6 +6,7 @@
 #include "mainfrm.h"
 #include "notebookapp.h"
 #include "rtfcodec.h"
+#include "walcheck.h"
 #include "weeklist.h"
 
 #include <QApplication>
@@ -21,7 +22,11 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+
 #include <QTimer>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace
 {
@@ -144,6 +149,76 @@ QByteArray plainNote(qsizetype bytes, int lineLength)
         if (lineLength && text.size() % (lineLength + 1) == lineLength) text.append('\n');
     }
     return text;
+}
+
+// A folder this test process cannot write, root included: a read-only bind mount in a mount
+// namespace of the process's own, or the permission bits for another user.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        if (geteuid() != 0) {
+            m_chmod = QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            ok = m_chmod;
+            return;
+        }
+        static const bool privateMounts =
+            unshare(CLONE_NEWNS) == 0 &&
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        m_mounted = privateMounts && mount(m_path, m_path, nullptr, MS_BIND, nullptr) == 0;
+        ok = m_mounted &&
+             mount(nullptr, m_path, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted) umount2(m_path, MNT_DETACH);
+        if (m_chmod)
+            QFile::setPermissions(QFile::decodeName(m_path), QFileDevice::ReadOwner |
+                                                                 QFileDevice::WriteOwner |
+                                                                 QFileDevice::ExeOwner);
+    }
+    bool ok = false;
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+    bool m_chmod = false;
+};
+
+// The database file and its log as a killed program leaves them: rows committed to the log
+// and never checkpointed into the file.
+struct LeftFiles {
+    QByteArray database, log;
+};
+LeftFiles killedRun(const QStringList &setup, const QStringList &logged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.db"));
+    QFile::copy(QStringLiteral(KQ_PRISTINE_DB), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    LeftFiles files;
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        for (const QString &sql : setup)
+            q.exec(sql);
+        q.exec(QStringLiteral("pragma journal_mode = wal"));
+        q.exec(QStringLiteral("pragma wal_autocheckpoint = 0"));
+        for (const QString &sql : logged)
+            q.exec(sql);
+        for (auto [file, into] : {std::pair{path, &files.database},
+                                  std::pair{path + QStringLiteral("-wal"), &files.log}}) {
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly)) *into = f.readAll();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return files;
 }
 
 } // namespace
@@ -542,6 +617,106 @@ private slots:
         QVERIFY(notice->geometry().right() < options->x());
         QVERIFY(notice->height() >= notice->heightForWidth(notice->width()));
         QVERIFY(notice->geometry().bottom() < frm->pnlRight()->y());
+        QuestionAnswerer answerer(u"放弃修改"_qs);
+        QVERIFY(frm->close());
+    }
+
+    // A log left beside the database is replayed only into the file it was written for; any
+    // other is moved aside, kept, and reported once.
+    void leftoverLogNeverReplayedIntoAnotherFile_data()
+    {
+        const QString mine = "insert into tb_NewKQ(YearMonthStr, ContentBak) values('20110627', "
+                             "'from the log')";
+        const LeftFiles run = killedRun({}, {mine});
+        QVERIFY(!run.log.isEmpty());
+        QStringList many;
+        for (int i = 0; i < 60; ++i)
+            many << QStringLiteral(
+                        "insert into tb_NewKQ(YearMonthStr, ContentBak) values('2012%1', "
+                        "printf('%.4000c', 'x'))")
+                        .arg(1000 + i);
+        const LeftFiles other = killedRun(many, {});
+        const LeftFiles smallPages =
+            killedRun({"pragma page_size = 1024", "vacuum",
+                       "insert into tb_NewKQ(YearMonthStr, ContentBak) values('20121000', 'b')"},
+                      {});
+        QFile pristine(QStringLiteral(KQ_PRISTINE_DB));
+        QVERIFY(pristine.open(QIODevice::ReadOnly));
+
+        QTest::addColumn<QByteArray>("database");
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<bool>("replayed");
+        QTest::addColumn<int>("rows"); // rows of the database file itself
+        QTest::newRow("its own log") << run.database << run.log << true << 0;
+        QTest::newRow("another notebook copied over it")
+            << other.database << run.log << false << 60;
+        QTest::newRow("other page size") << smallPages.database << run.log << false << 1;
+        QTest::newRow("database not in WAL mode") << pristine.readAll() << run.log << false << 0;
+    }
+    void leftoverLogNeverReplayedIntoAnotherFile()
+    {
+        QFETCH(QByteArray, database);
+        QFETCH(QByteArray, log);
+        QFETCH(bool, replayed);
+        QFETCH(int, rows);
+        ProgramFixture folder(false);
+        for (auto [path, bytes] :
+             {std::pair{folder.database(), database}, std::pair{folder.database() + "-wal", log}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QCOMPARE(WalCheck::foreignLogReason(folder.database()).isEmpty(), replayed);
+        {
+            TNotebookApp app;
+            QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        }
+        const QList<NoteRow> after = folder.rows();
+        QCOMPARE(after.size(), rows + (replayed ? 1 : 0));
+        QCOMPARE(bool(folder.row("20110627")), replayed);
+        const QStringList orphans =
+            QDir(folder.dir.filePath("Data")).entryList({"UserData.db-wal.orphan-*"}, QDir::Files);
+        if (replayed) {
+            QCOMPARE(messages, QStringList());
+            QVERIFY(orphans.isEmpty());
+            return;
+        }
+        QCOMPARE(orphans.size(), 1);
+        QFile kept(folder.dir.filePath("Data/" + orphans[0]));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), log);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].contains(orphans[0]));
+        // Told once: the next start finds nothing to move.
+        TNotebookApp again;
+        QCOMPARE(again.start(), TNotebookApp::Outcome::Running);
+        QCOMPARE(messages.size(), 1);
+    }
+
+    // A data folder that cannot be written: a stale lock there is no running instance, and
+    // saves say the folder, not the database, is read-only.
+    void readOnlyDataFolder()
+    {
+        ProgramFixture folder;
+        {
+            QFile lock(TNotebookApp::lockFilePath());
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            // A process id no process has: the lock of a killed run.
+            lock.write("2147483646\nkqnotebook\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        }
+        ReadOnlyFolder readOnly(folder.dir.filePath("Data"));
+        if (!readOnly.ok) QSKIP("cannot make a read-only folder here");
+        TNotebookApp app;
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        // The settings files that cannot be created are reported after it.
+        QVERIFY(!messages.isEmpty());
+        QVERIFY(messages[0].startsWith(u"数据文件夹不能写入，记事将无法保存："_qs));
+        QVERIFY(!messages.contains(u"程序已在运行。"_qs));
+        TMainFrm *frm = app.MainFrm();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        QTest::keyClicks(frm->redt(2), "x");
+        QCOMPARE(frm->storeNotice(), u"保存失败：数据文件夹不能写入。"_qs);
         QuestionAnswerer answerer(u"放弃修改"_qs);
         QVERIFY(frm->close());
     }
