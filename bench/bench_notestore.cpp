@@ -242,7 +242,11 @@ void BM_LoadLongWeek(benchmark::State &state)
         state.SetIterationTime(took.count());
         ms.push_back(took.count() * 1000);
     }
-    if (frm->redt(1)->toPlainText().isEmpty()) state.SkipWithError("the notes did not load");
+    // A refused note leaves its box empty and says so in the notice.
+    const bool refused = !frm->storeNotice().isEmpty();
+    if (frm->redt(1)->toPlainText().isEmpty() && !refused)
+        state.SkipWithError("the notes did not load");
+    state.counters["refused"] = refused;
     reportPercentiles(state, ms);
     state.counters["rtf_bytes_per_note"] = double(note.size());
     app.reset();
