@@ -7,6 +7,8 @@
 #include "mainfrm.h"
 #include "notebookapp.h"
 #include "programfolder.h"
+#include "rtfcodec.h"
+#include "weeklist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -175,6 +178,85 @@ BENCHMARK(BM_SaveWeekNotes_Full)
     ->Arg(51200)
     ->UseManualTime()
     ->Iterations(2000)
+    ->Unit(benchmark::kMillisecond);
+
+// A week of six long notes of about 250 KB of RTF each: 30,000 formatting runs, either all in
+// one paragraph or in paragraphs of 40 runs. Measured from the week's load to the boxes laid
+// out and painted.
+QByteArray longNote(int runs, int runsPerParagraph)
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    QTextCharFormat plain, marked;
+    marked.setForeground(QColor(255, 0, 0));
+    marked.setFontWeight(QFont::Bold);
+    for (int run = 0; run < runs; ++run) {
+        if (runsPerParagraph && run && run % runsPerParagraph == 0) cursor.insertBlock();
+        cursor.insertText(QStringLiteral("a"), run % 2 ? marked : plain);
+    }
+    return Rtf::write(doc);
+}
+
+void BM_LoadLongWeek(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    ProgramFolder::setRoot(programFolderWithDatabase(dir));
+    const QByteArray note = longNote(int(state.range(0)), int(state.range(1)));
+    {
+        const QString name = QStringLiteral("bench-fill");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(dir.filePath(QStringLiteral("Data/UserData.db")));
+            db.open();
+            QSqlQuery insert(db);
+            insert.prepare(
+                QStringLiteral("insert into tb_NewKQ(YearMonthStr, Content) values(?, ?)"));
+            for (const char *key :
+                 {"20110627", "20110628", "20110629", "20110630", "20110701", "20110702"}) {
+                insert.bindValue(0, QString::fromLatin1(key));
+                insert.bindValue(1, note);
+                insert.exec();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    auto app = std::make_unique<TNotebookApp>();
+    if (app->start() != TNotebookApp::Outcome::Running) {
+        state.SkipWithError("the notebook did not start");
+        return;
+    }
+    TMainFrm *frm = app->MainFrm();
+    frm->show();
+    QCoreApplication::processEvents();
+    const double week = ValueOfDate(QDate(2011, 6, 29));
+    const double other = ValueOfDate(QDate(2011, 6, 20));
+    std::vector<double> ms;
+    for (auto _ : state) {
+        frm->LoadWeekNotes(other);
+        QCoreApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        frm->LoadWeekNotes(week);
+        benchmark::DoNotOptimize(frm->grab());
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1000);
+    }
+    // A refused note leaves its box empty and says so in the notice.
+    const bool refused = !frm->storeNotice().isEmpty();
+    if (frm->redt(1)->toPlainText().isEmpty() && !refused)
+        state.SkipWithError("the notes did not load");
+    state.counters["refused"] = refused;
+    reportPercentiles(state, ms);
+    state.counters["rtf_bytes_per_note"] = double(note.size());
+    app.reset();
+    ProgramFolder::setRoot({});
+}
+BENCHMARK(BM_LoadLongWeek)
+    ->Args({30000, 0})
+    ->Args({30000, 40})
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // From the process start to the first paint of the main window, in a fresh process each time

@@ -7,6 +7,10 @@
 #include "mainfrm.h"
 #include "notestore.h"
 #include "programfolder.h"
+#include "walcheck.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -61,11 +65,34 @@ TNotebookApp::Outcome TNotebookApp::start()
     m_lock = std::make_unique<QLockFile>(lockFilePath());
     // Age alone never makes the lock of a running instance stale; a dead owner does.
     m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0) && m_lock->error() == QLockFile::LockFailedError) {
-        m_lock.reset();
-        InfoBox::show(nullptr, QStringLiteral("程序已在运行。"));
-        return Outcome::AlreadyRunning;
+    if (!m_lock->tryLock(0)) {
+        // A lock that cannot be taken in a folder that cannot be written tells nothing about
+        // another instance: even a stale one cannot be removed there.
+        const QFileInfo folder(ProgramFolder::path(QStringLiteral("Data")));
+        if (folder.isDir() && !folder.isWritable()) {
+            InfoBox::show(nullptr, QStringLiteral("数据文件夹不能写入，记事将无法保存：%1")
+                                       .arg(QDir::toNativeSeparators(folder.filePath())));
+        } else if (m_lock->error() == QLockFile::LockFailedError) {
+            m_lock.reset();
+            InfoBox::show(nullptr, QStringLiteral("程序已在运行。"));
+            return Outcome::AlreadyRunning;
+        }
     }
+
+    // A log left by a killed run is replayed when the database opens: never into a file it
+    // was not written for.
+    QString walError;
+    const QString orphan = WalCheck::setAsideForeignLog(TDM::databasePath(), &walError);
+    if (!walError.isEmpty()) {
+        InfoBox::show(nullptr, QStringLiteral("记事数据库旁留有一个不属于它的日志文件，无法移开，"
+                                              "为免并入记事，程序不打开数据库：%1")
+                                   .arg(walError));
+        return Outcome::DatabaseFailed;
+    }
+    if (!orphan.isEmpty())
+        InfoBox::show(nullptr, QStringLiteral("记事数据库旁留有一个不属于它的日志文件，已改名为"
+                                              "“%1”留在数据文件夹中，没有并入记事。")
+                                   .arg(orphan));
 
     // 2. The data module DM.
     m_dm = std::make_unique<TDM>();

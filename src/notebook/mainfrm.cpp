@@ -1,5 +1,6 @@
 #include "mainfrm.h"
 
+#include "appmessage.h"
 #include "chncalendar.h"
 #include "editcommands.h"
 #include "errorreport.h"
@@ -18,6 +19,7 @@
 #include "weeklist.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFont>
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -33,6 +36,9 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
 #include <QWindow>
 
 namespace
@@ -258,7 +264,9 @@ TMainFrm::TMainFrm(TNoteStore &store, QWidget *parent)
     m_lblStoreNotice = new QLabel(this);
     m_lblStoreNotice->setObjectName(QStringLiteral("lblStoreNotice"));
     m_lblStoreNotice->setStyleSheet(QStringLiteral("color: red;"));
-    m_lblStoreNotice->setGeometry(490, 58, 265, 18);
+    m_lblStoreNotice->setFont(UiStyle::pixelFont(QStringLiteral("宋体"), 12));
+    m_lblStoreNotice->setWordWrap(true);
+    m_lblStoreNotice->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     m_lblStoreNotice->hide();
 
     m_pnlLeft = new QWidget(this);
@@ -674,6 +682,7 @@ void TMainFrm::followWindowSize()
         widget->move(designX + dx, widget->y());
     m_pnlRight->setGeometry(kRightLeft, kRightTop, width() - kRightLeft - kRightGapX,
                             height() - kRightTop - kRightGapY);
+    placeStoreNotice();
     for (auto *grip :
          findChildren<QWidget *>(QStringLiteral("resizeGrip"), Qt::FindDirectChildrenOnly))
         static_cast<TResizeGrip *>(grip)->place();
@@ -784,6 +793,10 @@ void TMainFrm::img_close_highlightMouseDown()
 
 void TMainFrm::img_close_highlightClick()
 {
+    if (!confirmLeave()) {
+        showTitleTrios(false, false, false, false);
+        return;
+    }
     FSavedWidth = width();
     FSavedHeight = height();
     FSavedLeft = x();
@@ -888,8 +901,8 @@ void TMainFrm::N_SubmitClick()
 
 void TMainFrm::N_ExitPrjClick()
 {
-    // The notes are saved already; the bounds are not written.
-    endApplication();
+    // The notes are saved already, unless the last save failed; the bounds are not written.
+    if (confirmLeave()) endApplication();
 }
 
 void TMainFrm::lblMonthClick()
@@ -982,8 +995,80 @@ void TMainFrm::MarkSelectedDay(double d)
 void TMainFrm::chnRiliChange()
 {
     const double d = selectedDateTime();
+    if (!m_saveError.isEmpty() && !FLoadFailed) {
+        // The boxes hold text the database does not: a reload, even of the same week, would
+        // drop it.
+        TWeekList target;
+        BuildWeek(target, d);
+        if (target[0].DateKey == WeekList[0].DateKey) {
+            m_shownDate = d;
+            MarkSelectedDay(d);
+            return;
+        }
+        if (m_pendingDate) {
+            m_pendingDate = d;
+            return;
+        }
+        SaveWeekNotes();
+        if (!m_saveError.isEmpty()) {
+            m_pendingDate = d;
+            QTimer::singleShot(0, this, &TMainFrm::askBeforeSwitch);
+            return;
+        }
+    }
     LoadWeekNotes(d);
     MarkSelectedDay(d);
+}
+
+void TMainFrm::askBeforeSwitch()
+{
+    if (!m_pendingDate) return;
+    const double target = *m_pendingDate;
+    const bool leave = confirmLeave();
+    m_pendingDate.reset();
+    if (leave) {
+        LoadWeekNotes(target);
+        MarkSelectedDay(target);
+    } else {
+        // Back to the day of the week in the boxes; the same week is not reloaded.
+        m_chnRili->setDateTime(m_shownDate);
+    }
+}
+
+bool TMainFrm::confirmLeave()
+{
+    if (m_saveError.isEmpty() || FLoadFailed) return true;
+    SaveWeekNotes();
+    while (!m_saveError.isEmpty()) {
+        const QString reason =
+            StoreErrorReason(m_saveError, ProgramFolder::path(QStringLiteral("Data")));
+        QMessageBox box(QMessageBox::NoIcon, AppMessage::appTitle(),
+                        QStringLiteral("本周记事尚未保存：%1。仍要离开吗？").arg(reason),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("unsavedQuestion"));
+        QPushButton *retry = box.addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
+        QPushButton *discard =
+            box.addButton(QStringLiteral("放弃修改"), QMessageBox::DestructiveRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == retry) {
+            SaveWeekNotes();
+            continue;
+        }
+        return box.clickedButton() == discard;
+    }
+    return true;
+}
+
+void TMainFrm::closeEvent(QCloseEvent *event)
+{
+    if (!confirmLeave()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TMainFrm::redt1Exit()
@@ -995,6 +1080,8 @@ void TMainFrm::LoadWeekNotes(double date)
 {
     NotesReady = false;
     BuildWeek(WeekList, date);
+    m_shownDate = date;
+    m_refused.fill(false);
     bool failed = false;
     QString failure;
     int slot = 0;
@@ -1005,17 +1092,37 @@ void TMainFrm::LoadWeekNotes(double date)
             failure = note.error;
             break;
         }
-        m_redt[slot]->loadDocument(note.content);
+        TNoteBox *box = m_redt[slot];
+        std::unique_ptr<QTextDocument> doc;
+        if (note.content.size() <= kMaxNoteBytes) {
+            doc = box->readDocument(note.content);
+            for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+                if (block.length() > kMaxParagraphChars) {
+                    doc.reset();
+                    break;
+                }
+        }
+        if (!doc) {
+            m_refused[slot] = true;
+            doc = box->readDocument({});
+        }
+        box->takeDocument(std::move(doc));
     }
     // The keys now belong to the new week: boxes still holding the old week's text must
     // never be saved under them, so they are emptied and saving stays off until a good load.
     for (int rest = slot; rest < 6; ++rest)
         m_redt[rest]->loadDocument({});
     FLoadFailed = failed;
-    // Typing that could not be saved would be lost without a trace.
-    for (TNoteBox *box : m_redt)
-        box->setReadOnly(FLoadFailed);
+    // Typing that could not be saved would be lost without a trace; a refused note is never
+    // written over.
+    for (int i = 0; i < 6; ++i) {
+        m_redt[i]->setReadOnly(FLoadFailed || m_refused[i]);
+        m_redt[i]->setPlaceholderText(m_refused[i] ? QStringLiteral("这一天的记事过长，没有载入。")
+                                                   : QString());
+    }
     m_loadError = failure;
+    // A failure of the week before is no longer the boxes' concern.
+    m_saveError.clear();
     updateStoreNotice();
     NotesReady = true;
 }
@@ -1028,6 +1135,7 @@ void TMainFrm::SaveWeekNotes()
         notes[j].key = WeekList[j].DateKey;
         notes[j].content = m_redt[j]->saveDocument();
         notes[j].plainText = m_redt[j]->plainTextCrLf();
+        notes[j].keep = m_refused[j];
     }
     const std::array<QString, 6> errors = m_store.saveWeek(notes);
     m_saveError.clear();
@@ -1043,16 +1151,50 @@ void TMainFrm::SaveWeekNotes()
 
 void TMainFrm::updateStoreNotice()
 {
-    QString text;
-    if (FLoadFailed)
-        text = QStringLiteral("加载失败：") + m_loadError;
-    else if (!m_saveError.isEmpty())
-        text = QStringLiteral("保存失败：") + m_saveError;
-    else
-        text = m_holidayNotice;
-    m_lblStoreNotice->setText(text);
-    m_lblStoreNotice->setToolTip(text);
-    m_lblStoreNotice->setVisible(!text.isEmpty());
+    const QString dataFolder = ProgramFolder::path(QStringLiteral("Data"));
+    QStringList lines, details;
+    if (FLoadFailed) {
+        lines << QStringLiteral("加载失败：") + StoreErrorReason(m_loadError, dataFolder) +
+                     QStringLiteral("。");
+        details << m_loadError;
+    } else if (!m_saveError.isEmpty()) {
+        lines << QStringLiteral("保存失败：") + StoreErrorReason(m_saveError, dataFolder) +
+                     QStringLiteral("。");
+        details << m_saveError;
+    }
+    static const char16_t *const days[6] = {u"周一", u"周二", u"周三",
+                                            u"周四", u"周五", u"周六/日"};
+    QStringList refused;
+    for (int i = 0; i < 6; ++i)
+        if (m_refused[i]) refused << QString::fromUtf16(days[i]);
+    if (!refused.isEmpty()) {
+        lines << refused.join(QStringLiteral("、")) +
+                     QStringLiteral("的记事过长，未载入，不会被改写。");
+        details << QStringLiteral("一条记事最多 %1 MB，一段最多 %2 字。")
+                       .arg(kMaxNoteBytes / (1024 * 1024))
+                       .arg(kMaxParagraphChars);
+    }
+    if (lines.isEmpty() && !m_holidayNotice.isEmpty()) lines << m_holidayNotice;
+    m_lblStoreNotice->setText(lines.join(QLatin1Char('\n')));
+    m_lblStoreNotice->setToolTip(details.join(QLatin1Char('\n')));
+    m_lblStoreNotice->setVisible(!lines.isEmpty());
+    placeStoreNotice();
+}
+
+void TMainFrm::placeStoreNotice()
+{
+    // Between the tool row and "|  选项", above the week view. The text wraps; more than two
+    // lines grow upwards beside the date caption. It never runs under the menu label.
+    constexpr int bottom = kRightTop - 2, lowTop = 38, highTop = 4;
+    const int right = m_lblSet->x() - 8;
+    int left = 470;
+    int height = m_lblStoreNotice->heightForWidth(right - left);
+    if (height > bottom - lowTop) {
+        left = std::max(left, m_lblDateTime->geometry().right() + 8);
+        height = std::min(m_lblStoreNotice->heightForWidth(right - left), bottom - highTop);
+    }
+    height = std::max(height, 14);
+    m_lblStoreNotice->setGeometry(left, bottom - height, std::max(right - left, 60), height);
 }
 
 QString TMainFrm::storeNotice() const

@@ -73,8 +73,18 @@ public:
     QString monthStr() const { return FMonthStr; }
     // Saving is off after a load that failed, until a load succeeds.
     bool loadFailed() const { return FLoadFailed; }
-    // The red line under the tools: "保存失败：..." or "加载失败：...", empty when all is well.
+    // The red lines beside the tools: "保存失败：...", "加载失败：..." and the notes refused as
+    // too long; empty when all is well. The store's own words are in its tooltip.
     QString storeNotice() const;
+
+    // A note larger than this (bytes of its stored form) is not loaded: its box stays empty
+    // and read-only, and its row is never written.
+    static constexpr qsizetype kMaxNoteBytes = 5 * 1024 * 1024;
+    // Laying out one paragraph costs time that grows with the square of its length, so a
+    // note with a longer paragraph (characters) is refused in the same way.
+    static constexpr int kMaxParagraphChars = 20000;
+    // n = 1 ... 6: the box's note was refused at the last load.
+    bool noteRefused(int n) const { return m_refused.at(n - 1); }
 
     // How the window ends the program (close button, "退出程序"). Default: leave the event
     // loop. Tests record it instead.
@@ -117,6 +127,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -130,6 +141,13 @@ private:
     // pnlRight and the title row follow the window's size.
     void followWindowSize();
     void updateStoreNotice();
+    void placeStoreNotice();
+    // Before the shown week is left: true when nothing typed would be lost. After a failed
+    // save it retries once, then asks; 取消 (the default) keeps the window and the text.
+    bool confirmLeave();
+    // The calendar moved to another week while the last save failed: asked once the
+    // calendar's own event is over, so that it can be set back.
+    void askBeforeSwitch();
     void showTitleTrios(bool closeHighlight, bool closeDown, bool miniHighlight, bool miniDown);
     // The designed size, centred on the primary screen: the bounds when FormSize.ini is not
     // applied.
@@ -193,6 +211,12 @@ private:
     QString m_loadError;
     QString m_saveError;
     QString m_holidayNotice; // bad lines of the user's holiday file, told once
+    std::array<bool, 6> m_refused{};
+    std::array<qsizetype, 6> m_refusedSize{};
+    // The calendar's date of the week in the boxes, and the date it moved to while a switch
+    // waits for the question.
+    double m_shownDate = 0;
+    std::optional<double> m_pendingDate;
     // A drag by the background where the platform has no system move (offscreen, some X11
     // window managers): the press point in window coordinates.
     std::optional<QPoint> m_dragOffset;

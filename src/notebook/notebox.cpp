@@ -67,9 +67,25 @@ QByteArray TNoteBox::saveDocument() const
 
 void TNoteBox::loadDocument(QByteArrayView data)
 {
-    m_hiddenSelection.reset();
-    Rtf::read(data, *document());
     // A load starts a new note: the caret goes to the start and the old week's undo steps go.
+    takeDocument(readDocument(data));
+}
+
+std::unique_ptr<QTextDocument> TNoteBox::readDocument(QByteArrayView data) const
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(document()->defaultFont());
+    Rtf::read(data, *doc);
+    return doc;
+}
+
+void TNoteBox::takeDocument(std::unique_ptr<QTextDocument> doc)
+{
+    m_hiddenSelection.reset();
+    // A child of the box: the next setDocument deletes it. Laid out once here, at the box's
+    // width, rather than after every insertion of the read.
+    doc->setParent(this);
+    setDocument(doc.release());
     setTextCursor(QTextCursor(document()));
     document()->clearUndoRedoStacks();
 }

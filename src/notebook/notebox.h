@@ -10,6 +10,7 @@
 
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QMimeData;
@@ -29,6 +30,12 @@ public:
     // Replaces the document; data that is not RTF loads as plain text, empty data empties the
     // box.
     void loadDocument(QByteArrayView data);
+
+    // A document for this box read from its stored form, built off-screen: nothing is laid out
+    // until it is handed over by takeDocument.
+    std::unique_ptr<QTextDocument> readDocument(QByteArrayView data) const;
+    // Shows the document in one step; the box owns it from now on.
+    void takeDocument(std::unique_ptr<QTextDocument> doc);
 
     // The text without formatting, lines joined by CR LF.
     QString plainTextCrLf() const;

@@ -2,6 +2,7 @@
 
 #include "noteversions.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,7 +19,7 @@ QString errorText(const QSqlQuery &query)
     const QSqlError error = query.lastError();
     QString text = error.databaseText();
     if (text.isEmpty()) text = error.text();
-    return text.isEmpty() ? QStringLiteral("unknown error") : text;
+    return text.isEmpty() ? QStringLiteral("数据库未说明原因") : text;
 }
 
 bool run(QSqlQuery &query, const QString &sql, QString &error)
@@ -100,8 +101,8 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
     std::array<QString, 6> errors;
     const auto unchanged = [&](const Slot &slot) {
         const auto known = m_known.constFind(slot.key);
-        return known != m_known.cend() && known->rowExists && known->content == slot.content &&
-               known->plainText == slot.plainText;
+        return slot.keep || (known != m_known.cend() && known->rowExists &&
+                             known->content == slot.content && known->plainText == slot.plainText);
     };
     if (std::all_of(notes.begin(), notes.end(), unchanged)) return errors;
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -155,7 +156,7 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
                 row = firstRow(select, slot.key, slotError);
                 if (!slotError.isEmpty()) return false;
                 if (!row) {
-                    slotError = QStringLiteral("no row for %1 after insert").arg(slot.key);
+                    slotError = QStringLiteral("%1 的新行写入后未能读回").arg(slot.key);
                     return false;
                 }
             }
@@ -198,4 +199,30 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
         remember(notes[r].key, {notes[r].content, notes[r].plainText, true, started});
     }
     return errors;
+}
+
+QString StoreErrorReason(const QString &detail, const QString &dataFolder)
+{
+    // Our own texts are Chinese already.
+    for (QChar c : detail)
+        if (c.script() == QChar::Script_Han) return detail;
+    const auto has = [&](const char *words) {
+        return detail.contains(QLatin1String(words), Qt::CaseInsensitive);
+    };
+    // Matched on SQLite's fixed result texts; its numeric codes do not survive Qt's error
+    // object for every failing call.
+    if (has("readonly") || has("read-only") || has("unable to open")) {
+        const QFileInfo folder(dataFolder);
+        if (folder.isDir() && !folder.isWritable()) return QStringLiteral("数据文件夹不能写入");
+        return has("unable to open") ? QStringLiteral("无法打开数据库文件")
+                                     : QStringLiteral("数据库文件是只读的");
+    }
+    if (has("locked") || has("busy")) return QStringLiteral("数据库正被另一个程序占用");
+    if (has("full")) return QStringLiteral("磁盘空间已满");
+    if (has("I/O error")) return QStringLiteral("读写磁盘出错");
+    if (has("malformed") || has("not a database") || has("corrupt"))
+        return QStringLiteral("数据库文件已损坏");
+    if (has("no such table") || has("no such column")) return QStringLiteral("数据库缺少记事表");
+    if (has("out of memory")) return QStringLiteral("内存不足");
+    return QStringLiteral("数据库出错");
 }

@@ -31,6 +31,8 @@ public:
         QString key;
         QByteArray content; // RTF
         QString plainText;  // lines joined by CR LF
+        // The stored row is left exactly as it is (a note that was refused at its load).
+        bool keep = false;
     };
     // Writes all six notes in one transaction, each under its own savepoint: a failing slot is
     // rolled back alone and the others are still written. Missing rows are inserted first.
@@ -58,3 +60,9 @@ private:
     quint64 m_touches = 0;
     void remember(const QString &key, Known known);
 };
+
+// A short Chinese reason for an error text of the store (SQLite's own words, in English), for
+// the notice line and the questions; the English text itself goes to the tooltip. A text that
+// says the database cannot be written or opened names the data folder when the folder is what
+// cannot be written.
+QString StoreErrorReason(const QString &detail, const QString &dataFolder);

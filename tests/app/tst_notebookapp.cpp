@@ -1,10 +1,12 @@
 #include "programfixture.h"
 
+#include "chncalendar.h"
 #include "dm.h"
 #include "infobox.h"
 #include "mainfrm.h"
 #include "notebookapp.h"
 #include "rtfcodec.h"
+#include "walcheck.h"
 #include "weeklist.h"
 
 #include <QApplication>
@@ -13,12 +15,18 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <QTimer>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace
 {
@@ -64,6 +72,153 @@ QByteArray formattedNote()
     cursor.insertText(u"红色"_qs, red);
     cursor.insertText(u" 普通"_qs, QTextCharFormat());
     return Rtf::write(doc);
+}
+
+// Another program holding the write lock of the notes database.
+class WriteLock
+{
+public:
+    explicit WriteLock(const QString &database)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(database);
+        held = db.open() && QSqlQuery(db).exec(QStringLiteral("begin immediate"));
+    }
+    ~WriteLock()
+    {
+        release();
+        QSqlDatabase::removeDatabase(name);
+    }
+    void release()
+    {
+        if (!QSqlDatabase::contains(name)) return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (held) QSqlQuery(db).exec(QStringLiteral("rollback"));
+            db.close();
+        }
+        held = false;
+    }
+    bool held = false;
+
+private:
+    const QString name = QUuid::createUuid().toString();
+};
+
+// Answers the question about unsaved text with the button of the given caption, after running
+// `before`; records what was asked.
+class QuestionAnswerer : public QObject
+{
+public:
+    explicit QuestionAnswerer(QString answer, std::function<void()> before = {})
+        : m_answer(std::move(answer)), m_before(std::move(before))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &QuestionAnswerer::poll);
+        m_timer.start(20);
+    }
+    QStringList texts;
+    QString defaultButton;
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != QLatin1String("unsavedQuestion")) return;
+        texts << box->text();
+        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        if (m_before) m_before();
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == m_answer) {
+                button->click();
+                return;
+            }
+        box->reject();
+    }
+    QString m_answer;
+    std::function<void()> m_before;
+    QTimer m_timer;
+};
+
+// Plain text of about `bytes` bytes, in lines of `lineLength` characters (0: one line).
+QByteArray plainNote(qsizetype bytes, int lineLength)
+{
+    QByteArray text;
+    text.reserve(bytes);
+    while (text.size() < bytes) {
+        text.append('a');
+        if (lineLength && text.size() % (lineLength + 1) == lineLength) text.append('\n');
+    }
+    return text;
+}
+
+// A folder this test process cannot write, root included: a read-only bind mount in a mount
+// namespace of the process's own, or the permission bits for another user.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        if (geteuid() != 0) {
+            m_chmod = QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            ok = m_chmod;
+            return;
+        }
+        static const bool privateMounts =
+            unshare(CLONE_NEWNS) == 0 &&
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        m_mounted = privateMounts && mount(m_path, m_path, nullptr, MS_BIND, nullptr) == 0;
+        ok = m_mounted &&
+             mount(nullptr, m_path, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted) umount2(m_path, MNT_DETACH);
+        if (m_chmod)
+            QFile::setPermissions(QFile::decodeName(m_path), QFileDevice::ReadOwner |
+                                                                 QFileDevice::WriteOwner |
+                                                                 QFileDevice::ExeOwner);
+    }
+    bool ok = false;
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+    bool m_chmod = false;
+};
+
+// The database file and its log as a killed program leaves them: rows committed to the log
+// and never checkpointed into the file.
+struct LeftFiles {
+    QByteArray database, log;
+};
+LeftFiles killedRun(const QStringList &setup, const QStringList &logged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.db"));
+    QFile::copy(QStringLiteral(KQ_PRISTINE_DB), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    LeftFiles files;
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        for (const QString &sql : setup)
+            q.exec(sql);
+        q.exec(QStringLiteral("pragma journal_mode = wal"));
+        q.exec(QStringLiteral("pragma wal_autocheckpoint = 0"));
+        for (const QString &sql : logged)
+            q.exec(sql);
+        for (auto [file, into] : {std::pair{path, &files.database},
+                                  std::pair{path + QStringLiteral("-wal"), &files.log}}) {
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly)) *into = f.readAll();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return files;
 }
 
 } // namespace
@@ -253,8 +408,10 @@ private slots:
                              "begin select raise(abort, 'database or disk is full'); end"}));
         QTest::keyClicks(frm->redt(1), "mon");
         QTest::keyClicks(frm->redt(3), "wed");
-        QCOMPARE(frm->storeNotice(), u"保存失败：database or disk is full"_qs);
-        QVERIFY(frm->findChild<QLabel *>("lblStoreNotice")->isVisible());
+        QCOMPARE(frm->storeNotice(), u"保存失败：磁盘空间已满。"_qs);
+        auto *notice = frm->findChild<QLabel *>("lblStoreNotice");
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->toolTip(), u"database or disk is full"_qs);
         QCOMPARE(frm->redt(3)->toPlainText(), u"wed"_qs);
         QCOMPARE(folder.row("20110627")->plain, u"mon"_qs);
         QVERIFY(!folder.row("20110629")); // its insert went back with the slot
@@ -283,7 +440,10 @@ private slots:
             QSqlQuery lock(other);
             QVERIFY(lock.exec("begin immediate"));
             QTest::keyClicks(frm->redt(5), "x");
-            QVERIFY(frm->storeNotice().startsWith(u"保存失败：database is locked"_qs));
+            QCOMPARE(frm->storeNotice(), u"保存失败：数据库正被另一个程序占用。"_qs);
+            QVERIFY(frm->findChild<QLabel *>("lblStoreNotice")
+                        ->toolTip()
+                        .startsWith(u"database is locked"_qs));
             QVERIFY(lock.exec("rollback"));
             other.close();
         }
@@ -293,6 +453,272 @@ private slots:
         QCOMPARE(frm->storeNotice(), QString());
         QCOMPARE(folder.rows().size(), 6);
         QCOMPARE(folder.rows()[4].plain, u"xy"_qs);
+    }
+
+    // Text typed while another program holds the write lock is retried once and then asked
+    // about before the week, the window or the program is left; 取消 keeps everything.
+    void unsavedTextIsNeverDroppedSilently_data()
+    {
+        QTest::addColumn<QString>("leaveBy");  // switch, closeButton, exit, windowClose
+        QTest::addColumn<bool>("unlockFirst"); // the lock is gone before leaving: no question
+        QTest::addColumn<QString>("answer");   // the button clicked; empty: no question
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("switch, retried quietly") << "switch" << true << "" << true << true;
+        QTest::newRow("switch, 取消") << "switch" << false << u"取消"_qs << false << false;
+        QTest::newRow("switch, 放弃修改") << "switch" << false << u"放弃修改"_qs << true << false;
+        QTest::newRow("switch, 重试 after the lock went")
+            << "switch" << false << u"重试"_qs << true << true;
+        QTest::newRow("close button, 取消")
+            << "closeButton" << false << u"取消"_qs << false << false;
+        QTest::newRow("close button, 放弃修改")
+            << "closeButton" << false << u"放弃修改"_qs << true << false;
+        QTest::newRow("close button, retried quietly")
+            << "closeButton" << true << "" << true << true;
+        QTest::newRow("exit, 取消") << "exit" << false << u"取消"_qs << false << false;
+        QTest::newRow("exit, 重试 after the lock went")
+            << "exit" << false << u"重试"_qs << true << true;
+        QTest::newRow("window system close, 取消")
+            << "windowClose" << false << u"取消"_qs << false << false;
+    }
+    void unsavedTextIsNeverDroppedSilently()
+    {
+        QFETCH(QString, leaveBy);
+        QFETCH(bool, unlockFirst);
+        QFETCH(QString, answer);
+        QFETCH(bool, left);
+        QFETCH(bool, saved);
+        ProgramFixture folder;
+        TNotebookApp app;
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        TMainFrm *frm = app.MainFrm();
+        int ends = 0;
+        TMainFrm::setTerminator([&] { ++ends; });
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        frm->chnRili()->setDateTime(value(2011, 6, 29));
+        QTest::keyClicks(frm->redt(3), "kept");
+        QCOMPARE(folder.row("20110629")->plain, u"kept"_qs);
+
+        WriteLock lock(folder.database());
+        QVERIFY(lock.held);
+        QTest::keyClicks(frm->redt(3), "!");
+        QVERIFY(frm->storeNotice().startsWith(u"保存失败："_qs));
+        if (unlockFirst) lock.release();
+
+        // Only a retry is helped by the lock going away; the other answers keep it.
+        QuestionAnswerer answerer(answer, [&] {
+            if (answer == u"重试"_qs) lock.release();
+        });
+        if (leaveBy == "switch") {
+            frm->chnRili()->setDateTime(value(2011, 7, 6));
+            QTRY_VERIFY(WeekList[0].DateKey == "20110704" ||
+                        DateKeyOf(frm->selectedDateTime()) == "20110629");
+            QTest::qWait(50);
+        } else if (leaveBy == "closeButton") {
+            frm->img_close_highlightClick();
+        } else if (leaveBy == "exit") {
+            frm->findChild<QAction *>("N_ExitPrj")->trigger();
+        } else {
+            QCOMPARE(frm->close(), left);
+        }
+
+        QCOMPARE(answerer.texts.size(), answer.isEmpty() ? 0 : 1);
+        if (!answer.isEmpty()) {
+            QCOMPARE(answerer.texts[0],
+                     u"本周记事尚未保存：数据库正被另一个程序占用。仍要离开吗？"_qs);
+            QCOMPARE(answerer.defaultButton, u"取消"_qs);
+        }
+        if (leaveBy == "switch") {
+            QCOMPARE(WeekList[0].DateKey, left ? u"20110704"_qs : u"20110627"_qs);
+            // The calendar goes back to the week in the boxes.
+            QCOMPARE(DateKeyOf(frm->selectedDateTime()), left ? u"20110706"_qs : u"20110629"_qs);
+        } else if (leaveBy != "windowClose") {
+            QCOMPARE(ends, left ? 1 : 0);
+        }
+        if (!left) {
+            QVERIFY(frm->isVisible());
+            QCOMPARE(frm->redt(3)->toPlainText(), u"kept!"_qs);
+        }
+        lock.release();
+        QCOMPARE(folder.row("20110629")->plain, saved ? u"kept!"_qs : u"kept"_qs);
+        TMainFrm::setTerminator({});
+    }
+
+    // A note too long to lay out in bounded time is not loaded: its box is empty and read-only,
+    // the notice names the day, and saves of the week leave its row exactly as it was.
+    void longNoteIsRefusedAndKept_data()
+    {
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("over the size limit") << plainNote(TMainFrm::kMaxNoteBytes + 1, 60) << true;
+        QTest::newRow("one paragraph too long")
+            << plainNote(TMainFrm::kMaxParagraphChars, 0) << true;
+        QTest::newRow("longest paragraph allowed")
+            << plainNote(TMainFrm::kMaxParagraphChars - 1, 0) << false;
+        QTest::newRow("long note in short paragraphs") << plainNote(400 * 1024, 60) << false;
+    }
+    void longNoteIsRefusedAndKept()
+    {
+        QFETCH(QByteArray, note);
+        QFETCH(bool, refused);
+        ProgramFixture folder;
+        QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, Content) values('20110629', x'" +
+                             QString::fromLatin1(note.toHex()) + "')"}));
+        TNotebookApp app;
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        TMainFrm *frm = app.MainFrm();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        frm->chnRili()->setDateTime(value(2011, 6, 29));
+        QCOMPARE(frm->noteRefused(3), refused);
+        QCOMPARE(frm->redt(3)->isReadOnly(), refused);
+        QCOMPARE(frm->redt(3)->toPlainText().isEmpty(), refused);
+        QCOMPARE(frm->storeNotice(),
+                 refused ? u"周三的记事过长，未载入，不会被改写。"_qs : QString());
+
+        QTest::keyClicks(frm->redt(1), "mon");
+        QCOMPARE(folder.row("20110627")->plain, u"mon"_qs);
+        const NoteRow row = *folder.row("20110629");
+        if (refused) {
+            QCOMPARE(row.content, note);
+            QVERIFY(row.plain.isNull());
+        } else {
+            QCOMPARE(row.plain.size(), frm->redt(3)->plainTextCrLf().size());
+        }
+
+        // The next week is an ordinary one again.
+        frm->chnRili()->setDateTime(value(2011, 7, 6));
+        QVERIFY(!frm->redt(3)->isReadOnly());
+        QCOMPARE(frm->storeNotice(), QString());
+    }
+
+    // The notice wraps between the tools and "|  选项", so that several lines stay readable.
+    void noticeWrapsBesideTheOptionsLabel()
+    {
+        ProgramFixture folder;
+        QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, Content) values('20110627', x'" +
+                                 QString::fromLatin1(plainNote(30000, 0).toHex()) + "')",
+                             "insert into tb_NewKQ(YearMonthStr, Content) values('20110702', x'" +
+                                 QString::fromLatin1(plainNote(30000, 0).toHex()) + "')"}));
+        TNotebookApp app;
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        TMainFrm *frm = app.MainFrm();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        frm->chnRili()->setDateTime(value(2011, 6, 29));
+        WriteLock lock(folder.database());
+        QTest::keyClicks(frm->redt(2), "x");
+        QCOMPARE(frm->storeNotice(), u"保存失败：数据库正被另一个程序占用。\n"
+                                     u"周一、周六/日的记事过长，未载入，不会被改写。"_qs);
+        auto *notice = frm->findChild<QLabel *>("lblStoreNotice");
+        auto *options = frm->findChild<QLabel *>("lblSet");
+        QVERIFY(notice->wordWrap());
+        QVERIFY(notice->geometry().right() < options->x());
+        QVERIFY(notice->height() >= notice->heightForWidth(notice->width()));
+        QVERIFY(notice->geometry().bottom() < frm->pnlRight()->y());
+        QuestionAnswerer answerer(u"放弃修改"_qs);
+        QVERIFY(frm->close());
+    }
+
+    // A log left beside the database is replayed only into the file it was written for; any
+    // other is moved aside, kept, and reported once.
+    void leftoverLogNeverReplayedIntoAnotherFile_data()
+    {
+        const QString mine = "insert into tb_NewKQ(YearMonthStr, ContentBak) values('20110627', "
+                             "'from the log')";
+        const LeftFiles run = killedRun({}, {mine});
+        QVERIFY(!run.log.isEmpty());
+        QStringList many;
+        for (int i = 0; i < 60; ++i)
+            many << QStringLiteral(
+                        "insert into tb_NewKQ(YearMonthStr, ContentBak) values('2012%1', "
+                        "printf('%.4000c', 'x'))")
+                        .arg(1000 + i);
+        const LeftFiles other = killedRun(many, {});
+        const LeftFiles smallPages =
+            killedRun({"pragma page_size = 1024", "vacuum",
+                       "insert into tb_NewKQ(YearMonthStr, ContentBak) values('20121000', 'b')"},
+                      {});
+        QFile pristine(QStringLiteral(KQ_PRISTINE_DB));
+        QVERIFY(pristine.open(QIODevice::ReadOnly));
+
+        QTest::addColumn<QByteArray>("database");
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<bool>("replayed");
+        QTest::addColumn<int>("rows"); // rows of the database file itself
+        QTest::newRow("its own log") << run.database << run.log << true << 0;
+        QTest::newRow("another notebook copied over it")
+            << other.database << run.log << false << 60;
+        QTest::newRow("other page size") << smallPages.database << run.log << false << 1;
+        QTest::newRow("database not in WAL mode") << pristine.readAll() << run.log << false << 0;
+    }
+    void leftoverLogNeverReplayedIntoAnotherFile()
+    {
+        QFETCH(QByteArray, database);
+        QFETCH(QByteArray, log);
+        QFETCH(bool, replayed);
+        QFETCH(int, rows);
+        ProgramFixture folder(false);
+        for (auto [path, bytes] :
+             {std::pair{folder.database(), database}, std::pair{folder.database() + "-wal", log}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QCOMPARE(WalCheck::foreignLogReason(folder.database()).isEmpty(), replayed);
+        {
+            TNotebookApp app;
+            QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        }
+        const QList<NoteRow> after = folder.rows();
+        QCOMPARE(after.size(), rows + (replayed ? 1 : 0));
+        QCOMPARE(bool(folder.row("20110627")), replayed);
+        const QStringList orphans =
+            QDir(folder.dir.filePath("Data")).entryList({"UserData.db-wal.orphan-*"}, QDir::Files);
+        if (replayed) {
+            QCOMPARE(messages, QStringList());
+            QVERIFY(orphans.isEmpty());
+            return;
+        }
+        QCOMPARE(orphans.size(), 1);
+        QFile kept(folder.dir.filePath("Data/" + orphans[0]));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), log);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].contains(orphans[0]));
+        // Told once: the next start finds nothing to move.
+        TNotebookApp again;
+        QCOMPARE(again.start(), TNotebookApp::Outcome::Running);
+        QCOMPARE(messages.size(), 1);
+    }
+
+    // A data folder that cannot be written: a stale lock there is no running instance, and
+    // saves say the folder, not the database, is read-only.
+    void readOnlyDataFolder()
+    {
+        ProgramFixture folder;
+        {
+            QFile lock(TNotebookApp::lockFilePath());
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            // A process id no process has: the lock of a killed run.
+            lock.write("2147483646\nkqnotebook\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        }
+        ReadOnlyFolder readOnly(folder.dir.filePath("Data"));
+        if (!readOnly.ok) QSKIP("cannot make a read-only folder here");
+        TNotebookApp app;
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        // The settings files that cannot be created are reported after it.
+        QVERIFY(!messages.isEmpty());
+        QVERIFY(messages[0].startsWith(u"数据文件夹不能写入，记事将无法保存："_qs));
+        QVERIFY(!messages.contains(u"程序已在运行。"_qs));
+        TMainFrm *frm = app.MainFrm();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        QTest::keyClicks(frm->redt(2), "x");
+        QCOMPARE(frm->storeNotice(), u"保存失败：数据文件夹不能写入。"_qs);
+        QuestionAnswerer answerer(u"放弃修改"_qs);
+        QVERIFY(frm->close());
     }
 
     void secondInstanceEnds()

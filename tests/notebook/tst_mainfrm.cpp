@@ -47,7 +47,7 @@ public:
     {
         ++saves;
         for (const Slot &slot : week)
-            plain[slot.key] = slot.plainText;
+            if (!slot.keep) plain[slot.key] = slot.plainText;
         return {};
     }
     QHash<QString, QByteArray> notes;
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(frm.redt(2)->toPlainText(), u"Tuesday"_qs);
         for (int n = 3; n <= 6; ++n)
             QCOMPARE(frm.redt(n)->toPlainText(), QString());
-        QCOMPARE(frm.storeNotice(), u"加载失败：disk I/O error"_qs);
+        QCOMPARE(frm.storeNotice(), u"加载失败：读写磁盘出错。"_qs);
         QVERIFY(frm.findChild<QLabel *>("lblStoreNotice")->isVisible());
 
         // Nothing can be typed that would not be saved, and no trigger saves.
@@ -341,6 +341,30 @@ private slots:
             box->setFocus(Qt::TabFocusReason);
             QCOMPARE(box->textCursor().selectedText(), u"selected text"_qs);
         }
+    }
+
+    // SQLite's words become a short Chinese reason; texts of our own pass through.
+    void storeErrorReasons_data()
+    {
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("busy") << "database is locked" << u"数据库正被另一个程序占用"_qs;
+        QTest::newRow("read-only file, writable folder")
+            << "attempt to write a readonly database" << u"数据库文件是只读的"_qs;
+        QTest::newRow("cannot open") << "unable to open database file" << u"无法打开数据库文件"_qs;
+        QTest::newRow("full") << "database or disk is full" << u"磁盘空间已满"_qs;
+        QTest::newRow("I/O") << "disk I/O error" << u"读写磁盘出错"_qs;
+        QTest::newRow("corrupt") << "database disk image is malformed" << u"数据库文件已损坏"_qs;
+        QTest::newRow("no table") << "no such table: tb_NewKQ" << u"数据库缺少记事表"_qs;
+        QTest::newRow("unknown") << "some new failure" << u"数据库出错"_qs;
+        QTest::newRow("our own") << u"20110627 的新行写入后未能读回"_qs
+                                 << u"20110627 的新行写入后未能读回"_qs;
+    }
+    void storeErrorReasons()
+    {
+        QFETCH(QString, detail);
+        QFETCH(QString, reason);
+        QCOMPARE(StoreErrorReason(detail, folder.filePath("Data")), reason);
     }
 
 private:
