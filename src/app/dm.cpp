@@ -1,7 +1,7 @@
 #include "dm.h"
 
-#include "infobox.h"
 #include "programfolder.h"
+#include "services.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +38,10 @@ QString uriOf(const QString &path, const char *mode)
 
 } // namespace
 
-TDM::TDM(QString connectionName) : m_connection(std::move(connectionName)) {}
+TDM::TDM(Services &services, QString connectionName)
+    : m_services(services), m_connection(std::move(connectionName))
+{
+}
 
 TDM::~TDM()
 {
@@ -126,7 +129,7 @@ bool TDM::OpenDatabase()
             QSqlDatabase::database(m_connection, false).close();
             QSqlDatabase::removeDatabase(m_connection);
         }
-        InfoBox::show(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
+        m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
         return false;
     }
     return true;

@@ -2,11 +2,11 @@
 
 #include "dm.h"
 #include "fontsubstitutions.h"
-#include "infobox.h"
 #include "kqresources.h"
 #include "mainfrm.h"
 #include "notestore.h"
 #include "programfolder.h"
+#include "systemservices.h"
 
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -14,7 +14,12 @@
 #include <QLockFile>
 #include <QTranslator>
 
-TNotebookApp::TNotebookApp() = default;
+TNotebookApp::TNotebookApp()
+    : m_ownServices(std::make_unique<SystemServices>()), m_services(*m_ownServices)
+{
+}
+
+TNotebookApp::TNotebookApp(Services &services) : m_services(services) {}
 
 TNotebookApp::~TNotebookApp() = default;
 
@@ -54,17 +59,17 @@ TNotebookApp::Outcome TNotebookApp::start()
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0) && m_lock->error() == QLockFile::LockFailedError) {
         m_lock.reset();
-        InfoBox::show(nullptr, QStringLiteral("程序已在运行。"));
+        m_services.message(nullptr, QStringLiteral("程序已在运行。"));
         return Outcome::AlreadyRunning;
     }
 
     // 2. The data module DM.
-    m_dm = std::make_unique<TDM>();
+    m_dm = std::make_unique<TDM>(m_services);
     if (!m_dm->OpenDatabase()) return Outcome::DatabaseFailed;
     m_store = std::make_unique<TNoteStore>(m_dm->connectionName());
 
     // 3. The windows, in their order; MainFrm first, so it is the main window.
-    m_mainFrm = std::make_unique<TMainFrm>(*m_store);
+    m_mainFrm = std::make_unique<TMainFrm>(*m_store, m_services);
     // A refused or cancelled password prompt: the window was never shown and never will be.
     if (!m_mainFrm->FormCreate()) {
         m_mainFrm.reset();

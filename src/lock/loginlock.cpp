@@ -1,8 +1,8 @@
 #include "loginlock.h"
 
-#include "appmessage.h"
 #include "lockart.h"
 #include "loginfile.h"
+#include "services.h"
 #include "uistyle.h"
 
 #include <QLabel>
@@ -41,16 +41,17 @@ QString flatButtonStyle()
 }
 } // namespace
 
-bool CheckLoginPassword(QWidget *owner)
+bool CheckLoginPassword(QWidget *owner, Services &services)
 {
     const auto line1 = LoginFile::firstLine();
     if (!line1 || !LoginFile::isLocked(*line1)) return true;
-    TLockLogin prompt(owner);
+    TLockLogin prompt(services, owner);
     prompt.ShowModal();
     return LoginPassed;
 }
 
-TLockLogin::TLockLogin(QWidget *owner) : FramelessDialog(owner, {246, 145}, AppMessage::appTitle())
+TLockLogin::TLockLogin(Services &services, QWidget *owner)
+    : FramelessDialog(owner, {246, 145}, Services::appTitle()), m_services(services)
 {
     LoginPassed = false;
     setObjectName(QStringLiteral("LockLogin"));
@@ -106,7 +107,7 @@ TLockLogin::TLockLogin(QWidget *owner) : FramelessDialog(owner, {246, 145}, AppM
 
 int TLockLogin::ShowModal()
 {
-    return exec();
+    return m_services.runModal(*this);
 }
 
 void TLockLogin::spdOKClick()
@@ -125,8 +126,8 @@ void TLockLogin::spdOKClick()
         accept();
         return;
     }
-    AppMessage::show(this, QStringLiteral("密码不正确,请重新输入登录密码!"),
-                     QStringLiteral("登陆提示"));
+    m_services.message(this, QStringLiteral("密码不正确,请重新输入登录密码!"),
+                       QStringLiteral("登陆提示"));
     edtPW->clear();
     edtPW->setFocus();
 }

@@ -1,8 +1,8 @@
 #include "untpwset.h"
 
-#include "appmessage.h"
 #include "lockart.h"
 #include "loginfile.h"
+#include "services.h"
 #include "uistyle.h"
 
 #include <QCheckBox>
@@ -66,8 +66,8 @@ CloseButtonLook closeLook()
 }
 } // namespace
 
-TpwsetFrm::TpwsetFrm(QWidget *owner)
-    : FramelessDialog(owner, ClientSize, QStringLiteral("登录密码设置"))
+TpwsetFrm::TpwsetFrm(Services &services, QWidget *owner)
+    : FramelessDialog(owner, ClientSize, QStringLiteral("登录密码设置")), m_services(services)
 {
     setObjectName(QStringLiteral("pwsetFrm"));
     setPalette(UiStyle::palette());
@@ -115,7 +115,7 @@ TpwsetFrm::TpwsetFrm(QWidget *owner)
 
 int TpwsetFrm::ShowModal()
 {
-    return exec();
+    return m_services.runModal(*this);
 }
 
 void TpwsetFrm::FormShow()
@@ -124,7 +124,7 @@ void TpwsetFrm::FormShow()
     if (!QFile::exists(LoginFile::path())) return;
     const auto lines = LoginFile::read();
     if (!lines || lines->size() < 3) {
-        AppMessage::show(parentWidget(), unreadableText());
+        m_services.message(parentWidget(), unreadableText());
         return;
     }
     if (lines->at(2) == LoginFile::LineOn) JCheckbox1->setChecked(true);
@@ -134,17 +134,17 @@ void TpwsetFrm::JvXPButton1Click()
 {
     if (JCheckbox1->isChecked()) {
         if (edit1->text().isEmpty()) {
-            AppMessage::show(this, QStringLiteral("请输入登录密码!"));
+            m_services.message(this, QStringLiteral("请输入登录密码!"));
             edit1->setFocus();
             return;
         }
         if (edit2->text().isEmpty()) {
-            AppMessage::show(this, QStringLiteral("请再次输入登录密码!"));
+            m_services.message(this, QStringLiteral("请再次输入登录密码!"));
             edit2->setFocus();
             return;
         }
         if (edit1->text() != edit2->text()) {
-            AppMessage::show(this, QStringLiteral("两次输入的密码不一致!"));
+            m_services.message(this, QStringLiteral("两次输入的密码不一致!"));
             return;
         }
     }
@@ -153,12 +153,12 @@ void TpwsetFrm::JvXPButton1Click()
     const bool written = LoginFile::write(enabled, edit1->text());
     QGuiApplication::restoreOverrideCursor();
     if (!written) {
-        AppMessage::show(
+        m_services.message(
             this,
             QStringLiteral("无法写入登录密码文件“%1”，设置没有保存。").arg(LoginFile::path()));
         return;
     }
-    AppMessage::show(
+    m_services.message(
         this, enabled ? QStringLiteral("设置登录密码成功!") : QStringLiteral("取消密码成功!"),
         QStringLiteral("提示"));
     accept();

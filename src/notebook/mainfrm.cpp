@@ -2,11 +2,11 @@
 
 #include "chncalendar.h"
 #include "editcommands.h"
-#include "errorreport.h"
 #include "formsize.h"
 #include "kqresources.h"
 #include "loginlock.h"
 #include "picturebutton.h"
+#include "services.h"
 #include "uistyle.h"
 #include "untpwset.h"
 #include "weblinks.h"
@@ -27,7 +27,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QWindow>
@@ -171,12 +170,6 @@ private:
     QRect m_startGeometry;
 };
 
-TMainFrm::Terminator &terminator()
-{
-    static TMainFrm::Terminator t;
-    return t;
-}
-
 } // namespace
 
 QString DateCaption(const QDate &date)
@@ -189,13 +182,9 @@ QString DateCaption(const QDate &date)
         .arg(weekdays.at(date.dayOfWeek() - 1));
 }
 
-void TMainFrm::setTerminator(Terminator t)
-{
-    terminator() = std::move(t);
-}
-
-TMainFrm::TMainFrm(TNoteStore &store, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_store(store)
+TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_store(store), m_services(services),
+      m_wallpaper(services)
 {
     KqResources::init();
     setObjectName(QStringLiteral("MainFrm"));
@@ -245,6 +234,9 @@ TMainFrm::TMainFrm(TNoteStore &store, QWidget *parent)
     m_topRight.append({m_imgAppToDesk, 825});
     connect(m_imgAppToDesk, &TPictureButton::clicked, this,
             [this] { m_wallpaper.imgAppToDeskClick(m_pnlRight, this); });
+    connect(&m_wallpaper, &TWallpaperFlow::applyStarted, this, [this] { showApplyRunning(true); });
+    connect(&m_wallpaper, &TWallpaperFlow::applyFinished, this,
+            [this] { showApplyRunning(false); });
 
     createTitleButtons();
 
@@ -462,7 +454,7 @@ void TMainFrm::createEditingTools()
 {
     // The tool row (imgFont, btnGou, btnX, imgDate, imgRedColor, btnClearRdt) and the boxes'
     // menu pmDeskTopMonCal; owned by the window.
-    new TEditCommands(this, m_pnlRight);
+    new TEditCommands(this, m_pnlRight, m_services);
 }
 
 bool TMainFrm::FormCreate()
@@ -482,16 +474,17 @@ bool TMainFrm::FormCreate()
     FShown = false;
 
     // 5. OnChange runs chnRiliChange: the week is loaded and the day marked.
-    m_chnRili->setDateTime(ValueOfDateTime(QDateTime::currentDateTime()));
+    const QDateTime now = m_services.now();
+    m_chnRili->setDateTime(ValueOfDateTime(now));
     // The control starts at now as well and stays silent for an unchanged value; within the
     // same millisecond the week would stay unloaded and nothing would ever be saved.
     if (!NotesReady) chnRiliChange();
 
     // 6. Before the window is ever shown.
-    if (!CheckLoginPassword(this)) return false;
+    if (!CheckLoginPassword(this, m_services)) return false;
 
     // 7.
-    const QDate today = QDate::currentDate();
+    const QDate today = now.date();
     m_lblDateTime->setText(DateCaption(today));
     m_lblDateTime->adjustSize();
 
@@ -504,14 +497,14 @@ bool TMainFrm::FormCreate()
     //    bounds.
     QString error;
     if (!m_wallpaper.LoadConfigSetBg(&error)) {
-        ErrorReport::show(this, error);
+        m_services.message(this, error);
         keepDesignedBounds();
         return true;
     }
 
     // 10.
     if (!m_wallpaper.LoadPicBGList(false, &error)) {
-        ErrorReport::show(this, error);
+        m_services.message(this, error);
         keepDesignedBounds();
         return true;
     }
@@ -526,7 +519,7 @@ void TMainFrm::CreateSecondaryWindows()
     // DeskBGSetFrm and MixPicFrm only hold state of the wallpaper flow and came with it.
     m_wallpaper.PicSelFrm(this);
     m_wallpaper.InforFrm(this);
-    if (!m_pwsetFrm) m_pwsetFrm = new TpwsetFrm(this);
+    if (!m_pwsetFrm) m_pwsetFrm = new TpwsetFrm(m_services, this);
     m_wallpaper.SetTransFrm(this);
 }
 
@@ -548,8 +541,7 @@ void TMainFrm::FormShow()
 void TMainFrm::keepDesignedBounds()
 {
     resize(kDesignWidth, kDesignHeight);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
+    if (const QRect area = m_services.screenGeometry(); !area.isNull()) {
         move(area.x() + (area.width() - width()) / 2,
              area.y() + (area.height() - 30 - height()) / 2);
     }
@@ -559,8 +551,8 @@ void TMainFrm::LoadFormSize()
 {
     const FormSize::Contents file = FormSize::read();
     if (!file.exists) {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->geometry() : QRect(0, 0, kMinWidth, kMinHeight + 30);
+        QRect area = m_services.screenGeometry();
+        if (area.isNull()) area = QRect(0, 0, kMinWidth, kMinHeight + 30);
         FSavedWidth = kMinWidth;
         FSavedHeight = kMinHeight;
         FSavedLeft = (area.width() - kMinWidth) / 2;
@@ -570,7 +562,7 @@ void TMainFrm::LoadFormSize()
         QString error;
         if (!FormSize::write({FStyleNo, FSavedWidth, FSavedHeight, FSavedLeft, FSavedTop},
                              FMonthStr, &error))
-            ErrorReport::show(this, error);
+            m_services.message(this, error);
         return;
     }
 
@@ -578,7 +570,7 @@ void TMainFrm::LoadFormSize()
     for (int i = 0; i < file.values.size(); ++i)
         *fields[i] = file.values[i];
     if (!file.error.isEmpty()) {
-        ErrorReport::show(this, file.error);
+        m_services.message(this, file.error);
         keepDesignedBounds();
         return;
     }
@@ -597,11 +589,8 @@ void TMainFrm::applyBounds()
 {
     resize(FSavedWidth, FSavedHeight); // the minimum size limits both
     QRect bounds(QPoint(FSavedLeft, FSavedTop), size());
-    QList<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens << screen->geometry();
-    if (const QScreen *primary = QGuiApplication::primaryScreen())
-        bounds = FormSize::visibleBounds(bounds, screens, primary->availableGeometry());
+    if (const QRect available = m_services.availableGeometry(); !available.isNull())
+        bounds = FormSize::visibleBounds(bounds, m_services.screenGeometries(), available);
     move(bounds.topLeft());
 }
 
@@ -611,7 +600,7 @@ bool TMainFrm::SaveFormSize()
     if (FormSize::write({FStyleNo, FSavedWidth, FSavedHeight, FSavedLeft, FSavedTop},
                         m_lblMonth->text(), &error))
         return true;
-    ErrorReport::show(this, error);
+    m_services.message(this, error);
     return false;
 }
 
@@ -797,9 +786,8 @@ void TMainFrm::img_max_highlightMouseDown()
 void TMainFrm::img_max_highlightClick()
 {
     showTitleTrios(false, false, false, false);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
+    const QRect area = m_services.screenGeometry();
+    if (area.isNull()) return;
     if (width() == area.width())
         resize(FSavedWidth, FSavedHeight);
     else
@@ -809,10 +797,14 @@ void TMainFrm::img_max_highlightClick()
 
 void TMainFrm::endApplication()
 {
-    if (terminator())
-        terminator()();
-    else
-        QCoreApplication::exit(0);
+    m_services.quit();
+}
+
+void TMainFrm::showApplyRunning(bool running)
+{
+    if (running) m_applyCursor = m_imgAppToDesk->cursor();
+    m_imgAppToDesk->setEnabled(!running);
+    m_imgAppToDesk->setCursor(running ? QCursor(Qt::BusyCursor) : m_applyCursor);
 }
 
 void TMainFrm::lblSetClick()
@@ -822,7 +814,7 @@ void TMainFrm::lblSetClick()
 
 void TMainFrm::N_DataOutClick()
 {
-    WeekExport::N_DataOutClick(this, WeekList, m_redt, selectedDateTime());
+    WeekExport::N_DataOutClick(m_services, this, WeekList, m_redt, selectedDateTime());
 }
 
 void TMainFrm::N_BgTransparentClick()
@@ -834,7 +826,7 @@ void TMainFrm::N_BgTransparentClick()
 
 void TMainFrm::N7Click()
 {
-    if (!m_pwsetFrm) m_pwsetFrm = new TpwsetFrm(this);
+    if (!m_pwsetFrm) m_pwsetFrm = new TpwsetFrm(m_services, this);
     m_pwsetFrm->ShowModal();
 }
 

@@ -4,12 +4,12 @@
 #include "notestore.h"
 #include "wallpaperflow.h"
 
+#include <QCursor>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -17,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSpinBox;
+class Services;
 class TChnCalendar;
 class TPictureButton;
 class TpwsetFrm;
@@ -32,8 +33,8 @@ class TMainFrm : public QWidget
 {
     Q_OBJECT
 public:
-    // The store must outlive the window.
-    explicit TMainFrm(TNoteStore &store, QWidget *parent = nullptr);
+    // The store and the services must outlive the window.
+    TMainFrm(TNoteStore &store, Services &services, QWidget *parent = nullptr);
     ~TMainFrm() override;
 
     // The creation steps. False when the program must end (the start-up password was refused).
@@ -75,11 +76,6 @@ public:
     bool loadFailed() const { return FLoadFailed; }
     // The red line under the tools: "保存失败：..." or "加载失败：...", empty when all is well.
     QString storeNotice() const;
-
-    // How the window ends the program (close button, "退出程序"). Default: leave the event
-    // loop. Tests record it instead.
-    using Terminator = std::function<void()>;
-    static void setTerminator(Terminator terminator);
 
 public slots:
     // The save trigger of all six boxes: their change and focus-leave events.
@@ -135,8 +131,11 @@ private:
     void keepDesignedBounds();
     void applyBounds();
     void endApplication();
+    // The apply button shows a running apply: busy and deaf to clicks.
+    void showApplyRunning(bool running);
 
     TNoteStore &m_store;
+    Services &m_services;
     TWallpaperFlow m_wallpaper;
 
     QLabel *m_imgBG = nullptr;
@@ -146,6 +145,7 @@ private:
     QLabel *m_lblSet = nullptr;
     QLabel *m_lblStoreNotice = nullptr;
     TPictureButton *m_imgAppToDesk = nullptr;
+    QCursor m_applyCursor;
     // close normal/highlight/down, mini normal/highlight/down, max normal/highlight/down
     std::array<QLabel *, 9> m_titlePictures{};
     // Widgets kept at the top right: their design x in the 913-wide client area.

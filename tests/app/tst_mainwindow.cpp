@@ -3,11 +3,11 @@
 
 #include "programfixture.h"
 
-#include "appmessage.h"
 #include "bmpfile.h"
 #include "chncalendar.h"
 #include "dategrid.h"
 #include "deskbgsetfrm.h"
+#include "fakeservices.h"
 #include "formsize.h"
 #include "loginfile.h"
 #include "loginlock.h"
@@ -15,7 +15,6 @@
 #include "notebookapp.h"
 #include "textfile.h"
 #include "untpwset.h"
-#include "wallpaperui.h"
 #include "weblinks.h"
 #include "weblinkview.h"
 #include "webstrip.h"
@@ -120,23 +119,18 @@ class TstMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        TNotebookApp::initApplication();
-        AppMessage::setHook(
-            [this](QWidget *, const QString &text, const QString &) { messages << text; });
-        TMainFrm::setTerminator([this] { ++ends; });
-    }
+    void initTestCase() { TNotebookApp::initApplication(); }
     void init()
     {
         messages.clear();
-        ends = 0;
+        services = std::make_unique<FakeServices>();
+        services->onMessage = [this](const FakeServices::Message &m) { messages << m.text; };
     }
 
     void firstRunCreatesTheSettingsFiles()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         const QString data = folder.dir.filePath("Data/");
@@ -192,7 +186,7 @@ private slots:
         const QString path = folder.dir.filePath("Data/FormSize.ini");
         QVERIFY(TextFile::writeLines(path, file));
         const QByteArray before = bytes(path);
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         QVERIFY(messages.isEmpty());
@@ -265,7 +259,7 @@ private slots:
         const bool folderInPlace = content == "<dir>";
         QVERIFY(folderInPlace ? QDir().mkpath(data + fileName) : put(data + fileName, content));
         const QByteArray formSize = bytes(data + "FormSize.ini");
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         QCOMPARE(messages.size(), reported ? 1 : 0);
@@ -299,7 +293,7 @@ private slots:
         const QString path = folder.dir.filePath("Data/FormSize.ini");
         QVERIFY(TextFile::writeLines(path, {"1", "950", "560", "20", "30", "7"}));
         const QByteArray before = bytes(path);
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -307,20 +301,20 @@ private slots:
         frm->setGeometry(60, 70, 1000, 620);
 
         frm->popSysset()->findChild<QAction *>("N_ExitPrj")->trigger();
-        QCOMPARE(ends, 1);
+        QCOMPARE(services->quits, 1);
         QCOMPARE(bytes(path), before);
 
         // The hidden controls' only lasting effect: lines 1 and 6.
         frm->findChild<QPushButton *>("btnC")->click();
         frm->findChild<QMenu *>("ppMonth")->findChild<QAction *>("N_Month11")->trigger();
         frm->img_close_highlightClick();
-        QCOMPARE(ends, 2);
+        QCOMPARE(services->quits, 2);
         QCOMPARE(lines(path), (QStringList{"3", "1000", "620", "60", "70", "11"}));
 
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path)); // cannot be replaced
         frm->img_close_highlightClick();
-        QCOMPARE(ends, 2);
+        QCOMPARE(services->quits, 2);
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains(u"FormSize.ini"_qs));
         QVERIFY(frm->isVisible());
@@ -329,7 +323,7 @@ private slots:
         QVERIFY(put(path, "old\r\n"));
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         frm->img_close_highlightClick();
-        QCOMPARE(ends, 2);
+        QCOMPARE(services->quits, 2);
         QCOMPARE(bytes(path), QByteArray("old\r\n"));
     }
 
@@ -337,7 +331,7 @@ private slots:
     void monthSelector()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         auto *edit = frm->findChild<QLineEdit *>("edtMonth");
@@ -386,7 +380,7 @@ private slots:
         QFETCH(QByteArray, handler);
         QFETCH(QList<bool>, state);
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -405,7 +399,7 @@ private slots:
     void titleButtonsByMouse()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -422,7 +416,7 @@ private slots:
         QTest::mousePress(child(frm, "img_close_highlight"), Qt::LeftButton, {}, {10, 10});
         QCOMPARE(titleState(frm), (QList<bool>{false, false, true, true, false, false}));
         QTest::mouseRelease(child(frm, "img_close_highlight"), Qt::LeftButton, {}, {10, 10});
-        QCOMPARE(ends, 1);
+        QCOMPARE(services->quits, 1);
         QCOMPARE(lines(folder.dir.filePath("Data/FormSize.ini")).mid(1, 2),
                  (QStringList{"1100", "600"}));
 
@@ -446,7 +440,7 @@ private slots:
     {
         QFETCH(QByteArray, button);
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -461,7 +455,7 @@ private slots:
         QVERIFY(child(frm, ("img_" + button + "_down").constData())->isVisible());
         QTest::mouseRelease(window, Qt::LeftButton, {}, p);
         if (button == "close")
-            QCOMPARE(ends, 1);
+            QCOMPARE(services->quits, 1);
         else
             QTRY_VERIFY(frm->windowState() & Qt::WindowMinimized);
     }
@@ -471,7 +465,7 @@ private slots:
     void dragAndResize()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -525,7 +519,7 @@ private slots:
         QFETCH(QRect, pnlRight);
         QFETCH(QList<int>, separators);
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -556,7 +550,7 @@ private slots:
     void optionsMenu()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -591,7 +585,7 @@ private slots:
         QDesktopServices::unsetUrlHandler("file");
         QCOMPARE(opened.urls, (QList<QUrl>{WebLinks::helpUrl(), WebLinks::feedbackUrl()}));
         QVERIFY(opened.urls[0].toLocalFile().startsWith(folder.dir.path()));
-        QCOMPARE(ends, 0);
+        QCOMPARE(services->quits, 0);
     }
 
     void transparencyColoursTheBoxes_data()
@@ -608,7 +602,7 @@ private slots:
         QFETCH(QColor, colour);
         ProgramFixture folder;
         QVERIFY(put(folder.dir.filePath("Data/SetTrans.ini"), file));
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -622,7 +616,7 @@ private slots:
     void sundayClickInTheCalendar()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -674,7 +668,7 @@ private slots:
         ProgramFixture folder;
         const QString page = WebLinks::localPagePath();
         if (localPage) QVERIFY(put(page, "<html><body><p>本地页面</p></body></html>"));
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -694,7 +688,7 @@ private slots:
     {
         ProgramFixture folder;
         QVERIFY(put(WebLinks::localPagePath(), "<p>page text</p>"));
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -732,7 +726,7 @@ private slots:
         QFETCH(bool, accept);
         ProgramFixture folder;
         QVERIFY(LoginFile::write(true, u"Secret 1"_qs));
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QString weekAtPrompt;
         bool windowShownAtPrompt = true;
         bool promptSeen = false;
@@ -788,19 +782,19 @@ private slots:
         QDir(folder.dir.path()).mkpath("source/DeskTopBG");
         QVERIFY(BmpFile::write(background, folder.dir.filePath("source/DeskTopBG/A1.bmp"), 24));
         QStringList installed;
-        TDeskBGSetFrm::setInstaller([&](const QString &path) {
+        services->installer = [&](const QString &path) {
             installed << path;
             return DesktopWallpaper::Result{true, {}};
-        });
+        };
         int confirmations = 0;
-        WallpaperUi::setModalRunner([&](QDialog &dialog) {
+        services->modalRunner = [&](QDialog &dialog) {
             ++confirmations;
             dialog.show();
             if (auto *ok = dialog.findChild<QPushButton *>("btnok")) ok->click();
             if (dialog.isVisible()) dialog.reject();
             return dialog.result();
-        });
-        TNotebookApp app;
+        };
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -808,8 +802,7 @@ private slots:
         frm->redt(1)->setFocus();
         QTest::keyClicks(frm->redt(1), "wallpaper note");
         QTest::mouseClick(child(frm, "imgAppToDesk"), Qt::LeftButton, {}, {20, 10});
-        WallpaperUi::setModalRunner({});
-        TDeskBGSetFrm::setInstaller({});
+        QTRY_VERIFY(!frm->wallpaper().applying());
 
         QCOMPARE(confirmations, 1);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0)));
@@ -831,7 +824,7 @@ private slots:
 
 private:
     QStringList messages;
-    int ends = 0;
+    std::unique_ptr<FakeServices> services;
 };
 
 QTEST_MAIN(TstMainWindow)

@@ -1,7 +1,7 @@
 #include "programfixture.h"
 
 #include "dm.h"
-#include "infobox.h"
+#include "fakeservices.h"
 #include "mainfrm.h"
 #include "notebookapp.h"
 #include "rtfcodec.h"
@@ -72,12 +72,13 @@ class TstNotebookApp : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
+    void initTestCase() { TNotebookApp::initApplication(); }
+    void init()
     {
-        TNotebookApp::initApplication();
-        InfoBox::setHandler([this](QWidget *, const QString &text) { messages << text; });
+        messages.clear();
+        services = std::make_unique<FakeServices>();
+        services->onMessage = [this](const FakeServices::Message &m) { messages << m.text; };
     }
-    void init() { messages.clear(); }
 
     // Qt's own dialogs (file, colour, font) show Chinese buttons, whatever the session locale.
     void qtDialogTextsInChinese()
@@ -98,7 +99,7 @@ private slots:
     void firstKeystrokeCreatesTheWeek()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         QVERIFY(frm->notesReady());
@@ -136,7 +137,7 @@ private slots:
     void sundayIsStoredUnderSaturday()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -164,7 +165,7 @@ private slots:
                              "'second')",
                              "insert into tb_NewKQ(YearMonthStr, Content) values('20110630', "
                              "null)"}));
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -223,7 +224,7 @@ private slots:
         const QByteArray before = fileHash(folder.database());
         const QStringList filesBefore = QDir(folder.dir.filePath("Data")).entryList(QDir::Files);
         {
-            TNotebookApp app;
+            TNotebookApp app(*services);
             QCOMPARE(app.start(), TNotebookApp::Outcome::DatabaseFailed);
             QVERIFY(!app.MainFrm());
             QVERIFY(!app.DM()->isOpen());
@@ -242,7 +243,7 @@ private slots:
     void saveFailureIsVisibleAndRetried()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -271,7 +272,7 @@ private slots:
     void saveFailsWhileAnotherProgramWrites()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -298,17 +299,17 @@ private slots:
     void secondInstanceEnds()
     {
         ProgramFixture folder;
-        auto first = std::make_unique<TNotebookApp>();
+        auto first = std::make_unique<TNotebookApp>(*services);
         QCOMPARE(first->start(), TNotebookApp::Outcome::Running);
         {
-            TNotebookApp second;
+            TNotebookApp second(*services);
             QCOMPARE(second.start(), TNotebookApp::Outcome::AlreadyRunning);
             QVERIFY(!second.DM());
             QVERIFY(!second.MainFrm());
         }
         QCOMPARE(messages, QStringList{u"程序已在运行。"_qs});
         first.reset();
-        TNotebookApp third;
+        TNotebookApp third(*services);
         QCOMPARE(third.start(), TNotebookApp::Outcome::Running);
     }
 
@@ -331,7 +332,7 @@ private slots:
         QTemporaryDir elsewhere;
         const QString old = QDir::currentPath();
         QDir::setCurrent(elsewhere.path());
-        TNotebookApp app;
+        TNotebookApp app(*services);
         const TNotebookApp::Outcome outcome = app.start();
         QDir::setCurrent(old);
         QCOMPARE(outcome, TNotebookApp::Outcome::Running);
@@ -340,6 +341,7 @@ private slots:
 
 private:
     QStringList messages;
+    std::unique_ptr<FakeServices> services;
 };
 
 QTEST_MAIN(TstNotebookApp)

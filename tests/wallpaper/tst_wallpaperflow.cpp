@@ -34,19 +34,26 @@ public:
     }
 };
 
+// The desktop, answering on the apply's worker thread; read once the apply has ended.
 struct Installs {
     QStringList paths;
     bool succeed = true;
-    Installs()
+    explicit Installs(WallpaperFixture &fx)
     {
-        TDeskBGSetFrm::setInstaller([this](const QString &path) {
+        fx.services.installer = [this](const QString &path) {
             paths << path;
             return succeed ? DesktopWallpaper::Result{true, {}}
                            : DesktopWallpaper::Result{false, QStringLiteral("桌面拒绝")};
-        });
+        };
     }
-    ~Installs() { TDeskBGSetFrm::setInstaller({}); }
 };
+
+// The apply button, then the desktop's answer.
+void clickApply(TWallpaperFlow &flow, QWidget *panel)
+{
+    flow.imgAppToDeskClick(panel, nullptr);
+    QTRY_VERIFY(!flow.applying());
+}
 
 void click(QDialog &d, const char *name)
 {
@@ -92,7 +99,7 @@ private slots:
         QFETCH(bool, ask);
         WallpaperFixture fx;
         if (content != "-") QVERIFY(fx.put(fx.data("configSetBg.ini"), content));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QString error;
         QCOMPARE(flow.LoadConfigSetBg(&error), loads);
         QCOMPARE(error.isEmpty(), loads);
@@ -127,9 +134,9 @@ private slots:
         QFETCH(bool, askAfter);
         QFETCH(QByteArray, file);
         WallpaperFixture fx;
-        Installs installs;
+        Installs installs(fx);
         QVERIFY(fx.background("A1.bmp", {1024, 768}, qRgb(90, 140, 200)));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadConfigSetBg());
         QVERIFY(flow.LoadPicBGList(false));
         WeekPanel panel;
@@ -144,7 +151,7 @@ private slots:
                 click(d, button.toLatin1().constData());
         };
         flow.SetBgConfirmed = true; // an earlier answer must not carry over
-        flow.imgAppToDeskClick(&panel, nullptr);
+        clickApply(flow, &panel);
         QCOMPARE(fx.modalRuns, 1);
         QCOMPARE(installs.paths.size(), applied ? 1 : 0);
         QCOMPARE(QFile::exists(fx.pictures() + "Content.bmp"), applied);
@@ -153,7 +160,7 @@ private slots:
         QCOMPARE(fx.bytes(fx.data("configSetBg.ini")), file);
         QVERIFY(fx.messages.isEmpty());
 
-        flow.imgAppToDeskClick(&panel, nullptr); // asks again only when still configured so
+        clickApply(flow, &panel); // asks again only when still configured so
         QCOMPARE(fx.modalRuns, askAfter ? 2 : 1);
         // The tick is kept from one showing to the next.
         QCOMPARE(
@@ -164,13 +171,13 @@ private slots:
     void applyWritesThePictures()
     {
         WallpaperFixture fx;
-        Installs installs;
+        Installs installs(fx);
         QVERIFY(fx.background("A1.bmp", {1024, 768}, qRgb(90, 140, 200)));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(false));
         flow.ShowSetBgInfo = false;
         WeekPanel panel;
-        flow.imgAppToDeskClick(&panel, nullptr);
+        clickApply(flow, &panel);
         QVERIFY2(fx.messages.isEmpty(), qPrintable(fx.messages.value(0)));
         QCOMPARE(installs.paths, QStringList{fx.pictures() + "Mix.bmp"});
 
@@ -204,7 +211,7 @@ private slots:
         panel.show();
         const qreal ratio = panel.devicePixelRatioF();
         if (qEnvironmentVariable("QT_SCALE_FACTOR") == u"2") QCOMPARE(ratio, 2.0);
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.SaveContentPicture(&panel));
         const std::optional<QImage> content = BmpFile::read(fx.pictures() + "Content.bmp");
         QVERIFY(content);
@@ -215,18 +222,18 @@ private slots:
     void rotation()
     {
         WallpaperFixture fx;
-        Installs installs;
+        Installs installs(fx);
         for (const char *name : {"A1.bmp", "B.bmp", "C.bmp"})
             QVERIFY(fx.background(QString::fromLatin1(name), {800, 600}, qRgb(100, 100, 100)));
         QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"A1.bmp", "A1.bmp", "B.bmp", "C.bmp"})));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(false));
         flow.ShowSetBgInfo = false;
         WeekPanel panel;
         QStringList used;
         QList<int> indices;
         for (int i = 0; i < 5; ++i) {
-            flow.imgAppToDeskClick(&panel, nullptr);
+            clickApply(flow, &panel);
             used << QFileInfo(flow.DeskBGSetFrm.BGFile).fileName();
             indices << flow.FBgIndex;
         }
@@ -238,14 +245,14 @@ private slots:
     void missingBackgroundFallsBackToEntryOne()
     {
         WallpaperFixture fx;
-        Installs installs;
+        Installs installs(fx);
         QVERIFY(fx.background("A1.bmp", {800, 600}, qRgb(100, 100, 100)));
         QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"A1.bmp", "A1.bmp", "B.bmp", "C.bmp"})));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(false)); // index 3: C.bmp, which is missing
         flow.ShowSetBgInfo = false;
         WeekPanel panel;
-        flow.imgAppToDeskClick(&panel, nullptr);
+        clickApply(flow, &panel);
         QCOMPARE(QFileInfo(flow.DeskBGSetFrm.BGFile).fileName(), QStringLiteral("A1.bmp"));
         QCOMPARE(flow.FBgIndex, 3); // 1, then the rotation wraps
         QCOMPARE(installs.paths.size(), 1);
@@ -253,7 +260,7 @@ private slots:
         // The second choice is not tested: B.bmp missing after falling back from index 2.
         flow.FBgIndex = 2;
         QFile::remove(fx.pictures() + "A1.bmp");
-        flow.imgAppToDeskClick(&panel, nullptr);
+        clickApply(flow, &panel);
         QCOMPARE(installs.paths.size(), 1);
         QCOMPARE(flow.FBgIndex, 3);
         QCOMPARE(fx.messages.size(), 1);
@@ -279,9 +286,9 @@ private slots:
         QFETCH(QString, says);
         QFETCH(bool, mixWritten);
         WallpaperFixture fx;
-        Installs desk;
+        Installs desk(fx);
         desk.succeed = installs;
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         if (backgroundSize.isValid()) {
             QVERIFY(fx.background("A1.bmp", backgroundSize, qRgb(100, 100, 100)));
             QVERIFY(flow.LoadPicBGList(false));
@@ -289,7 +296,7 @@ private slots:
         flow.ShowSetBgInfo = false;
         const int index = flow.FBgIndex;
         WeekPanel panel;
-        flow.imgAppToDeskClick(&panel, nullptr);
+        clickApply(flow, &panel);
         QCOMPARE(fx.messages.size(), 1);
         QVERIFY2(fx.messages[0].contains(says), qPrintable(fx.messages[0]));
         QCOMPARE(flow.FBgIndex, index);
@@ -318,7 +325,7 @@ private slots:
         QFETCH(QByteArray, fileAfter);
         WallpaperFixture fx;
         if (content != "-") QVERIFY(fx.put(fx.data("SetTrans.ini"), content));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QCOMPARE(flow.TransMode(), 1);
         QCOMPARE(flow.LoadTransMode(), mode);
         QCOMPARE(flow.BoxColor(),
@@ -355,7 +362,7 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QByteArray, file);
         WallpaperFixture fx;
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         flow.LoadTransMode();
         fx.answer = [&](QDialog &d) {
             QCOMPARE(d.size(), QSize(376, 170));
@@ -372,7 +379,7 @@ private slots:
     void unwritableTransparencyKeepsTheWindowOpen()
     {
         WallpaperFixture fx;
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         flow.LoadTransMode();
         QFile::remove(fx.data("SetTrans.ini"));
         QVERIFY(QDir().mkdir(fx.data("SetTrans.ini")));
