@@ -63,12 +63,12 @@ TNotebookApp::Outcome TNotebookApp::start()
         return Outcome::AlreadyRunning;
     }
 
-    // 2. The data module DM.
+    // The data module first: without the notes database there is nothing to show.
     m_dm = std::make_unique<TDM>(m_services);
     if (!m_dm->OpenDatabase()) return Outcome::DatabaseFailed;
     m_store = std::make_unique<TNoteStore>(m_dm->connectionName());
 
-    // 3. The windows, in their order; MainFrm first, so it is the main window.
+    // The windows, in their order; MainFrm first, so it is the main window.
     m_mainFrm = std::make_unique<TMainFrm>(*m_store, m_services);
     // A refused or cancelled password prompt: the window was never shown and never will be.
     if (!m_mainFrm->FormCreate()) {

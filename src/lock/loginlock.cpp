@@ -33,11 +33,12 @@ QRegion dragRegion()
 
 QString flatButtonStyle()
 {
-    return QStringLiteral("QPushButton { border: 1px solid rgb(146,168,218); background: "
-                          "rgb(216,227,243); padding: 0; }"
-                          "QPushButton:hover { background: rgb(236,241,249); }"
-                          "QPushButton:pressed { background: rgb(190,206,232); }"
-                          "QPushButton:focus { border-color: rgb(74,125,196); }");
+    return QStringLiteral("QPushButton { border: 1px solid %1; background: %2; padding: 0; }"
+                          "QPushButton:hover { background: %3; }"
+                          "QPushButton:pressed { background: %4; }"
+                          "QPushButton:focus { border-color: %5; }")
+        .arg(UiStyle::Frame.name(), UiStyle::Blue.name(), UiStyle::Light.name(),
+             UiStyle::Pressed.name(), UiStyle::Accent.name());
 }
 } // namespace
 
@@ -79,9 +80,9 @@ TLockLogin::TLockLogin(Services &services, QWidget *owner)
     edtPW->setGeometry(QRect(BlueAt + QPoint(57, 62), QSize(76, 17)));
     edtPW->setEchoMode(QLineEdit::Password);
     edtPW->setFrame(false);
-    edtPW->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(146,168,218); "
-                                        "background: white; padding: 0 1px; "
-                                        "lineedit-password-character: 42; }"));
+    edtPW->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; background: white; "
+                                        "padding: 0 1px; lineedit-password-character: 42; }")
+                             .arg(UiStyle::Frame.name()));
     connect(edtPW, &QLineEdit::returnPressed, this, &TLockLogin::spdOKClick);
 
     const QFont buttonFont = UiStyle::pixelFont(QStringLiteral("宋体"), 12);
@@ -151,13 +152,13 @@ void TLockLogin::paintEvent(QPaintEvent *)
     UiStyle::paintWash(p, BottomStrip, Qt::white, UiStyle::Blue);
     UiStyle::paintWash(p, LeftPicture, Qt::white, UiStyle::Blue);
     LockArt::paintPadlock(p, QRectF(LeftPicture.center().x() - 22, LeftPicture.top() + 30, 44, 56),
-                          UiStyle::Accent, QColor(236, 241, 249));
+                          UiStyle::Accent, UiStyle::Light);
     p.fillRect(BlueArea, QColor(228, 235, 253));
     UiStyle::paintWash(p, BlueStrip, QColor(204, 218, 240), QColor(228, 235, 253));
-    p.setPen(QColor(146, 168, 218));
+    p.setPen(UiStyle::Frame);
     p.drawLine(BlueStrip.bottomLeft() + QPoint(8, 0), BlueStrip.bottomRight() - QPoint(8, 0));
     p.setClipping(false);
-    p.setPen(QColor(146, 168, 218));
+    p.setPen(UiStyle::Frame);
     p.drawRect(Panel.adjusted(0, 0, -1, -1));
 }
 

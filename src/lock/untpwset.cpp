@@ -35,10 +35,10 @@ QLineEdit *makePasswordBox(const QString &name, const QRect &geometry, QWidget *
     e->setObjectName(name);
     e->setGeometry(geometry);
     e->setEchoMode(QLineEdit::Password);
-    e->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(146,168,218); "
-                                    "background: white; padding: 0 2px; "
-                                    "lineedit-password-character: 42; }"
-                                    "QLineEdit:focus { border-color: rgb(74,125,196); }"));
+    e->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; background: white; "
+                                    "padding: 0 2px; lineedit-password-character: 42; }"
+                                    "QLineEdit:focus { border-color: %2; }")
+                         .arg(UiStyle::Frame.name(), UiStyle::Accent.name()));
     return e;
 }
 
@@ -99,12 +99,14 @@ TpwsetFrm::TpwsetFrm(Services &services, QWidget *owner)
     JvXPButton1->setFont(font12);
     JvXPButton1->setDefault(true);
     JvXPButton1->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1px solid rgb(146,168,218); border-radius: 2px; "
+        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 2px; "
                        "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white, "
-                       "stop:1 rgb(216,227,243)); }"
-                       "QPushButton:hover { border-color: rgb(74,125,196); }"
-                       "QPushButton:pressed { background: rgb(190,206,232); }"
-                       "QPushButton:focus { border-color: rgb(74,125,196); }"));
+                       "stop:1 %2); }"
+                       "QPushButton:hover { border-color: %3; }"
+                       "QPushButton:pressed { background: %4; }"
+                       "QPushButton:focus { border-color: %3; }")
+            .arg(UiStyle::Frame.name(), UiStyle::Blue.name(), UiStyle::Accent.name(),
+                 UiStyle::Pressed.name()));
     connect(JvXPButton1, &QPushButton::clicked, this, &TpwsetFrm::JvXPButton1Click);
 
     JvXPToolButton1 = new CloseButton(this, closeLook());
@@ -179,7 +181,7 @@ void TpwsetFrm::paintEvent(QPaintEvent *)
                           Qt::white);
     const QRect body = Body.intersected(rect().adjusted(1, 1, -1, -1));
     UiStyle::paintWash(p, body, Qt::white, QColor(234, 240, 249));
-    p.setPen(QColor(216, 227, 243));
+    p.setPen(UiStyle::Blue);
     p.drawLine(body.left() + 8, 56, body.right() - 8, 56);
     p.setOpacity(0.35);
     LockArt::paintPadlock(p, QRectF(370, 70, 48, 60), UiStyle::Blue.darker(115), Qt::white);

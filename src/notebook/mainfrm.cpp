@@ -459,42 +459,35 @@ void TMainFrm::createEditingTools()
 
 bool TMainFrm::FormCreate()
 {
-    // 1. Double-buffered painting: every Qt widget paints through a back buffer already.
-
-    // 2.
+    // Start empty: a step below that fails leaves no list or week from before.
     m_wallpaper.FBgPicName.clear();
     FStyleNo = 1;
-
-    // 3.
     m_wallpaper.PicBGList.clear();
     WeekList = TWeekList{};
-
-    // 4.
+    // Nothing is saved until the first load has filled the boxes and the window has shown.
     NotesReady = false;
     FShown = false;
 
-    // 5. OnChange runs chnRiliChange: the week is loaded and the day marked.
+    // OnChange runs chnRiliChange: the week is loaded and the day marked.
     const QDateTime now = m_services.now();
     m_chnRili->setDateTime(ValueOfDateTime(now));
     // The control starts at now as well and stays silent for an unchanged value; within the
     // same millisecond the week would stay unloaded and nothing would ever be saved.
     if (!NotesReady) chnRiliChange();
 
-    // 6. Before the window is ever shown.
+    // Before the window is ever shown, so that a refused password shows no notes.
     if (!CheckLoginPassword(this, m_services)) return false;
 
-    // 7.
     const QDate today = now.date();
     m_lblDateTime->setText(DateCaption(today));
     m_lblDateTime->adjustSize();
 
-    // 8.
     FMonthStr = QString::number(today.month());
     m_udMonth->setValue(today.month());
     m_edtMonth->setText(FMonthStr);
 
-    // 9. A damaged file is reported and ends the creation here: no picture list, designed
-    //    bounds.
+    // A damaged settings file is reported and ends the creation here: no picture list,
+    // designed bounds.
     QString error;
     if (!m_wallpaper.LoadConfigSetBg(&error)) {
         m_services.message(this, error);
@@ -502,14 +495,12 @@ bool TMainFrm::FormCreate()
         return true;
     }
 
-    // 10.
     if (!m_wallpaper.LoadPicBGList(false, &error)) {
         m_services.message(this, error);
         keepDesignedBounds();
         return true;
     }
 
-    // 11.
     LoadFormSize();
     return true;
 }
@@ -525,16 +516,16 @@ void TMainFrm::CreateSecondaryWindows()
 
 void TMainFrm::FormShow()
 {
-    // 1. The strip keeps its blank page when it cannot start; nothing is reported.
+    // The strip keeps its blank page when it cannot start; nothing is reported.
     m_pnlWeb->start();
 
-    // 2.
+    // Read at the first show, not at creation: the boxes take their colour once they exist.
     m_wallpaper.LoadTransMode();
     const QColor boxColor = m_wallpaper.BoxColor();
     for (TNoteBox *box : m_redt)
         box->setBackgroundColor(boxColor);
 
-    // 3.
+    // Last, so that the show's own work above saves nothing.
     FShown = true;
 }
 

@@ -83,7 +83,8 @@ public slots:
     // The calendar's OnChange.
     void chnRiliChange();
 
-    // Title buttons; each leaves the six close and minimise pictures as the state table says.
+    // Title buttons: each shows one picture of each trio (normal, highlighted, pressed), the
+    // one for where the pointer is, so a button never shows two states at once.
     void imgBGMouseMove();
     void img_close_normalMouseMove();
     void img_close_highlightMouseDown();
