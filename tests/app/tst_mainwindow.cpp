@@ -29,7 +29,10 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 namespace
 {
@@ -820,6 +823,59 @@ private slots:
             for (int x = 1280 - 50 - content->width(); x < 1280 - 50; x += 7)
                 changed += mix->pixel(x, y) != background.pixel(0, 0);
         QVERIFY(changed > 0);
+    }
+
+    // A desktop that takes 5 s to answer: the window goes on answering and saves what is
+    // typed meanwhile; the button is busy and deaf until the answer, then the rotation follows.
+    void applyWhileTheDesktopIsSlow()
+    {
+        ProgramFixture folder;
+        QDir(folder.dir.path()).mkpath("source/DeskTopBG");
+        QImage background(1280, 800, QImage::Format_RGB32);
+        background.fill(qRgb(90, 140, 200));
+        for (const char *name : {"A1.bmp", "B.bmp"})
+            QVERIFY(
+                BmpFile::write(background, folder.dir.filePath("source/DeskTopBG/") + name, 24));
+        QVERIFY(TextFile::writeLines(folder.dir.filePath("Data/BGPicList.ini"),
+                                     {"A1.bmp", "A1.bmp", "B.bmp"}));
+        QVERIFY(TextFile::writeLines(folder.dir.filePath("Data/configSetBg.ini"), {"0"}));
+        std::atomic<bool> desktopWorking = false;
+        services->installer = [&](const QString &) {
+            desktopWorking = true;
+            QThread::sleep(5);
+            desktopWorking = false;
+            return DesktopWallpaper::Result{true, {}};
+        };
+        TNotebookApp app(*services);
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        TMainFrm *frm = app.MainFrm();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        QCOMPARE(frm->wallpaper().FBgIndex, 2);
+        QWidget *button = child(frm, "imgAppToDesk");
+
+        QTest::mouseClick(button, Qt::LeftButton, {}, {20, 10});
+        QVERIFY(frm->wallpaper().applying());
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->cursor().shape(), Qt::BusyCursor);
+        bool timerRan = false;
+        QTimer::singleShot(10, frm, [&] { timerRan = true; });
+        QTRY_VERIFY(timerRan);
+        frm->redt(3)->setFocus();
+        QTest::keyClicks(frm->redt(3), "typed meanwhile");
+        const std::optional<NoteRow> row = folder.row(WeekList[2].DateKey);
+        QVERIFY(row);
+        QCOMPARE(row->plain, QStringLiteral("typed meanwhile"));
+        QVERIFY(desktopWorking);
+        QCOMPARE(frm->wallpaper().FBgIndex, 2);
+        QTest::mouseClick(button, Qt::LeftButton, {}, {20, 10});
+
+        QTRY_VERIFY_WITH_TIMEOUT(!frm->wallpaper().applying(), 15000);
+        QCOMPARE(services->installed().size(), 1);
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(frm->wallpaper().FBgIndex, 1);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0)));
     }
 
 private:

@@ -8,8 +8,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
+
+#include <atomic>
 
 namespace
 {
@@ -240,6 +245,80 @@ private slots:
         QCOMPARE(used, QStringList({"C.bmp", "B.bmp", "A1.bmp", "C.bmp", "B.bmp"}));
         QCOMPARE(indices, QList<int>({2, 1, 3, 2, 1}));
         QCOMPARE(installs.paths.size(), 5);
+    }
+
+    // The desktop answers on the worker thread: nothing rotates before its answer, a click
+    // meanwhile starts nothing, and a picture chosen meanwhile stays the next background.
+    void desktopAnswersLater()
+    {
+        WallpaperFixture fx;
+        QSemaphore gate;
+        QStringList paths;
+        fx.services.installer = [&](const QString &path) {
+            gate.acquire();
+            paths << path;
+            return DesktopWallpaper::Result{true, {}};
+        };
+        for (const char *name : {"A1.bmp", "B.bmp", "C.bmp"})
+            QVERIFY(fx.background(QString::fromLatin1(name), {800, 600}, qRgb(100, 100, 100)));
+        QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"A1.bmp", "A1.bmp", "B.bmp", "C.bmp"})));
+        TWallpaperFlow flow(fx.services);
+        QVERIFY(flow.LoadPicBGList(false));
+        flow.ShowSetBgInfo = false;
+        WeekPanel panel;
+        QSignalSpy started(&flow, &TWallpaperFlow::applyStarted);
+        QSignalSpy finished(&flow, &TWallpaperFlow::applyFinished);
+
+        flow.imgAppToDeskClick(&panel, nullptr);
+        QVERIFY(flow.applying());
+        QCOMPARE(started.size(), 1);
+        QVERIFY(QFile::exists(fx.pictures() + "Mix.bmp")); // written before the desktop is asked
+        QCOMPARE(flow.FBgIndex, 3);
+        flow.imgAppToDeskClick(&panel, nullptr);
+        QCOMPARE(started.size(), 1);
+        gate.release();
+        QTRY_VERIFY(!flow.applying());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toBool(), true);
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(flow.FBgIndex, 2);
+
+        // The user picks B.bmp while the desktop works: the list is loaded again.
+        flow.imgAppToDeskClick(&panel, nullptr);
+        QVERIFY(QFile::exists(fx.pictures() + "B.bmp"));
+        QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"B.bmp", "A1.bmp", "B.bmp", "C.bmp"})));
+        flow.FBgPicName = QStringLiteral("B.bmp");
+        QVERIFY(flow.LoadPicBGList(true));
+        QCOMPARE(flow.FBgIndex, 2);
+        gate.release();
+        QTRY_VERIFY(!flow.applying());
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(flow.FBgIndex, 2);
+        QVERIFY2(fx.messages.isEmpty(), qPrintable(fx.messages.value(0)));
+    }
+
+    // Ending the program during an apply waits for the desktop's tool instead of leaving a
+    // thread behind.
+    void flowEndsAfterTheDesktopAnswered()
+    {
+        WallpaperFixture fx;
+        std::atomic<bool> answered = false;
+        fx.services.installer = [&](const QString &) {
+            QThread::msleep(200);
+            answered = true;
+            return DesktopWallpaper::Result{true, {}};
+        };
+        QVERIFY(fx.background("A1.bmp", {800, 600}, qRgb(100, 100, 100)));
+        WeekPanel panel;
+        {
+            TWallpaperFlow flow(fx.services);
+            QVERIFY(flow.LoadPicBGList(false));
+            flow.ShowSetBgInfo = false;
+            flow.imgAppToDeskClick(&panel, nullptr);
+            QVERIFY(flow.applying());
+        }
+        QVERIFY(answered);
+        QVERIFY(fx.messages.isEmpty());
     }
 
     void missingBackgroundFallsBackToEntryOne()
