@@ -53,6 +53,14 @@ struct Installs {
     }
 };
 
+// A1, B and C in the list, the program just started: C is the next background.
+void threeBackgrounds(WallpaperFixture &fx)
+{
+    for (const char *name : {"A1.bmp", "B.bmp", "C.bmp"})
+        QVERIFY(fx.background(QString::fromLatin1(name), {800, 600}, qRgb(100, 100, 100)));
+    QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"A1.bmp", "A1.bmp", "B.bmp", "C.bmp"})));
+}
+
 // The apply button, then the desktop's answer.
 void clickApply(TWallpaperFlow &flow, QWidget *panel)
 {
@@ -228,9 +236,7 @@ private slots:
     {
         WallpaperFixture fx;
         Installs installs(fx);
-        for (const char *name : {"A1.bmp", "B.bmp", "C.bmp"})
-            QVERIFY(fx.background(QString::fromLatin1(name), {800, 600}, qRgb(100, 100, 100)));
-        QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"A1.bmp", "A1.bmp", "B.bmp", "C.bmp"})));
+        threeBackgrounds(fx);
         TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(false));
         flow.ShowSetBgInfo = false;
@@ -259,9 +265,7 @@ private slots:
             paths << path;
             return DesktopWallpaper::Result{true, {}};
         };
-        for (const char *name : {"A1.bmp", "B.bmp", "C.bmp"})
-            QVERIFY(fx.background(QString::fromLatin1(name), {800, 600}, qRgb(100, 100, 100)));
-        QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"A1.bmp", "A1.bmp", "B.bmp", "C.bmp"})));
+        threeBackgrounds(fx);
         TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(false));
         flow.ShowSetBgInfo = false;
