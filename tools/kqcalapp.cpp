@@ -1,10 +1,10 @@
 #include "kqcalapp.h"
 
 #include "chncalendaruse.h"
+#include "daycount.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -30,16 +30,10 @@ std::optional<int> ParseNumber(std::string_view text, int lo, int hi)
     return value;
 }
 
-bool IsGregorianLeap(int y)
-{
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
 // Month length as the calendar control counts it: Gregorian leap years throughout.
 int DaysInMonth(int y, int m)
 {
-    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsGregorianLeap(y) ? 29 : lengths[m - 1];
+    return daycount::GregorianMonthLength(y, m);
 }
 
 std::optional<CivilDate> ParseDate(std::string_view text)
@@ -117,8 +111,8 @@ void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool ma
     EndLine(out, line);
 
     const double first = ValueOfCivilDate(year, month, 1);
-    // Date-time value 0 is a Saturday (column 6); column 0 is Sunday.
-    const int firstColumn = static_cast<int>(std::fmod(std::fmod(first, 7) + 13, 7));
+    // Column 0 is Sunday.
+    const int firstColumn = daycount::WeekdayOfDays(daycount::GregorianDays(year, month, 1));
     const int days = DaysInMonth(year, month);
     TChnCal cal;
     std::string numbers, texts;

@@ -4,6 +4,7 @@
 #include "textfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <sodium.h>
 
 #include <cerrno>
@@ -63,6 +64,17 @@ QString path()
 std::optional<QStringList> read()
 {
     return TextFile::readLines(path());
+}
+
+bool present()
+{
+    const QFileInfo info(path());
+    return info.exists() || info.isSymLink();
+}
+
+QString unreadableText()
+{
+    return QStringLiteral("无法读取登录密码文件“%1”。").arg(path());
 }
 
 std::optional<QString> firstLine()

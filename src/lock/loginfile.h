@@ -21,7 +21,15 @@ QString path();
 // All lines; nullopt when the file is missing or cannot be read.
 std::optional<QStringList> read();
 
-// Line 1 of a readable, non-empty file; nullopt otherwise (which means: not locked).
+// Something exists at path(), readable or not: a file, a folder, a FIFO, a dangling link. When
+// read() fails although the file is present, the password cannot be known and the notebook
+// stays locked.
+bool present();
+
+// The message for a present file that cannot be read.
+QString unreadableText();
+
+// Line 1 of a readable, non-empty file; nullopt otherwise (see present() for what that means).
 std::optional<QString> firstLine();
 
 // A hash never equals the marker, so any password written by write() locks.

@@ -42,11 +42,23 @@ QString flatButtonStyle()
 }
 } // namespace
 
+namespace
+{
+QString keepLockedText()
+{
+    return LoginFile::unreadableText() +
+           QStringLiteral("请检查该文件后点“确定”重试，或点“取消”退出程序。");
+}
+} // namespace
+
 bool CheckLoginPassword(QWidget *owner, Services &services)
 {
-    const auto line1 = LoginFile::firstLine();
-    if (!line1 || !LoginFile::isLocked(*line1)) return true;
+    const auto lines = LoginFile::read();
+    // A file that is there but cannot be read may hold a password: it locks like one.
+    if (!lines && !LoginFile::present()) return true;
+    if (lines && (lines->isEmpty() || !LoginFile::isLocked(lines->first()))) return true;
     TLockLogin prompt(services, owner);
+    if (!lines) services.message(owner, keepLockedText(), QStringLiteral("登陆提示"));
     prompt.ShowModal();
     return LoginPassed;
 }
@@ -114,15 +126,30 @@ int TLockLogin::ShowModal()
 void TLockLogin::spdOKClick()
 {
     // The file is read again: it may have changed or vanished since the start-up check.
-    const auto line1 = LoginFile::firstLine();
-    if (!line1) {
+    const auto lines = LoginFile::read();
+    if (!lines && LoginFile::present()) {
+        m_services.message(this, keepLockedText(), QStringLiteral("登陆提示"));
+        edtPW->clear();
+        edtPW->setFocus();
+        return;
+    }
+    if (!lines || lines->isEmpty()) {
         LoginPassed = false;
         reject();
         return;
     }
+    const QString line1 = lines->first();
     // A file that says "no password" by now lets the notebook open rather than leaving a prompt
     // that no longer accepts anything.
-    if (!LoginFile::isLocked(*line1) || LoginFile::matches(*line1, edtPW->text())) {
+    if (!LoginFile::isLocked(line1)) {
+        LoginPassed = true;
+        accept();
+        return;
+    }
+    if (LoginFile::matches(line1, edtPW->text())) {
+        // A password kept in plain text by an earlier version is replaced by its hash now that
+        // it is known to be right. Should the write fail, the old file stays and still works.
+        if (!LoginFile::isHash(line1)) LoginFile::write(true, edtPW->text());
         LoginPassed = true;
         accept();
         return;

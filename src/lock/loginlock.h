@@ -10,9 +10,11 @@ class Services;
 extern bool LoginPassed;
 
 // The start-up check, run while the main window is created and before it is ever shown. With no
-// password set (no file, an unreadable or empty file, or the marker in line 1) it returns true at
-// once. Otherwise the prompt is shown modally on the screen's centre. False means the program
-// must end: the prompt was cancelled, closed in any other way, or the file vanished meanwhile.
+// password set (no file, an empty file, or the marker in line 1) it returns true at once.
+// Otherwise the prompt is shown modally on the screen's centre; a file that is present but cannot
+// be read is reported and keeps the prompt, which lets nobody in until the file reads. False
+// means the program must end: the prompt was cancelled, closed in any other way, or the file
+// vanished meanwhile. A correct password kept in plain text is replaced by its hash.
 bool CheckLoginPassword(QWidget *owner, Services &services);
 
 // The start-up password prompt: Enter in the password box acts as "确定", retries are unlimited.

@@ -42,11 +42,6 @@ QLineEdit *makePasswordBox(const QString &name, const QRect &geometry, QWidget *
     return e;
 }
 
-QString unreadableText()
-{
-    return QStringLiteral("无法读取登录密码文件“%1”。").arg(LoginFile::path());
-}
-
 // The title strip's close button: a navy cross on the strip, a red wash under the pointer.
 CloseButtonLook closeLook()
 {
@@ -126,7 +121,7 @@ void TpwsetFrm::FormShow()
     if (!QFile::exists(LoginFile::path())) return;
     const auto lines = LoginFile::read();
     if (!lines || lines->size() < 3) {
-        m_services.message(parentWidget(), unreadableText());
+        m_services.message(parentWidget(), LoginFile::unreadableText());
         return;
     }
     if (lines->at(2) == LoginFile::LineOn) JCheckbox1->setChecked(true);
@@ -156,8 +151,9 @@ void TpwsetFrm::JvXPButton1Click()
     QGuiApplication::restoreOverrideCursor();
     if (!written) {
         m_services.message(
-            this,
-            QStringLiteral("无法写入登录密码文件“%1”，设置没有保存。").arg(LoginFile::path()));
+            this, (enabled ? QStringLiteral("无法写入登录密码文件“%1”，登录密码没有设置。")
+                           : QStringLiteral("无法写入登录密码文件“%1”，登录密码没有取消。"))
+                      .arg(LoginFile::path()));
         return;
     }
     m_services.message(

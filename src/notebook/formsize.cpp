@@ -4,6 +4,7 @@
 #include "textfile.h"
 
 #include <QFileInfo>
+#include <QSize>
 
 namespace
 {
@@ -41,7 +42,7 @@ FormSize::Contents FormSize::read()
             c.error = QStringLiteral("窗口设置文件“%1”第%2行的“%3”不是有效的整数。")
                           .arg(QLatin1String(kFileName))
                           .arg(i + 1)
-                          .arg(lines->at(i));
+                          .arg(TextFile::excerpt(lines->at(i)));
             return c;
         }
         c.values.append(v);
@@ -73,6 +74,20 @@ bool FormSize::write(const std::array<int, 5> &values, const QString &month, QSt
     if (!ok && error)
         *error = QStringLiteral("无法保存窗口设置文件“%1”。").arg(QLatin1String(kFileName));
     return ok;
+}
+
+QRect FormSize::fittedBounds(int left, int top, int width, int height,
+                             const QList<QRect> &available, const QSize &minimum)
+{
+    QRect area;
+    for (const QRect &screen : available)
+        area |= screen;
+    if (area.isEmpty()) return QRect(QPoint(0, 0), minimum);
+    const int w = qMax(minimum.width(), qMin(width, area.width()));
+    const int h = qMax(minimum.height(), qMin(height, area.height()));
+    const qint64 x = qBound(qint64(area.left()) - w, qint64(left), qint64(area.right()) + 1);
+    const qint64 y = qBound(qint64(area.top()) - h, qint64(top), qint64(area.bottom()) + 1);
+    return QRect(int(x), int(y), w, h);
 }
 
 QRect FormSize::visibleBounds(const QRect &bounds, const QList<QRect> &screens,

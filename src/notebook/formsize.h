@@ -31,6 +31,18 @@ Contents read();
 // read-only file included).
 bool write(const std::array<int, 5> &values, const QString &month, QString *error);
 
+// The first placement and the maximise button measure the whole screen, which includes the task
+// bar; this many pixels are kept free at the screen's bottom edge for it.
+inline constexpr int kTaskBarAllowance = 30;
+
+// Bounds as read from the file, made safe to apply: width and height no larger than the screens'
+// available area (the window's minimum size still wins over it), and left and top brought
+// within one window's size of that area, so that values such as 2147483647 can neither make a
+// window of tens of thousands of pixels nor overflow the rectangle's arithmetic. With no screen
+// at all the window gets its minimum size at the origin.
+QRect fittedBounds(int left, int top, int width, int height, const QList<QRect> &available,
+                   const QSize &minimum);
+
 // Bounds that no screen shows enough of to grab the window are moved into the primary
 // screen's available area, keeping their size; other bounds come back unchanged.
 QRect visibleBounds(const QRect &bounds, const QList<QRect> &screens, const QRect &primary);

@@ -534,7 +534,7 @@ void TMainFrm::keepDesignedBounds()
     resize(kDesignWidth, kDesignHeight);
     if (const QRect area = m_services.screenGeometry(); !area.isNull()) {
         move(area.x() + (area.width() - width()) / 2,
-             area.y() + (area.height() - 30 - height()) / 2);
+             area.y() + (area.height() - FormSize::kTaskBarAllowance - height()) / 2);
     }
 }
 
@@ -543,11 +543,11 @@ void TMainFrm::LoadFormSize()
     const FormSize::Contents file = FormSize::read();
     if (!file.exists) {
         QRect area = m_services.screenGeometry();
-        if (area.isNull()) area = QRect(0, 0, kMinWidth, kMinHeight + 30);
+        if (area.isNull()) area = QRect(0, 0, kMinWidth, kMinHeight + FormSize::kTaskBarAllowance);
         FSavedWidth = kMinWidth;
         FSavedHeight = kMinHeight;
         FSavedLeft = (area.width() - kMinWidth) / 2;
-        FSavedTop = (area.height() - 30 - kMinHeight) / 2;
+        FSavedTop = (area.height() - FormSize::kTaskBarAllowance - kMinHeight) / 2;
         FStyleNo = 1;
         applyBounds();
         QString error;
@@ -578,8 +578,13 @@ void TMainFrm::LoadFormSize()
 
 void TMainFrm::applyBounds()
 {
-    resize(FSavedWidth, FSavedHeight); // the minimum size limits both
-    QRect bounds(QPoint(FSavedLeft, FSavedTop), size());
+    QRect bounds = FormSize::fittedBounds(FSavedLeft, FSavedTop, FSavedWidth, FSavedHeight,
+                                          m_services.availableGeometries(), minimumSize());
+    resize(bounds.size());
+    // The restore button returns to these; a size the screens cannot hold is not kept.
+    FSavedWidth = width();
+    FSavedHeight = height();
+    bounds.setSize(size());
     if (const QRect available = m_services.availableGeometry(); !available.isNull())
         bounds = FormSize::visibleBounds(bounds, m_services.screenGeometries(), available);
     move(bounds.topLeft());
@@ -782,8 +787,9 @@ void TMainFrm::img_max_highlightClick()
     if (width() == area.width())
         resize(FSavedWidth, FSavedHeight);
     else
-        resize(area.width(), area.height() - 30);
-    move((area.width() - width()) / 2, (area.height() - height() - 30) / 2);
+        resize(area.width(), area.height() - FormSize::kTaskBarAllowance);
+    move((area.width() - width()) / 2,
+         (area.height() - height() - FormSize::kTaskBarAllowance) / 2);
 }
 
 void TMainFrm::endApplication()

@@ -1,5 +1,8 @@
 #include "pictureopendialog.h"
 
+#include "regularfile.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -59,8 +62,9 @@ void PictureOpenDialog::applyPatterns()
 void PictureOpenDialog::showPreview(const QString &path)
 {
     m_preview->clear();
-    if (!QFileInfo(path).isFile()) return;
-    QImageReader reader(path);
+    QFile file;
+    if (!RegularFile::openForReading(file, path)) return;
+    QImageReader reader(&file);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > 200 || size.height() > 200))
         reader.setScaledSize(size.scaled(m_preview->size(), Qt::KeepAspectRatio));

@@ -53,10 +53,11 @@ public:
     // Local date and time.
     virtual QDateTime now() const = 0;
 
-    // The primary screen, whole and without the desktop's panels, and every screen.
+    // The primary screen, whole and without the desktop's panels; every screen, likewise.
     virtual QRect screenGeometry() const = 0;
     virtual QRect availableGeometry() const = 0;
     virtual QList<QRect> screenGeometries() const = 0;
+    virtual QList<QRect> availableGeometries() const = 0;
 
     // Installs a BMP file as the wallpaper and waits for the desktop's answer. Runs on a worker
     // thread: it touches no widget and no state of the windows.

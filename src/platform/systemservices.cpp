@@ -142,6 +142,14 @@ QList<QRect> SystemServices::screenGeometries() const
     return screens;
 }
 
+QList<QRect> SystemServices::availableGeometries() const
+{
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    return areas;
+}
+
 DesktopWallpaper::Result SystemServices::installWallpaper(const QString &path)
 {
     return DesktopWallpaper::install(path);

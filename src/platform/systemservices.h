@@ -17,6 +17,7 @@ public:
     QRect screenGeometry() const override;
     QRect availableGeometry() const override;
     QList<QRect> screenGeometries() const override;
+    QList<QRect> availableGeometries() const override;
     DesktopWallpaper::Result installWallpaper(const QString &path) override;
     void quit() override;
 

@@ -1,8 +1,13 @@
 #include "textfile.h"
 
+#include "regularfile.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace TextFile
 {
@@ -19,8 +24,8 @@ QString decode(const QByteArray &bytes)
 
 std::optional<QStringList> readLines(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QFile file;
+    if (!RegularFile::openForReading(file, path)) return std::nullopt;
     QString text = decode(file.readAll());
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     text.replace(u"\r\n"_qs, u"\n"_qs);
@@ -32,15 +37,29 @@ std::optional<QStringList> readLines(const QString &path)
 
 bool writeLines(const QString &path, const QStringList &lines)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
     QByteArray bytes;
     for (const QString &line : lines) {
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    if (file.write(bytes) != bytes.size()) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    // QSaveFile keeps small writes in its buffer and renames even when the last flush failed,
+    // which left an empty file on a full disk. Returning before commit() discards the
+    // temporary file and keeps the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) return false;
+    // Some file systems report a lack of space only when the data reaches the disk.
+    if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != EROFS) return false;
     return file.commit();
+}
+
+QString excerpt(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit) return text;
+    qsizetype cut = limit - 1;
+    // Never split a surrogate pair.
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate()) --cut;
+    return text.left(cut) + u'…';
 }
 
 } // namespace TextFile

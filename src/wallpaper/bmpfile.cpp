@@ -1,5 +1,8 @@
 #include "bmpfile.h"
 
+#include "regularfile.h"
+#include "textfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -76,10 +79,15 @@ namespace
 template <typename Fill> bool replaceWith(const QString &path, Fill fill)
 {
     const QString part = path + QStringLiteral(".part");
+    // A leftover of that name (a FIFO would block the open) goes first; the new file is made
+    // fresh.
+    QFile::remove(part);
     QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const bool written = fill(file);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    // The buffered tail is written by flush(); a failure there must not pass as success.
+    bool written = fill(file) && file.flush();
     file.close();
+    written = written && file.error() == QFileDevice::NoError;
     std::error_code ec;
     if (written)
         std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
@@ -156,7 +164,10 @@ bool write(const QImage &image, const QString &path, int bitsPerPixel, QString *
         }
         return true;
     });
-    if (!ok) setError(error, QStringLiteral("无法写入文件“%1”").arg(QFileInfo(path).fileName()));
+    if (!ok)
+        setError(
+            error,
+            QStringLiteral("无法写入文件“%1”").arg(TextFile::excerpt(QFileInfo(path).fileName())));
     return ok;
 }
 
@@ -164,20 +175,26 @@ std::optional<QImage> read(const QString &path, QString *error)
 {
     // Pictures up to 100 megapixels at 4 bytes each; Qt's default cap is 256 MB.
     if (QImageReader::allocationLimit() < 512) QImageReader::setAllocationLimit(512);
-    QImage image;
-    QFile file(path);
-    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) image = readPlain(file);
-    file.close();
-    QImageReader reader(path, "bmp");
+    const QString name = TextFile::excerpt(QFileInfo(path).fileName());
+    // Every read goes through this one handle: QImageReader given the path would open a FIFO
+    // and wait for a writer forever.
+    QFile file;
+    if (!RegularFile::openForReading(file, path)) {
+        setError(error, QStringLiteral("无法读取图片“%1”").arg(name));
+        return std::nullopt;
+    }
+    QImage image = readPlain(file);
+    file.seek(0);
+    QImageReader reader(&file, "bmp");
     reader.setAutoDetectImageFormat(false);
     // A run-length bitmap of a few bytes can claim any size; refuse it before Qt takes memory.
     if (const QSize size = image.isNull() ? reader.size() : QSize();
         size.isValid() && qint64(size.width()) * size.height() > kMaxPixels) {
-        setError(error, QStringLiteral("图片“%1”太大").arg(QFileInfo(path).fileName()));
+        setError(error, QStringLiteral("图片“%1”太大").arg(name));
         return std::nullopt;
     }
-    if (image.isNull() && (!QFileInfo(path).isFile() || !reader.read(&image) || image.isNull())) {
-        setError(error, QStringLiteral("无法读取图片“%1”").arg(QFileInfo(path).fileName()));
+    if (image.isNull() && (!reader.read(&image) || image.isNull())) {
+        setError(error, QStringLiteral("无法读取图片“%1”").arg(name));
         return std::nullopt;
     }
     if (image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);

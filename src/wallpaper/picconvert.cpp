@@ -3,6 +3,8 @@
 #include "bmpfile.h"
 #include "gifcodec.h"
 #include "jpegcodec.h"
+#include "regularfile.h"
+#include "textfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,9 +25,9 @@ constexpr qint64 kMaxFileBytes = 1LL << 30;
 
 PicResult convert(const QString &path, bool gif)
 {
-    const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+    const QString name = TextFile::excerpt(QFileInfo(path).fileName());
+    QFile file;
+    if (!RegularFile::openForReading(file, path) || file.size() > kMaxFileBytes)
         return {QString(), QStringLiteral("无法读取图片“%1”").arg(name)};
     const QByteArray data = file.readAll();
     file.close();

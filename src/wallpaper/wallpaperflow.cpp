@@ -75,10 +75,9 @@ bool TWallpaperFlow::LoadConfigSetBg(QString *error)
     if (!ok) {
         if (error) {
             const QString first = lines && !lines->isEmpty() ? lines->first() : QString();
-            *error =
-                lines
-                    ? QStringLiteral("设置文件“configSetBg.ini”中的“%1”不是有效的整数。").arg(first)
-                    : QStringLiteral("无法读取设置文件“configSetBg.ini”。");
+            *error = lines ? QStringLiteral("设置文件“configSetBg.ini”中的“%1”不是有效的整数。")
+                                 .arg(TextFile::excerpt(first))
+                           : QStringLiteral("无法读取设置文件“configSetBg.ini”。");
         }
         return false;
     }
@@ -202,7 +201,8 @@ TWallpaperFlow::ApplyResult TWallpaperFlow::prepareApply(QWidget *pnlRight, QStr
         ++FBgIndex;
         if (FBgIndex >= n) FBgIndex = 1;
         if (FBgIndex >= n)
-            return failed(QStringLiteral("背景图片“%1”不存在。").arg(PicBGList[0].PicFile));
+            return failed(QStringLiteral("背景图片“%1”不存在。")
+                              .arg(TextFile::excerpt(PicBGList[0].PicFile)));
         desk.BGFile = folder + PicBGList[FBgIndex].PicFile;
     }
     desk.ContentFile = folder + QStringLiteral("Content.bmp");
@@ -211,8 +211,8 @@ TWallpaperFlow::ApplyResult TWallpaperFlow::prepareApply(QWidget *pnlRight, QStr
     if (!content) return failed(QStringLiteral("无法读取周记内容图片。"));
     std::optional<QImage> background = BmpFile::read(desk.BGFile, &error);
     if (!background)
-        return failed(
-            QStringLiteral("无法读取背景图片“%1”。").arg(QFileInfo(desk.BGFile).fileName()));
+        return failed(QStringLiteral("无法读取背景图片“%1”。")
+                          .arg(TextFile::excerpt(QFileInfo(desk.BGFile).fileName())));
     MixPicFrm.img1 = std::move(*content);
     MixPicFrm.img2 = std::move(*background);
     const QSize contentSize = MixPicFrm.img1.size();
@@ -222,7 +222,7 @@ TWallpaperFlow::ApplyResult TWallpaperFlow::prepareApply(QWidget *pnlRight, QStr
         if (mixed.tooShort)
             return failed(QStringLiteral(
                               "背景图片“%1”（%2×%3）太小，放不下本周内容（高度至少需要 %4 像素）。")
-                              .arg(QFileInfo(desk.BGFile).fileName())
+                              .arg(TextFile::excerpt(QFileInfo(desk.BGFile).fileName()))
                               .arg(backgroundSize.width())
                               .arg(backgroundSize.height())
                               .arg(contentSize.height() + kTopOffset));

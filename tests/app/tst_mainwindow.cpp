@@ -66,6 +66,16 @@ QRect primaryScreen()
 }
 
 // The bounds of a first run: the minimum size, centred within the screen height less 30.
+// Stored bounds as applied: no larger than the screen's available area, never below the
+// window's minimum size.
+QRect heldByScreen(QRect r)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    r.setWidth(qMax(906, qMin(r.width(), area.width())));
+    r.setHeight(qMax(540, qMin(r.height(), area.height())));
+    return r;
+}
+
 QRect firstRunBounds()
 {
     const QRect s = primaryScreen();
@@ -204,7 +214,7 @@ private slots:
             QCOMPARE(shown.width(), qMin(906, screen.width()));
             QCOMPARE(shown.height(), qMin(540, screen.height()));
         } else {
-            QCOMPARE(frm->geometry(), expected);
+            QCOMPARE(frm->geometry(), heldByScreen(expected));
         }
         QCOMPARE(bytes(path), before); // read only
     }
@@ -272,7 +282,7 @@ private slots:
                  month == u"now" ? QString::number(QDate::currentDate().month()) : month);
         QCOMPARE(child(frm, "lblMonth")->property("text").toString(), label);
         if (applied) {
-            QCOMPARE(frm->geometry(), QRect(30, 40, 1000, 600));
+            QCOMPARE(frm->geometry(), heldByScreen(QRect(30, 40, 1000, 600)));
         } else {
             QCOMPARE(frm->size(), QSize(913, 540)); // the designed size, at least the minimum
             QCOMPARE(frm->x(), (primaryScreen().width() - 913) / 2);

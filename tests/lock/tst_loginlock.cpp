@@ -1,13 +1,17 @@
+#include "fifoguard.h"
 #include "lockfixture.h"
 #include "loginlock.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -59,6 +63,10 @@ private slots:
     void endsWithoutAcceptedPassword();
     void passwordRemovedWhilePromptOpen();
     void promptWindow();
+    void acceptedPasswordIsStoredHashed_data();
+    void acceptedPasswordIsStoredHashed();
+    void unreadableFileKeepsTheLock_data();
+    void unreadableFileKeepsTheLock();
 };
 
 void TestLoginLock::noPromptWithoutPassword_data()
@@ -217,6 +225,104 @@ void TestLoginLock::promptWindow()
     QVERIFY(flags & Qt::FramelessWindowHint);
     QVERIFY(modal);
     QCOMPARE(echo, QLineEdit::Password);
+}
+
+void TestLoginLock::acceptedPasswordIsStoredHashed_data()
+{
+    QTest::addColumn<bool>("legacy");
+    QTest::newRow("plain text of an earlier version") << true;
+    QTest::newRow("already a hash") << false;
+}
+
+void TestLoginLock::acceptedPasswordIsStoredHashed()
+{
+    QFETCH(bool, legacy);
+    LockFixture fx;
+    if (legacy) {
+        LockFixture::writeRaw("abc\r\nabc\r\n-1\r\n");
+        QVERIFY(QFile::setPermissions(LoginFile::path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                             QFile::ReadGroup | QFile::ReadOther));
+    } else {
+        QVERIFY(LoginFile::write(true, u"abc"_qs));
+    }
+    const QByteArray before = LockFixture::readRaw();
+    const PromptRun run = runCheck(fx.services, [&](TLockLogin *p) {
+        QTest::keyClicks(passwordBox(p), u"abc"_qs);
+        button(p, "spdOK")->click();
+    });
+    QVERIFY(run.result);
+    const QStringList lines = LoginFile::read().value();
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(LoginFile::isHash(lines[0]));
+    QCOMPARE(lines[1], lines[0]);
+    QCOMPARE(lines[2], u"-1"_qs);
+    QVERIFY(LoginFile::matches(lines[0], u"abc"_qs));
+    QVERIFY(!LoginFile::matches(lines[0], u"abd"_qs));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(LoginFile::path()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    if (!legacy) QCOMPARE(LockFixture::readRaw(), before); // a hash is not written again
+}
+
+void TestLoginLock::unreadableFileKeepsTheLock_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder") << u"folder"_qs;
+    QTest::newRow("a FIFO") << u"fifo"_qs;
+    QTest::newRow("a dangling link") << u"link"_qs;
+    QTest::newRow("no read permission") << u"mode"_qs;
+}
+
+void TestLoginLock::unreadableFileKeepsTheLock()
+{
+    QFETCH(QString, kind);
+    LockFixture fx;
+    const QString file = LoginFile::path();
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(file));
+    } else if (kind == u"fifo") {
+        QVERIFY(makeFifo(file));
+    } else if (kind == u"link") {
+        QVERIFY(QFile::link(fx.dir.filePath(u"elsewhere"_qs), file));
+    } else {
+        if (::geteuid() == 0) QSKIP("root reads a file without read permission");
+        LockFixture::writeRaw("abc\r\nabc\r\n-1\r\n");
+        QVERIFY(QFile::setPermissions(file, QFile::WriteOwner));
+    }
+    const auto makeReadable = [&] {
+        if (kind == u"folder")
+            QDir().rmdir(file);
+        else if (kind == u"mode")
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        else
+            QFile::remove(file);
+        LockFixture::writeRaw("abc\r\nabc\r\n-1\r\n");
+    };
+
+    int messagesWhileUnreadable = -1;
+    bool stayedOpen = false;
+    FifoWatchdog guard({file});
+    const PromptRun run = runCheck(fx.services, [&](TLockLogin *p) {
+        // Any text, the right one included, is refused while the file cannot be read.
+        QTest::keyClicks(passwordBox(p), u"abc"_qs);
+        button(p, "spdOK")->click();
+        messagesWhileUnreadable = int(fx.messages.size());
+        stayedOpen = p->isVisible() && !LoginPassed && passwordBox(p)->text().isEmpty();
+        makeReadable();
+        QTest::keyClicks(passwordBox(p), u"abc"_qs);
+        button(p, "spdOK")->click();
+    });
+    QVERIFY(!guard.fired());
+    QVERIFY(run.promptSeen);
+    QCOMPARE(messagesWhileUnreadable, 2); // at start-up and at 确定
+    QVERIFY(stayedOpen);
+    for (int i = 0; i < messagesWhileUnreadable; ++i) {
+        QVERIFY2(fx.messages[i].text.contains(u"无法读取登录密码文件"_qs) &&
+                     fx.messages[i].text.contains(file),
+                 qPrintable(fx.messages[i].text));
+    }
+    QVERIFY(!run.leftOpen);
+    QVERIFY(run.result);
 }
 
 QTEST_MAIN(TestLoginLock)

@@ -1,3 +1,4 @@
+#include "fulldisk.h"
 #include "lockfixture.h"
 #include "loginlock.h"
 #include "untpwset.h"
@@ -53,6 +54,8 @@ private slots:
     void formShow_data();
     void formShow();
     void unwritableFileKeepsWindowOpen();
+    void fullDiskKeepsOldPassword_data();
+    void fullDiskKeepsOldPassword();
 };
 
 void TestPwset::validation_data()
@@ -242,6 +245,50 @@ void TestPwset::unwritableFileKeepsWindowOpen()
     QCOMPARE(fx.messages[0].caption, u"KQ周记事本"_qs);
     QVERIFY(fx.messages[0].text.contains(LoginFile::path()));
     QVERIFY(!QFile::exists(LoginFile::path()));
+}
+
+void TestPwset::fullDiskKeepsOldPassword_data()
+{
+    QTest::addColumn<FullDisk::Kind>("kind");
+    QTest::addColumn<bool>("enable");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("file-size limit, new password")
+        << FullDisk::Kind::FileSizeLimit << true << u"登录密码没有设置"_qs;
+    QTest::newRow("file-size limit, password off")
+        << FullDisk::Kind::FileSizeLimit << false << u"登录密码没有取消"_qs;
+    QTest::newRow("full tmpfs, new password")
+        << FullDisk::Kind::FullTmpfs << true << u"登录密码没有设置"_qs;
+}
+
+void TestPwset::fullDiskKeepsOldPassword()
+{
+    QFETCH(FullDisk::Kind, kind);
+    QFETCH(bool, enable);
+    QFETCH(QString, says);
+    LockFixture fx;
+    FullDisk disk(kind);
+    if (!disk.ready()) QSKIP("no right to mount a tmpfs here");
+    QVERIFY(QDir(disk.path()).mkdir(u"Data"_qs));
+    ProgramFolder::setRoot(disk.path());
+    QVERIFY(LoginFile::write(true, u"old"_qs));
+    const QByteArray before = LockFixture::readRaw();
+
+    TpwsetFrm frm(fx.services);
+    Widgets w(frm);
+    disk.arm();
+    const int result = openModal(frm, [&] {
+        w.check->setChecked(enable);
+        w.edit1->setText(u"new"_qs);
+        w.edit2->setText(u"new"_qs);
+        w.apply->click();
+        QVERIFY(frm.isVisible());
+    });
+    disk.disarm();
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(fx.messages.size(), 1);
+    QVERIFY2(fx.messages[0].text.contains(says), qPrintable(fx.messages[0].text));
+    QCOMPARE(LockFixture::readRaw(), before);
+    QVERIFY(LoginFile::matches(LoginFile::read().value().first(), u"old"_qs));
 }
 
 QTEST_MAIN(TestPwset)

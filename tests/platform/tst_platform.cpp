@@ -1,3 +1,5 @@
+#include "fifoguard.h"
+#include "fulldisk.h"
 #include "programfolder.h"
 #include "textfile.h"
 
@@ -61,6 +63,63 @@ private slots:
         QCOMPARE(TextFile::readLines(file).value(), (QStringList{u"背景图片.bmp"_qs, u"2"_qs}));
         QVERIFY(!TextFile::readLines(dir.filePath("missing.ini")).has_value());
         QVERIFY(!TextFile::writeLines(dir.filePath("no/such/folder/x.ini"), {u"1"_qs}));
+    }
+
+    void failedWriteKeepsOldFile_data()
+    {
+        QTest::addColumn<FullDisk::Kind>("kind");
+        QTest::addColumn<int>("lineLength");
+        // A short file stays in QSaveFile's buffer until the commit; a long one is written at
+        // once.
+        QTest::newRow("file-size limit, short") << FullDisk::Kind::FileSizeLimit << 40;
+        QTest::newRow("file-size limit, long") << FullDisk::Kind::FileSizeLimit << 100'000;
+        QTest::newRow("full tmpfs, short") << FullDisk::Kind::FullTmpfs << 40;
+        QTest::newRow("full tmpfs, long") << FullDisk::Kind::FullTmpfs << 100'000;
+    }
+    void failedWriteKeepsOldFile()
+    {
+        QFETCH(FullDisk::Kind, kind);
+        QFETCH(int, lineLength);
+        FullDisk disk(kind);
+        if (!disk.ready()) QSKIP("no right to mount a tmpfs here");
+        const QString file = disk.filePath(QStringLiteral("FormSize.ini"));
+        QVERIFY(TextFile::writeLines(file, {u"1"_qs, u"2"_qs}));
+        disk.arm();
+        const bool written = TextFile::writeLines(file, {QString(lineLength, u'9'), u"2"_qs});
+        disk.disarm();
+        QVERIFY(!written);
+        QCOMPARE(TextFile::readLines(file).value(), (QStringList{u"1"_qs, u"2"_qs}));
+        QCOMPARE(disk.strayFiles({QStringLiteral("FormSize.ini")}), QStringList());
+    }
+
+    void fifoIsNotReadAndDoesNotBlock()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("FormSize.ini"));
+        QVERIFY(makeFifo(fifo));
+        std::optional<QStringList> lines{QStringList()};
+        QVERIFY(returnsWithoutBlocking(fifo, [&] { lines = TextFile::readLines(fifo); }));
+        QVERIFY(!lines.has_value());
+    }
+
+    void excerptOfHugeLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("short stays") << u"abc"_qs << u"abc"_qs;
+        QTest::newRow("exactly 80 stays") << QString(80, u'a') << QString(80, u'a');
+        QTest::newRow("10 MB line") << QString(10'000'000, u'x') << QString(79, u'x') + u'…';
+        // U+20000 is a surrogate pair; the cut falls between its halves.
+        QTest::newRow("no half character")
+            << QString(78, u'a') + QString::fromUcs4(U"\U00020000xyz") << QString(78, u'a') + u'…';
+    }
+    void excerptOfHugeLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const QString cut = TextFile::excerpt(text);
+        QCOMPARE(cut, expected);
+        QVERIFY(cut.size() <= 80);
     }
 };
 

@@ -74,6 +74,15 @@ QList<QRect> FakeServices::screenGeometries() const
     return list;
 }
 
+QList<QRect> FakeServices::availableGeometries() const
+{
+    if (availableAreas) return *availableAreas;
+    QList<QRect> list;
+    for (const QScreen *s : QGuiApplication::screens())
+        list << s->availableGeometry();
+    return list;
+}
+
 DesktopWallpaper::Result FakeServices::installWallpaper(const QString &path)
 {
     {

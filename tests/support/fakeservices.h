@@ -40,6 +40,7 @@ public:
     std::optional<QRect> screen;
     std::optional<QRect> available;
     std::optional<QList<QRect>> screens;
+    std::optional<QList<QRect>> availableAreas;
 
     // The desktop. Runs on the apply's worker thread; unset, every picture is taken.
     std::function<DesktopWallpaper::Result(const QString &path)> installer;
@@ -57,6 +58,7 @@ public:
     QRect screenGeometry() const override;
     QRect availableGeometry() const override;
     QList<QRect> screenGeometries() const override;
+    QList<QRect> availableGeometries() const override;
     DesktopWallpaper::Result installWallpaper(const QString &path) override;
     void quit() override;
 

@@ -103,6 +103,16 @@ class TstDesktopWallpaper : public QObject
     {
         qputenv("PATH", m_dir.filePath(QStringLiteral("bin")).toLocal8Bit() + ':' + m_path);
     }
+    // The compiled sway stand-in first on PATH; returns the file it records paths in.
+    QString useSwayStandIn()
+    {
+        qputenv("PATH",
+                QFile::encodeName(m_dir.filePath(QStringLiteral("swaybin"))) + ':' + m_path);
+        const QString swayLog = m_dir.filePath(QStringLiteral("sway.log"));
+        QFile::remove(swayLog);
+        qputenv("KQ_SWAY_LOG", QFile::encodeName(swayLog));
+        return swayLog;
+    }
 
 private slots:
     void initTestCase()
@@ -116,6 +126,10 @@ private slots:
             file.write(QByteArray(kLogPrelude) + standIn[1]);
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("swaybin"))));
+        QVERIFY(
+            QFile::link(QCoreApplication::applicationDirPath() + QStringLiteral("/fake_swaymsg"),
+                        m_dir.filePath(QStringLiteral("swaybin/swaymsg"))));
         QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("周 记 本"))));
         m_picture = m_dir.filePath(QStringLiteral("周 记 本/Mix.bmp"));
         QFile picture(m_picture);
@@ -208,6 +222,46 @@ private slots:
         QVERIFY(!r.error.isEmpty());
     }
 
+    // The read-back must not depend on the locale: gsettings prints '?' for every non-ASCII
+    // character when the session's locale is not installed.
+    void mateReadBackWhateverTheLocale_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::newRow("UTF-8 locale not installed") << QByteArray("zz_ZZ.UTF-8");
+        QTest::newRow("C locale") << QByteArray("C");
+    }
+    void mateReadBackWhateverTheLocale()
+    {
+        QFETCH(QByteArray, locale);
+        const QString compiler =
+            QStandardPaths::findExecutable(QStringLiteral("glib-compile-schemas"));
+        if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty() ||
+            compiler.isEmpty())
+            QSKIP("gsettings or glib-compile-schemas not installed");
+        QTemporaryDir schemas;
+        QFile xml(schemas.filePath(QStringLiteral("org.mate.background.gschema.xml")));
+        QVERIFY(xml.open(QIODevice::WriteOnly));
+        xml.write(R"(<schemalist>
+  <schema id="org.mate.background" path="/org/mate/desktop/background/">
+    <key name="picture-filename" type="s"><default>''</default></key>
+    <key name="picture-options" type="s"><default>'zoom'</default></key>
+  </schema>
+</schemalist>
+)");
+        xml.close();
+        QCOMPARE(QProcess::execute(compiler, {schemas.path()}), 0);
+        const QByteArray oldLocale = qgetenv("LC_ALL");
+        qputenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(schemas.path()));
+        qputenv("GSETTINGS_BACKEND", "keyfile");
+        qputenv("LC_ALL", locale);
+        const DesktopWallpaper::Result r = DesktopWallpaper::install(m_picture, Desktop::Mate);
+        qputenv("LC_ALL", oldLocale);
+        qunsetenv("GSETTINGS_BACKEND");
+        qunsetenv("GSETTINGS_SCHEMA_DIR");
+        QVERIFY(m_picture.contains(QStringLiteral("周 记 本")));
+        QVERIFY2(r.ok, qPrintable(r.error));
+    }
+
     void commandLines_data()
     {
         QTest::addColumn<Desktop>("desktop");
@@ -247,8 +301,6 @@ private slots:
         QTest::newRow("LXQt") << Desktop::Lxqt
                               << QList<QStringList>{{"pcmanfm-qt", "--set-wallpaper=@",
                                                      "--wallpaper-mode=stretch"}};
-        QTest::newRow("sway") << Desktop::Sway
-                              << QList<QStringList>{{"swaymsg", "output * bg \"@\" stretch"}};
         QTest::newRow("other X11: feh")
             << Desktop::OtherX11 << QList<QStringList>{{"feh", "--bg-scale", "@"}};
     }
@@ -277,6 +329,64 @@ private slots:
         file.close();
         const DesktopWallpaper::Result r = DesktopWallpaper::install(picture, Desktop::OtherX11);
         QVERIFY2(r.ok, qPrintable(r.error));
+    }
+
+    // The folder names are the attack and the awkward cases; the stand-in parses the command as
+    // sway does and records the path that comes out of its expansion.
+    void swayTakesEveryPathLiterally_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("command substitution") << "$(touch injected)";
+        QTest::newRow("backquotes") << "`touch injected`";
+        QTest::newRow("single quote") << "it's";
+        QTest::newRow("double quotes") << "say \"hi\"";
+        QTest::newRow("quote escape attempt") << "a'\\''$(touch injected)'";
+        QTest::newRow("two spaces") << "two  spaces";
+        QTest::newRow("sway variable and $$") << "$mod $pic $$ $";
+        QTest::newRow("backslashes") << "back\\slash\\$mod\\";
+        QTest::newRow("command separators") << "semi;colon,comma";
+        QTest::newRow("shell characters") << "~t *g? [x] #h {a,b} |&<>()";
+        QTest::newRow("variable in braces") << "${HOME}";
+        QTest::newRow("Chinese and spaces") << "周 记 本";
+    }
+    void swayTakesEveryPathLiterally()
+    {
+        QFETCH(QString, folder);
+        const QString swayLog = useSwayStandIn();
+
+        QTemporaryDir place;
+        QVERIFY(QDir(place.path()).mkdir(folder));
+        const QString picture = place.path() + u'/' + folder + QStringLiteral("/Mix.bmp");
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BM");
+        file.close();
+
+        const DesktopWallpaper::Result r = DesktopWallpaper::install(picture, Desktop::Sway);
+        const QString injected = m_dir.filePath(QStringLiteral("state/injected"));
+        const bool ran = QFile::exists(injected);
+        QFile::remove(injected);
+        QVERIFY2(!ran, "a command in the path was run");
+        QFile recorded(swayLog);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        QCOMPARE(QFile::decodeName(recorded.readAll()), picture + u'\n');
+        QVERIFY2(r.ok, qPrintable(r.error));
+    }
+
+    void swayRefusesControlCharacters()
+    {
+        const QString swayLog = useSwayStandIn();
+        QTemporaryDir place;
+        const QString folder = QStringLiteral("line\nbreak");
+        QVERIFY(QDir(place.path()).mkdir(folder));
+        const QString picture = place.path() + u'/' + folder + QStringLiteral("/Mix.bmp");
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const DesktopWallpaper::Result r = DesktopWallpaper::install(picture, Desktop::Sway);
+        QVERIFY(!r.ok);
+        QVERIFY(r.error.contains(QStringLiteral("sway")));
+        QVERIFY(!QFile::exists(swayLog)); // sway was never asked
     }
 
     void missingToolIsAFailure_data()

@@ -1,4 +1,5 @@
 #include "bmpfile.h"
+#include "fifoguard.h"
 #include "gifcodec.h"
 #include "jpegcodec.h"
 #include "picconvert.h"
@@ -351,6 +352,49 @@ private slots:
         QVERIFY(!r.ok());
         QVERIFY(r.bmpPath.isEmpty());
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("bad.bmp"))));
+    }
+
+    // A FIFO named like a picture: every reader refuses it at once instead of waiting for a
+    // writer.
+    void fifoPictureIsRefusedWithoutBlocking_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bmp read") << "A1.bmp";
+        QTest::newRow("jpg convert") << "photo.jpg";
+        QTest::newRow("gif convert") << "anim.gif";
+    }
+    void fifoPictureIsRefusedWithoutBlocking()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(name);
+        QVERIFY(makeFifo(fifo));
+        bool refused = false;
+        QString error;
+        QVERIFY(returnsWithoutBlocking(fifo, [&] {
+            if (name.endsWith(u".bmp")) {
+                refused = !BmpFile::read(fifo, &error).has_value();
+            } else {
+                const PicResult r = PicToBmp(fifo);
+                refused = !r.ok();
+                error = r.error;
+            }
+        }));
+        QVERIFY(refused);
+        QVERIFY2(error.contains(name), qPrintable(error));
+    }
+
+    void writeReplacesLeftoverPartFifo()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("Mix.bmp"));
+        QVERIFY(makeFifo(target + QStringLiteral(".part")));
+        bool written = false;
+        QVERIFY(returnsWithoutBlocking(target + QStringLiteral(".part"), [&] {
+            written = BmpFile::write(pattern(4, 3), target, 24);
+        }));
+        QVERIFY(written);
+        QCOMPARE(BmpFile::read(target).value(), pattern(4, 3));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "deskbgsetfrm.h"
+#include "fifoguard.h"
 #include "inforfrm.h"
 #include "settransfrm.h"
 #include "wallpaperfixture.h"
@@ -385,6 +386,31 @@ private slots:
         QCOMPARE(flow.FBgIndex, index);
         QCOMPARE(QFile::exists(fx.pictures() + "Mix.bmp"), mixWritten);
         QVERIFY(QFile::exists(fx.pictures() + "Content.bmp")); // what was written stays
+    }
+
+    // FIFOs in place of the selected picture and of its fallback: the apply refuses them with
+    // its failure message instead of waiting for a writer.
+    void fifoBackgroundsAreRefused()
+    {
+        WallpaperFixture fx;
+        Installs installs(fx);
+        QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"A1.bmp", "A1.bmp", "B.bmp"})));
+        QVERIFY(makeFifo(fx.pictures() + "A1.bmp"));
+        QVERIFY(makeFifo(fx.pictures() + "B.bmp"));
+        TWallpaperFlow flow(fx.services);
+        QVERIFY(flow.LoadPicBGList(false)); // index 2: B.bmp, then A1.bmp
+        flow.ShowSetBgInfo = false;
+        WeekPanel panel;
+        {
+            FifoWatchdog guard({fx.pictures() + "A1.bmp", fx.pictures() + "B.bmp"});
+            flow.imgAppToDeskClick(&panel, nullptr);
+            QVERIFY(!guard.fired());
+        }
+        QCOMPARE(installs.paths.size(), 0);
+        QCOMPARE(fx.messages.size(), 1);
+        QVERIFY2(fx.messages[0].contains(QStringLiteral("A1.bmp")) &&
+                     fx.messages[0].contains(QStringLiteral("壁纸未更换")),
+                 qPrintable(fx.messages[0]));
     }
 
     void transparencySetting_data()

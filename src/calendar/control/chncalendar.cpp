@@ -28,8 +28,6 @@ constexpr int kGradientBands = 256;
 // The two spinner values beyond the months: December before, January after.
 constexpr int kMonthBefore = 0;
 constexpr int kMonthAfter = 13;
-const QColor kWeekendDayColor(0xFF, 0x00, 0x00);
-const QColor kFirstLunarDayColor(0xFF, 0x00, 0x00);
 
 // Sizes are given in points at 96 dpi, as the layout's pixel positions assume; pixel sizes keep
 // the title bar and cells in place whatever the screen's resolution.
@@ -50,11 +48,6 @@ QFont MakeFont(const QString &family, int points, bool bold = false, bool underl
     font.setUnderline(underline);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
-}
-
-QString Text(const std::string &utf8)
-{
-    return QString::fromStdString(utf8);
 }
 
 // Fills the text's own box in white before the text, so that a watermark digit hides whatever
@@ -248,133 +241,6 @@ void TChnCalendar::setShowWeekNum(bool value)
     RefreshGrid();
 }
 
-void TChnCalendar::setShowFrame(bool value)
-{
-    FShowFrame = value;
-    RebuildAndRepaint();
-}
-
-void TChnCalendar::setShowBackYearMonth(bool value)
-{
-    FShowBackYearMonth = value;
-    RebuildAndRepaint();
-}
-
-void TChnCalendar::setShowWeekNumLine(bool value)
-{
-    FShowWeekNumLine = value;
-    RefreshGrid();
-}
-
-void TChnCalendar::setHideSelection(bool value)
-{
-    FHideSelection = value;
-    // Painting reads it, so the selection shows or hides at once rather than at the next paint.
-    RefreshGrid();
-}
-
-void TChnCalendar::setFontDate(const QFont &font)
-{
-    FFontDate = font;
-    RefreshGrid();
-}
-
-void TChnCalendar::setFontCnDate(const QFont &font)
-{
-    FFontCnDate = font;
-    RefreshGrid();
-}
-
-void TChnCalendar::setColorTitleWeekLine(const QColor &color)
-{
-    FColorTitleWeekLine = color;
-    RefreshGrid();
-}
-
-void TChnCalendar::setColorTitleWeekEnd(const QColor &color)
-{
-    FColorTitleWeekEnd = color;
-    RefreshGrid();
-}
-
-void TChnCalendar::setColorTitleWeek(const QColor &color)
-{
-    FColorTitleWeek = color;
-    RefreshGrid();
-}
-
-void TChnCalendar::setColorCnDate(const QColor &color)
-{
-    FColorCnDate = color;
-    if (FBuilt) BuildMonth(false);
-}
-
-void TChnCalendar::setColorDate(const QColor &color)
-{
-    FColorDate = color;
-    if (FBuilt) BuildMonth(false);
-}
-
-void TChnCalendar::setColorHoliday(const QColor &color)
-{
-    FColorHoliday = color;
-    if (FBuilt) BuildMonth(false);
-}
-
-void TChnCalendar::setColorLunarHolDay(const QColor &color)
-{
-    FColorLunarHolDay = color;
-    if (FBuilt) BuildMonth(false);
-}
-
-void TChnCalendar::setColorCnHolDay(const QColor &color)
-{
-    FColorCnHolDay = color;
-    if (FBuilt) BuildMonth(false);
-}
-
-void TChnCalendar::setColorSelectedStart(const QColor &color)
-{
-    FColorSelectedStart = color;
-    RefreshGrid();
-}
-
-void TChnCalendar::setColorSelectedEnd(const QColor &color)
-{
-    FColorSelectedEnd = color;
-    RefreshGrid();
-}
-
-void TChnCalendar::setColorSelectedFrame(const QColor &color)
-{
-    FColorSelectedFrame = color;
-    RefreshGrid();
-}
-
-void TChnCalendar::setColorWeekNum(const QColor &color)
-{
-    FColorWeekNum = color;
-    if (FShowWeekNum) RefreshGrid();
-}
-
-void TChnCalendar::setColorShowFrame(const QColor &color)
-{
-    FColorShowFrame = color;
-    if (FShowFrame) RebuildAndRepaint();
-}
-
-void TChnCalendar::setColorBackYear(const QColor &color)
-{
-    FColorBackYear = color;
-    RebuildAndRepaint();
-}
-
-void TChnCalendar::setColorBackMonth(const QColor &color)
-{
-    FColorBackMonth = color;
-    RebuildAndRepaint();
-}
-
 QColor TChnCalendar::ColorTitleToday() const
 {
     return FTodayLabel->palette().color(QPalette::WindowText);
@@ -415,30 +281,6 @@ void TChnCalendar::setColorTitleSelected(const QColor &color)
     SetLabelColor(FInfoLabel, color);
 }
 
-void TChnCalendar::setBackGround(const QImage &picture)
-{
-    FBackGround = picture;
-    RebuildAndRepaint();
-}
-
-void TChnCalendar::setCenter(bool value)
-{
-    FCenter = value;
-    RebuildAndRepaint();
-}
-
-void TChnCalendar::setStretch(bool value)
-{
-    FStretch = value;
-    RebuildAndRepaint();
-}
-
-void TChnCalendar::setTransparent(bool value)
-{
-    FTransparent = value;
-    RebuildAndRepaint();
-}
-
 void TChnCalendar::setAlphaBlend(int value)
 {
     FAlphaBlend = std::clamp(value, 0, 255);
@@ -460,109 +302,66 @@ void TChnCalendar::setDateTime(double value)
 
 void TChnCalendar::BuildMonth(bool raiseChange)
 {
-    const QDate date = *DateOfValue(FDateTime);
-    const int y = date.year();
-    const int m = date.month();
-    const int d = date.day();
+    FModel = BuildMonthModel(*DateOfValue(FDateTime), MonthSettings());
     FBuilt = true;
+    const QDate date = FModel.Date;
+    FCnMonth = FModel.CnMonth;
+    FCnDay = FModel.CnDay;
+    FCnDate = FModel.CnDate;
 
-    FillDayInfo(FCal, FDateTime);
-    FCnMonth = Text(FCal.CnMonthText);
-    FCnDay = Text(FCal.CnDayText);
-    FCnDate = FCnMonth + FCnDay;
-
-    FYearLabel->setText(QString::number(y));
+    FYearLabel->setText(QString::number(date.year()));
     PlaceLabel(FYearLabel, FYearLabel->x(), FYearLabel->y());
-    FMonthLabel->setText(QString::number(m));
+    FMonthLabel->setText(QString::number(date.month()));
     PlaceMonthLabel();
-
-    TcnDateInf &constellation = FCells[kConstellationEntry - 1];
-    TcnDateInf &yearCycle = FCells[kYearCycleEntry - 1];
-    TcnDateInf &animal = FCells[kAnimalEntry - 1];
-    constellation.Used = yearCycle.Used = animal.Used = true;
-    yearCycle.DayText = Text(FCal.YearCycle);
-    animal.DayText = Text(FCal.Animal) + u"年"_qs;
-
-    const QString lead = y >= 1949 ? date.toString(u"yyyy-MM-dd"_qs) : Text(FCal.EraText);
-    FInfoLabel->setText(lead + u" 农历"_qs + FCnDate);
+    FInfoLabel->setText(FModel.InfoText);
     PlaceLabel(FInfoLabel, FInfoLabel->x(), FInfoLabel->y());
 
-    FWeekNums.fill(QString());
-    for (int t = 1; t <= kLastDayEntry; ++t) {
-        TcnDateInf &cell = FCells[t - 1];
-        cell.Used = false;
-        cell.LunarMonth.clear();
-        cell.LunarDay.clear();
-        cell.CnText.clear();
-        cell.DayColor = (t % 7 == 0 || t % 7 == 1) ? kWeekendDayColor : FColorDate;
+    if (FModel.SelectedEntry != 0) {
+        const QPoint at = CellOfEntry(FModel.SelectedEntry);
+        FSettingCell = true;
+        FGrid->setRow(at.y());
+        FGrid->setCol(at.x());
+        FSettingCell = false;
     }
+    // The ground depends on the date only through its year and month.
+    if (FBackYearMonth != QPoint(date.year(), date.month())) RebuildBackground();
+    RefreshGrid();
+    if (raiseChange) emit OnChange();
+}
 
-    const QDate first(y, m, 1);
-    const int s = DayOfWeekOfDate(first);
-    const int n = first.daysInMonth();
-    // A failure from here on keeps the cells built so far and raises no change.
-    try {
-        int lastWeek = -1;
-        int nextRow = 1;
-        for (int t = s; t <= s + n - 1; ++t) {
-            const int k = t - s + 1;
-            const QDate day(y, m, k);
-            FillDayInfo(FCal, ValueOfDate(day));
+TMonthSettings TChnCalendar::MonthSettings() const
+{
+    TMonthSettings settings;
+    settings.ColorDate = FColorDate;
+    settings.ColorCnDate = FColorCnDate;
+    settings.ColorHoliday = FColorHoliday;
+    settings.ColorLunarHolDay = FColorLunarHolDay;
+    settings.ColorCnHolDay = FColorCnHolDay;
+    settings.HasNote = FHasNote;
+    return settings;
+}
 
-            // Row r shows the r-th distinct ISO week met in day order.
-            const int week = day.weekNumber();
-            if (week != lastWeek && nextRow <= 6) {
-                lastWeek = week;
-                FWeekNums[nextRow - 1] = QString::number(week);
-                ++nextRow;
-            }
+void TChnCalendar::setNoteDays(std::function<bool(const QDate &)> hasNote)
+{
+    FHasNote = std::move(hasNote);
+    if (FBuilt) BuildMonth(false);
+}
 
-            TcnDateInf &cell = FCells[t - 1];
-            cell.DayText = QString::number(k);
-            cell.DayOfMonth = k;
-            cell.LunarMonth = Text(FCal.CnMonthText);
-            cell.LunarDay = Text(FCal.CnDayText);
-            // Later rules win: lunar festival over solar term over civil festival over the
-            // lunar day (or, on its first day, the lunar month in red).
-            if (cell.LunarDay == u"初一"_qs) {
-                cell.CnText = cell.LunarMonth;
-                cell.CnColor = kFirstLunarDayColor;
-            } else {
-                cell.CnText = cell.LunarDay;
-                cell.CnColor = FColorCnDate;
-            }
-            if (!FCal.Holiday.empty()) {
-                cell.CnText = Text(FCal.Holiday);
-                cell.CnColor = FColorHoliday;
-            }
-            if (!FCal.SolarTerm.empty()) {
-                cell.CnText = Text(FCal.SolarTerm);
-                cell.CnColor = FColorLunarHolDay;
-            }
-            if (!FCal.CnHoliday.empty()) {
-                cell.CnText = Text(FCal.CnHoliday);
-                cell.CnColor = FColorCnHolDay;
-            }
-
-            if (k == d) {
-                constellation.DayText = Text(FCal.Constellation);
-                const QPoint at = CellOfEntry(t);
-                FSettingCell = true;
-                struct Reset {
-                    bool &flag;
-                    ~Reset() { flag = false; }
-                } reset{FSettingCell};
-                FGrid->setRow(at.y());
-                FGrid->setCol(at.x());
-            }
-            cell.Used = true;
-        }
-        // The ground depends on the date only through its year and month.
-        if (FBackYearMonth != QPoint(y, m)) RebuildBackground();
+void TChnCalendar::Changed(Refresh what)
+{
+    switch (what) {
+    case Refresh::None:
+        break;
+    case Refresh::Grid:
         RefreshGrid();
-        if (raiseChange) emit OnChange();
-    } catch (...) {
-        RefreshGrid();
+        break;
+    case Refresh::Background:
+        RebuildAndRepaint();
+        break;
+    case Refresh::Month:
+        // Until the first build there is no month to recolour.
+        if (FBuilt) BuildMonth(false);
+        break;
     }
 }
 
@@ -764,10 +563,11 @@ void TChnCalendar::GridDrawCell(QPainter &gridPainter, int col, int row, const Q
                 if (FShowWeekNum && col == 0 && FShowWeekNumLine)
                     p.fillRect(QRect(wd - 1, 0, 1, ht), FColorTitleWeekLine);
             } else if (col == 0) {
-                if (FShowWeekNum && !FWeekNums[row - 1].isEmpty()) {
+                const QString &weekNum = FModel.WeekNums[row - 1];
+                if (FShowWeekNum && !weekNum.isEmpty()) {
                     p.setFont(FSmallFont);
                     p.setPen(FColorWeekNum);
-                    DrawTextA(p, QRect(0, 0, wd, ht), FWeekNums[row - 1],
+                    DrawTextA(p, QRect(0, 0, wd, ht), weekNum,
                               DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
                     if (FShowWeekNumLine) p.fillRect(QRect(wd - 1, 0, 1, ht), FColorTitleWeekLine);
                 }
@@ -777,7 +577,7 @@ void TChnCalendar::GridDrawCell(QPainter &gridPainter, int col, int row, const Q
                 if (highlighted)
                     GradientFill(p, QRect(0, 0, wd, ht), kGradientBands, FColorSelectedStart,
                                  FColorSelectedEnd);
-                const TcnDateInf &cell = FCells[t - 1];
+                const TcnDateInf &cell = FModel.Cell(t);
                 if (cell.Used) {
                     if (t >= kConstellationEntry) {
                         if (!cell.DayText.isEmpty()) {
@@ -805,7 +605,7 @@ void TChnCalendar::GridDrawCell(QPainter &gridPainter, int col, int row, const Q
 
 void TChnCalendar::DrawDayCell(QPainter &p, int t, int wd, int ht, bool selected, bool highlighted)
 {
-    const TcnDateInf &cell = FCells[t - 1];
+    const TcnDateInf &cell = FModel.Cell(t);
     const QRect whole(0, 0, wd, ht);
     const int day = cell.DayText.toInt();
 
@@ -838,16 +638,11 @@ void TChnCalendar::GridSelectCell(int col, int row, bool &canSelect)
     canSelect = false;
     if (col == 0 || col == 8 || row == 0) return;
     const int t = EntryOfCell(col, row);
-    if (t <= kLastDayEntry) canSelect = FCells[t - 1].Used;
+    if (t <= kLastDayEntry) canSelect = FModel.Cell(t).Used;
     if (!canSelect) return;
-    try {
-        const QDate current = *DateOfValue(FDateTime);
-        const QDate day(current.year(), current.month(), FCells[t - 1].DayOfMonth);
-        setDateTime(ValueOfDate(day));
-        if (FMouseDown) emit OnDateClick();
-    } catch (...) {
-        setDateTime(NowValue());
-    }
+    const QDate current = *DateOfValue(FDateTime);
+    setDateTime(ValueOfDate(QDate(current.year(), current.month(), FModel.Cell(t).DayOfMonth)));
+    if (FMouseDown) emit OnDateClick();
     canSelect = true;
 }
 

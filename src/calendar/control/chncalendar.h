@@ -6,8 +6,7 @@
 // Every way of changing the date ends in setDateTime, whose month build emits OnChange.
 
 #include "calendargeometry.h"
-
-#include <chncalendaruse.h>
+#include "monthmodel.h"
 
 #include <QColor>
 #include <QFont>
@@ -24,18 +23,6 @@ class QMenu;
 class QPainter;
 class TDateGrid;
 class TUpDown;
-
-// One grid cell of the shown month (entries 1 ... 37 days, 40 ... 42 title texts).
-struct TcnDateInf {
-    int DayOfMonth = 0;
-    bool Used = false;
-    QString DayText; // day number, or the title text in entries 40 ... 42
-    QString LunarMonth;
-    QString LunarDay;
-    QString CnText; // lower text actually shown
-    QColor DayColor;
-    QColor CnColor;
-};
 
 class TChnCalendar;
 
@@ -100,55 +87,77 @@ public:
     bool ShowWeekNum() const { return FShowWeekNum; }
     void setShowWeekNum(bool value);
     bool ShowFrame() const { return FShowFrame; }
-    void setShowFrame(bool value);
+    void setShowFrame(bool value) { Set(FShowFrame, value, Refresh::Background); }
     bool ShowBackYearMonth() const { return FShowBackYearMonth; }
-    void setShowBackYearMonth(bool value);
+    void setShowBackYearMonth(bool value) { Set(FShowBackYearMonth, value, Refresh::Background); }
     bool ShowWeekNumLine() const { return FShowWeekNumLine; }
-    void setShowWeekNumLine(bool value);
+    void setShowWeekNumLine(bool value) { Set(FShowWeekNumLine, value, Refresh::Grid); }
     bool HideSelection() const { return FHideSelection; }
-    void setHideSelection(bool value);
+    // Painting reads it, so the selection shows or hides at once.
+    void setHideSelection(bool value) { Set(FHideSelection, value, Refresh::Grid); }
 
     // The colours of these fonts never show: each cell's own colours replace them.
     QFont FontDate() const { return FFontDate; }
-    void setFontDate(const QFont &font);
+    void setFontDate(const QFont &font) { Set(FFontDate, font, Refresh::Grid); }
     QColor FontDateColor() const { return FFontDateColor; }
     void setFontDateColor(const QColor &color) { FFontDateColor = color; }
     QFont FontCnDate() const { return FFontCnDate; }
-    void setFontCnDate(const QFont &font);
+    void setFontCnDate(const QFont &font) { Set(FFontCnDate, font, Refresh::Grid); }
     QColor FontCnDateColor() const { return FFontCnDateColor; }
     void setFontCnDateColor(const QColor &color) { FFontCnDateColor = color; }
 
     QColor ColorTitleWeekLine() const { return FColorTitleWeekLine; }
-    void setColorTitleWeekLine(const QColor &color);
+    void setColorTitleWeekLine(const QColor &color)
+    {
+        Set(FColorTitleWeekLine, color, Refresh::Grid);
+    }
     QColor ColorTitleWeekEnd() const { return FColorTitleWeekEnd; }
-    void setColorTitleWeekEnd(const QColor &color);
+    void setColorTitleWeekEnd(const QColor &color)
+    {
+        Set(FColorTitleWeekEnd, color, Refresh::Grid);
+    }
     QColor ColorTitleWeek() const { return FColorTitleWeek; }
-    void setColorTitleWeek(const QColor &color);
+    void setColorTitleWeek(const QColor &color) { Set(FColorTitleWeek, color, Refresh::Grid); }
     // The five day colours take effect at once: the shown month is rebuilt without OnChange.
     QColor ColorCnDate() const { return FColorCnDate; }
-    void setColorCnDate(const QColor &color);
+    void setColorCnDate(const QColor &color) { Set(FColorCnDate, color, Refresh::Month); }
     QColor ColorDate() const { return FColorDate; }
-    void setColorDate(const QColor &color);
+    void setColorDate(const QColor &color) { Set(FColorDate, color, Refresh::Month); }
     QColor ColorHoliday() const { return FColorHoliday; }
-    void setColorHoliday(const QColor &color);
+    void setColorHoliday(const QColor &color) { Set(FColorHoliday, color, Refresh::Month); }
     QColor ColorLunarHolDay() const { return FColorLunarHolDay; }
-    void setColorLunarHolDay(const QColor &color);
+    void setColorLunarHolDay(const QColor &color) { Set(FColorLunarHolDay, color, Refresh::Month); }
     QColor ColorCnHolDay() const { return FColorCnHolDay; }
-    void setColorCnHolDay(const QColor &color);
+    void setColorCnHolDay(const QColor &color) { Set(FColorCnHolDay, color, Refresh::Month); }
     QColor ColorSelectedStart() const { return FColorSelectedStart; }
-    void setColorSelectedStart(const QColor &color);
+    void setColorSelectedStart(const QColor &color)
+    {
+        Set(FColorSelectedStart, color, Refresh::Grid);
+    }
     QColor ColorSelectedEnd() const { return FColorSelectedEnd; }
-    void setColorSelectedEnd(const QColor &color);
+    void setColorSelectedEnd(const QColor &color) { Set(FColorSelectedEnd, color, Refresh::Grid); }
     QColor ColorSelectedFrame() const { return FColorSelectedFrame; }
-    void setColorSelectedFrame(const QColor &color);
+    void setColorSelectedFrame(const QColor &color)
+    {
+        Set(FColorSelectedFrame, color, Refresh::Grid);
+    }
     QColor ColorWeekNum() const { return FColorWeekNum; }
-    void setColorWeekNum(const QColor &color);
+    void setColorWeekNum(const QColor &color)
+    {
+        Set(FColorWeekNum, color, FShowWeekNum ? Refresh::Grid : Refresh::None);
+    }
     QColor ColorShowFrame() const { return FColorShowFrame; }
-    void setColorShowFrame(const QColor &color);
+    void setColorShowFrame(const QColor &color)
+    {
+        Set(FColorShowFrame, color, FShowFrame ? Refresh::Background : Refresh::None);
+    }
     QColor ColorBackYear() const { return FColorBackYear; }
-    void setColorBackYear(const QColor &color);
+    void setColorBackYear(const QColor &color) { Set(FColorBackYear, color, Refresh::Background); }
     QColor ColorBackMonth() const { return FColorBackMonth; }
-    void setColorBackMonth(const QColor &color);
+    void setColorBackMonth(const QColor &color)
+    {
+        Set(FColorBackMonth, color, Refresh::Background);
+    }
     // These four live in the labels' own text colours.
     QColor ColorTitleToday() const;
     void setColorTitleToday(const QColor &color);
@@ -175,13 +184,13 @@ public:
     void setCnDay(const QString &text) { FCnDay = text; }
 
     QImage BackGround() const { return FBackGround; }
-    void setBackGround(const QImage &picture);
+    void setBackGround(const QImage &picture) { Set(FBackGround, picture, Refresh::Background); }
     bool Center() const { return FCenter; }
-    void setCenter(bool value);
+    void setCenter(bool value) { Set(FCenter, value, Refresh::Background); }
     bool Stretch() const { return FStretch; }
-    void setStretch(bool value);
+    void setStretch(bool value) { Set(FStretch, value, Refresh::Background); }
     bool Transparent() const { return FTransparent; }
-    void setTransparent(bool value);
+    void setTransparent(bool value) { Set(FTransparent, value, Refresh::Background); }
     // 0 ... 255; the blend uses the value mod 100 as a percentage.
     int AlphaBlend() const { return FAlphaBlend; }
     void setAlphaBlend(int value);
@@ -189,9 +198,14 @@ public:
     void setOnDrawDateCell(TDrawDateCellEvent handler) { FOnDrawDateCell = std::move(handler); }
     void setOnDrawCnDateCell(TDrawDateCellEvent handler) { FOnDrawCnDateCell = std::move(handler); }
 
+    // Which days have notes, asked for every day of each month built; the shown month is
+    // rebuilt at once, without OnChange. An empty function marks none.
+    void setNoteDays(std::function<bool(const QDate &)> hasNote);
+
     // The month model, read by hosts and tests: entries 1 ... 50, week-number rows 1 ... 6.
-    const TcnDateInf &Cell(int t) const { return FCells[t - 1]; }
-    QString WeekNum(int row) const { return FWeekNums[row - 1]; }
+    const TMonthModel &Month() const { return FModel; }
+    const TcnDateInf &Cell(int t) const { return FModel.Cell(t); }
+    QString WeekNum(int row) const { return FModel.WeekNums[row - 1]; }
     const QImage &BackBitmap() const { return FBackBitmap; }
 
     void GoToday();
@@ -219,6 +233,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What a property setter refreshes after storing its value.
+    enum class Refresh { None, Grid, Background, Month };
+    template <typename T> void Set(T &field, const T &value, Refresh what)
+    {
+        field = value;
+        Changed(what);
+    }
+    void Changed(Refresh what);
+    TMonthSettings MonthSettings() const;
+
     void CreateWnd();
     void BuildMenus();
     void BuildMonth(bool raiseChange);
@@ -277,11 +301,10 @@ private:
     bool FTransparent = false;
     int FAlphaBlend = 50;
 
-    std::array<TcnDateInf, kCellEntries> FCells;
-    std::array<QString, 6> FWeekNums;
+    TMonthModel FModel;
+    std::function<bool(const QDate &)> FHasNote;
     bool FMouseDown = false;
     bool FSettingCell = false;
-    TChnCal FCal;
 
     QImage FBackBitmap;
     QImage FPictureBitmap;

@@ -1,11 +1,12 @@
 #include "datevalue.h"
 
+#include "daycount.h"
+
 #include <cmath>
 
 namespace
 {
 
-const QDate kEpoch(1899, 12, 30);
 // About 27 million years either way: far beyond what a calendar needs, well inside QDate.
 constexpr double kValueLimit = 1e10;
 constexpr double kMsPerDay = 86400000.0;
@@ -15,14 +16,20 @@ constexpr double kMsPerDay = 86400000.0;
 std::optional<QDate> DateOfValue(double value)
 {
     if (!std::isfinite(value) || std::fabs(value) > kValueLimit) return std::nullopt;
-    const QDate date = kEpoch.addDays(static_cast<qint64>(std::floor(value)));
+    const CivilDate c = daycount::GregorianFromDays(
+        daycount::DaysOfValueDay(static_cast<long long>(std::floor(value))));
+    // QDate has no year 0: its year -1 is 1 BC, astronomical year 0.
+    const QDate date(c.year <= 0 ? c.year - 1 : c.year, c.month, c.day);
     if (!date.isValid()) return std::nullopt;
     return date;
 }
 
 double ValueOfDate(const QDate &date)
 {
-    return static_cast<double>(kEpoch.daysTo(date));
+    if (!date.isValid()) return 0; // as QDate::daysTo answers for an invalid date
+    const int year = date.year() < 0 ? date.year() + 1 : date.year();
+    return static_cast<double>(
+        daycount::ValueDayOfDays(daycount::GregorianDays(year, date.month(), date.day())));
 }
 
 double ValueOfDateTime(const QDateTime &dateTime)

@@ -1,8 +1,8 @@
 #include "chncalendaruse.h"
 
+#include "daycount.h"
 #include "eraindex.h"
 #include "erarows.h"
-#include "floormath.h"
 
 #include <algorithm>
 #include <array>
@@ -12,37 +12,9 @@
 namespace
 {
 
-// Date-time values count days from 1899-12-30, a Saturday.
-constexpr long long EpochOffset = 693899; // days from 0000-03-01 to 1899-12-30
-
-// Proleptic Gregorian civil date from days since 0000-03-01 (years counted astronomically).
-CivilDate CivilFromShiftedDays(long long z)
-{
-    const long long era = floorDiv(z, 146097);
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const long long y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    return CivilDate{static_cast<int>(y), m, d};
-}
-
-long long ShiftedDaysFromCivil(long long y, int m, int d)
-{
-    y -= m <= 2 ? 1 : 0;
-    const long long era = floorDiv(y, 400);
-    const long long yoe = y - era * 400;
-    const long long mp = m > 2 ? m - 3 : m + 9;
-    const long long doy = (153 * mp + 2) / 5 + d - 1;
-    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe;
-}
-
 // The platform's date decoding covers the years 1 ... 9999.
-constexpr double FirstValue = -693593; // 0001-01-01
-constexpr double EndValue = 2958466;   // 10000-01-01
+constexpr double FirstValue = daycount::ValueDayOfDays(daycount::GregorianDays(1, 1, 1));
+constexpr double EndValue = daycount::ValueDayOfDays(daycount::GregorianDays(10000, 1, 1));
 
 std::optional<CivilDate> DecodeValue(double value)
 {
@@ -52,7 +24,9 @@ std::optional<CivilDate> DecodeValue(double value)
 
 int WeekdayOfValue(double value) // 1 = Sunday ... 7 = Saturday
 {
-    return static_cast<int>(floorMod(static_cast<long long>(std::floor(value)) + 6, 7)) + 1;
+    return daycount::WeekdayOfDays(
+               daycount::DaysOfValueDay(static_cast<long long>(std::floor(value)))) +
+           1;
 }
 
 struct FixedHoliday {
@@ -96,12 +70,12 @@ CivilDate CivilDateOfValue(double value)
     if (!std::isfinite(value)) return CivilDate{};
     // Clamped far outside any date the program shows, so the arithmetic cannot overflow.
     const double days = std::clamp(std::floor(value), -1e12, 1e12);
-    return CivilFromShiftedDays(static_cast<long long>(days) + EpochOffset);
+    return daycount::GregorianFromDays(daycount::DaysOfValueDay(static_cast<long long>(days)));
 }
 
 double ValueOfCivilDate(int y, int m, int d)
 {
-    return static_cast<double>(ShiftedDaysFromCivil(y, m, d) - EpochOffset);
+    return static_cast<double>(daycount::ValueDayOfDays(daycount::GregorianDays(y, m, d)));
 }
 
 void FillDayInfo(TChnCal &cal, double value)

@@ -23,7 +23,8 @@ EraIndex::EraIndex(std::span<const std::string_view> rows)
     for (const std::string_view line : rows) {
         const std::string text(line);
         // Fields 5 and 6 may be empty, so empty fields keep their place.
-        rows_.push_back(Row{IntOrZero(FieldOf(text, ',', 1, false)), FieldOf(text, ',', 4, false),
+        rows_.push_back(Row{IntOrZero(FieldOf(text, ',', 1, false)),
+                            IntOrZero(FieldOf(text, ',', 3, false)), FieldOf(text, ',', 4, false),
                             FieldOf(text, ',', 5, false), FieldOf(text, ',', 6, false),
                             FieldOf(text, ',', 7, false)});
     }
@@ -37,7 +38,8 @@ std::string EraIndex::textOf(int y) const
     for (std::size_t i = 0; i + 1 < rows_.size(); ++i) {
         const Row &row = rows_[i];
         if (row.start <= y && y < rows_[i + 1].start) {
-            const int n = y - row.start + 1;
+            // A row that continues an era begun under an earlier ruler counts on from it.
+            const int n = y - row.start + 1 + row.offset;
             return "[" + row.label + "]" + row.title + " " + row.name + " " + row.era +
                    (n == 1 ? std::string("元") : std::to_string(n)) + "年";
         }

@@ -19,7 +19,8 @@ public:
 
 private:
     struct Row {
-        int start = 0; // first civil year; a field that is no integer reads 0
+        int start = 0;  // first civil year; a field that is no integer reads 0
+        int offset = 0; // years of the era before this row (905 is 天祐2年)
         std::string label, title, name, era;
     };
     std::vector<Row> rows_;

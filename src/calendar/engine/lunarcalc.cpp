@@ -1,6 +1,8 @@
 #include "lunarcalc.h"
 
+#include "daycount.h"
 #include "floormath.h"
+#include "historiccalendar.h"
 
 #include <algorithm>
 #include <array>
@@ -200,19 +202,6 @@ inline void ClearUpperVectorState()
 #endif
 }
 
-// Continuous day count; wide so that DateFromDayCount can probe past the int range.
-long long DayCountWide(long long y, int m, int d, int kind)
-{
-    long long doy = d;
-    for (int i = 1; i < m && i <= 12; ++i)
-        doy += MonthLength(static_cast<int>(y), i);
-    const long long q = y - 1;
-    // Divisions truncate toward zero: the epoch -310443 of the month count depends on it.
-    if (kind == 1) return doy + 365 * q + q / 4 - 2;
-    if (kind == 2) return doy + 365 * q + q / 4 - q / 100 + q / 400;
-    return 0;
-}
-
 double Frac(double x)
 {
     return x - std::trunc(x);
@@ -292,6 +281,14 @@ int LunarMonthFrom(int y, int m, int d, int dl)
 bool InTable(int y)
 {
     return y >= FirstTableYear && y <= LastTableYear;
+}
+
+// Up to 1911 the calendar in official use, from the historic table; the dropped dates of 1582
+// keep the computed answer (no lunar day).
+std::optional<LunarDate> HistoricDateOf(int y, int m, int d)
+{
+    if (y < 1 || y > historic::LastYear || CivilKind(y, m, d) == 0) return std::nullopt;
+    return historic::LunarDateOfDay(daycount::EngineDays(y, m, d));
 }
 
 } // namespace
@@ -384,26 +381,14 @@ int DayOfYearNumber(int y, int m, int d)
 
 int DayCount(int y, int m, int d)
 {
-    return static_cast<int>(DayCountWide(y, m, d, CivilKind(y, m, d)));
+    if (CivilKind(y, m, d) == 0) return 0;
+    return static_cast<int>(daycount::EngineDays(y, m, d));
 }
 
 std::optional<CivilDate> DateFromDayCount(int n)
 {
     if (n < -1) return std::nullopt;
-    const auto yearStart = [](long long y) { return DayCountWide(y, 1, 1, y <= 1582 ? 1 : 2); };
-    long long y = static_cast<long long>(n / 365.2425) + 1;
-    while (y > 1 && yearStart(y) > n)
-        --y;
-    while (yearStart(y + 1) <= n)
-        ++y;
-    const int year = static_cast<int>(y);
-    int month = 12;
-    while (month > 1 && DayCountWide(y, month, 1, CivilKind(year, month, 1)) > n)
-        --month;
-    int day = static_cast<int>(n - DayCountWide(y, month, 1, CivilKind(year, month, 1))) + 1;
-    // The count runs on from 4 to 15 October 1582.
-    if (year == 1582 && month == 10 && day >= 5) day += 10;
-    return CivilDate{year, month, day};
+    return daycount::EngineDateFromDays(n);
 }
 
 int CompareCivilDates(const CivilDate &a, const CivilDate &b)
@@ -423,6 +408,7 @@ int LeapMonthEntry(int y)
 
 int LeapMonthOf(int y)
 {
+    if (y >= historic::FirstYear && y <= historic::LastYear) return historic::LeapMonthOf(y);
     const int entry = LeapMonthEntry(y);
     return entry < 0 ? 0 : entry;
 }
@@ -438,6 +424,7 @@ int LeapCount(int y)
 
 int LunarDayOf(int y, int m, int d)
 {
+    if (const auto h = HistoricDateOf(y, m, d)) return h->day;
     int day = RawLunarDayOf(y, m, d);
     const int key = m * 100 + d;
     for (const DaySpan &s : LunarDaySpans) {
@@ -452,12 +439,14 @@ int LunarDayOf(int y, int m, int d)
 
 int LunarMonthOf(int y, int m, int d)
 {
+    if (const auto h = HistoricDateOf(y, m, d)) return h->leap ? -h->month : h->month;
     return LunarMonthFrom(y, m, d, LunarDayOf(y, m, d));
 }
 
 std::optional<LunarMonthDay> LunarMonthDayOf(int y, int m, int d)
 {
     if (!InTable(y)) return std::nullopt;
+    if (const auto h = HistoricDateOf(y, m, d)) return LunarMonthDay{h->month, h->day, h->leap};
     const int day = LunarDayOf(y, m, d);
     const int s = LunarMonthFrom(y, m, d, day);
     return LunarMonthDay{s < 0 ? -s : s, day, s < 0};
@@ -465,6 +454,7 @@ std::optional<LunarMonthDay> LunarMonthDayOf(int y, int m, int d)
 
 std::optional<LunarDate> LunarDateOf(int y, int m, int d)
 {
+    if (const auto h = HistoricDateOf(y, m, d)) return h;
     const auto md = LunarMonthDayOf(y, m, d);
     if (!md) return std::nullopt;
     LunarDate out{y, md->month, md->day, md->leap};
@@ -476,6 +466,11 @@ std::optional<LunarDate> LunarDateOf(int y, int m, int d)
 std::optional<CivilDate> LunarToCivil(const LunarDate &lunar)
 {
     const int ly = lunar.year;
+    if (ly >= historic::FirstYear && ly <= historic::LastYear) {
+        const auto n = historic::DayOfLunarDate(lunar);
+        // Days of lunar year 0 before 0001-01-01 have no civil date here.
+        return n ? DateFromDayCount(static_cast<int>(*n)) : std::nullopt;
+    }
     // No probe of another year could match; this also keeps the day counts in range.
     if (ly < FirstTableYear || ly > LastTableYear) return std::nullopt;
     if (lunar.leap && LeapMonthOf(ly) != lunar.month) return std::nullopt;
@@ -621,13 +616,8 @@ int MonthCycleOf(int y, int m, int d)
 
 int DayCycleOf(int y, int m, int d)
 {
-    int g = 0;
-    if (y > 1700)
-        g = 11 + (y - 1701) / 100 - (y - 1601) / 400;
-    else if (CivilKind(y, m, d) == 2)
-        g = 10;
-    const long long w = 365LL * (y - 1) + DayOfYearNumber(y, m, d) + (y - 1) / 4 - g;
-    return static_cast<int>(floorMod(w + 12, 60));
+    // The dropped dates of 1582 read as Julian, so their cycle runs on from 4 October.
+    return static_cast<int>(floorMod(daycount::EngineDays(y, m, d) + 14, 60));
 }
 
 int CycleIndexOf(int stem, int branch)

@@ -3,18 +3,17 @@
 // Lunar calculation: civil and lunar dates, leap months, solar terms and the stem-branch
 // attributes of a date, for the years -849 ... 2100. Plain standard C++, no state.
 //
+// Lunar dates of the civil years 1 ... 1911 and lunar years 0 ... 1911 are those of the calendar
+// in official use at the time (historiccalendar.h); from 1912 they are computed from new moons
+// and the leap-month table. Solar terms and the stem-branch cycles are computed throughout.
+//
 // Civil dates are Julian up to 1582-10-04 and Gregorian from 1582-10-15; years are numbered
 // historically (-1 is the year before 1). Texts are UTF-8.
 
+#include "daycount.h"
+
 #include <optional>
 #include <string>
-
-struct CivilDate {
-    int year = 0;
-    int month = 0; // 1 ... 12
-    int day = 0;   // 1 ... 31
-    friend bool operator==(const CivilDate &, const CivilDate &) = default;
-};
 
 struct LunarDate {
     int year = 0;
@@ -55,8 +54,8 @@ std::optional<CivilDate> DateFromDayCount(int n);
 int CompareCivilDates(const CivilDate &a, const CivilDate &b);
 
 // Lunar calendar.
-int LeapMonthEntry(int y); // -1 ... 12
-int LeapMonthOf(int y);    // 0 ... 12
+int LeapMonthEntry(int y); // -1 ... 12, the computed calendar's table
+int LeapMonthOf(int y);    // 0 ... 12; historic for lunar years 0 ... 1911
 int LeapCount(int y);
 int LunarDayOf(int y, int m, int d);
 int LunarMonthOf(int y, int m, int d); // negative for a leap month

@@ -55,9 +55,16 @@ struct GSettings {
         return r.ok() ? QString() : CommandRunner::describe(QStringLiteral("gsettings"), r);
     }
     // gsettings exits 0 even when no backend kept the value, so every key is read back.
+    // gsettings prints in the locale's character set; with a locale that is not installed that
+    // is ASCII, with '?' for every other character, and no path with Chinese in it would ever
+    // compare equal. GLib prints UTF-8 whatever the locale when CHARSET says so; C.UTF-8 covers
+    // a GLib that stops reading CHARSET.
     bool holds(const QString &key, const QString &value) const
     {
-        const CommandResult r = run({QStringLiteral("get"), schema, key});
+        const CommandResult r =
+            CommandRunner::run(QStringLiteral("env"),
+                               {QStringLiteral("CHARSET=UTF-8"), QStringLiteral("LC_ALL=C.UTF-8"),
+                                QStringLiteral("gsettings"), QStringLiteral("get"), schema, key});
         bool ok = false;
         return r.ok() && parseGvariantString(r.out.trimmed(), &ok) == value && ok;
     }
@@ -229,10 +236,10 @@ Result installLxqt(const QString &path)
 Result installSway(const QString &path)
 {
     const QString tool = QStringLiteral("swaymsg");
-    QString quoted = path;
-    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    const std::optional<QString> quoted = swayPathArgument(path);
+    if (!quoted) return fail(QStringLiteral("壁纸图片的路径含有控制字符，sway 无法使用"));
     const CommandResult r =
-        CommandRunner::run(tool, {QStringLiteral("output * bg \"%1\" stretch").arg(quoted)});
+        CommandRunner::run(tool, {QStringLiteral("output * bg %1 stretch").arg(*quoted)});
     if (!r.ok()) return fail(CommandRunner::describe(tool, r));
     if (r.out.contains(QStringLiteral("\"success\": false")) ||
         r.out.contains(QStringLiteral("\"success\":false")))
@@ -404,6 +411,30 @@ QString parseGvariantString(const QString &printed, bool *ok)
     }
     if (ok) *ok = true;
     return out;
+}
+
+std::optional<QString> swayPathArgument(const QString &path)
+{
+    // sway splits a command at whitespace, ';' and ',' outside quotes, removes the double
+    // quotes around an argument, replaces "$name" by a config variable unless a backslash comes
+    // before the '$', turns two spaces into space-backslash-space, and then hands the path to
+    // wordexp(), which runs "$(...)" and backquotes. So the path goes in double quotes for sway and
+    // in single quotes for wordexp; a character that would end either quoting, a '$' and a space
+    // are written outside the single quotes, behind a backslash.
+    QString out = QStringLiteral("\"'");
+    for (const QChar c : path) {
+        const char16_t u = c.unicode();
+        // Control characters have no quoting that every sway version reads back the same.
+        if (u < 0x20 || u == 0x7f) return std::nullopt;
+        if (u == u'\'' || u == u'"' || u == u'$' || u == u' ') {
+            out += QStringLiteral("'\\");
+            out += c;
+            out += u'\'';
+        } else {
+            out += c;
+        }
+    }
+    return out + QStringLiteral("'\"");
 }
 
 QString plasmaScript(const QString &imageUrl)

@@ -3,6 +3,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <optional>
+
 // Installs a picture as the desktop wallpaper, stretched over the whole screen, through the
 // running desktop's own per-user settings, and reads the setting back: a setting that did not
 // stick is a failure.
@@ -39,6 +41,9 @@ inline Result install(const QString &picturePath)
 QString gvariantString(const QString &text);
 // The string inside a value as gsettings prints it; *ok false when it is not a string.
 QString parseGvariantString(const QString &printed, bool *ok = nullptr);
+// The picture path as one argument of a sway command, every character literal for sway's
+// parser and its shell-style expansion; nullopt for a path holding a control character.
+std::optional<QString> swayPathArgument(const QString &path);
 // The script that points every Plasma desktop at a picture URL with the stretch fill mode.
 QString plasmaScript(const QString &imageUrl);
 

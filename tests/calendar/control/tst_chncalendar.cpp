@@ -7,6 +7,8 @@
 #include "fontsubstitutions.h"
 #include "updown.h"
 
+#include <chncalendaruse.h>
+
 #include <QAction>
 #include <QLabel>
 #include <QLocale>
@@ -17,7 +19,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 
 namespace
 {
@@ -51,7 +52,8 @@ private slots:
     void changeNotification_data();
     void changeNotification();
     void dayColoursApplyAtOnce();
-    void failingHandlers();
+    void changeSeesBuiltMonth();
+    void noteDays();
 
     void layoutGrid_data();
     void layoutGrid();
@@ -278,24 +280,46 @@ void TestChnCalendar::dayColoursApplyAtOnce()
     QCOMPARE(changes.count(), 0);
 }
 
-void TestChnCalendar::failingHandlers()
+void TestChnCalendar::changeSeesBuiltMonth()
 {
-    // A failing change handler is swallowed: the new month stands.
+    // OnChange comes after the whole month is built, so a handler reads the new month and may
+    // set another date from inside it.
     FCal->setDateTime(Day(2011, 6, 30));
-    auto failing = connect(FCal.get(), &TChnCalendar::OnChange, this,
-                           [] { throw std::runtime_error("handler failed"); });
+    QStringList seen;
+    connect(FCal.get(), &TChnCalendar::OnChange, this, [&] {
+        seen << FCal->Cell(6).DayText + u"/"_qs +
+                    FCal->findChild<QLabel *>(u"FInfoLabel"_qs)->text();
+        if (DateOf(*FCal) == QDate(2011, 7, 15)) FCal->setDateTime(Day(2011, 8, 1));
+    });
     FCal->setDateTime(Day(2011, 7, 15));
-    QCOMPARE(FCal->DateTime(), Day(2011, 7, 15));
-    QCOMPARE(FCal->Cell(6).DayText, u"1"_qs); // July 2011 starts on a Friday
-    disconnect(failing);
+    // July 2011 starts on a Friday (entry 6); August on a Monday (entry 2, so 6 is the 5th).
+    QCOMPARE(seen, QStringList({u"1/2011-07-15 农历六月十五"_qs, u"5/2011-08-01 农历七月初二"_qs}));
+    QCOMPARE(DateOf(*FCal), QDate(2011, 8, 1));
+    QCOMPARE(Grid()->Col(), 2);
+    QCOMPARE(Grid()->Row(), 1);
+}
 
-    // A failure while a clicked day is applied falls back to now.
-    connect(FCal.get(), &TChnCalendar::OnDateClick, this,
-            [] { throw std::runtime_error("handler failed"); });
-    ClickCell(2, 2); // notes the press
-    const double before = NowValue();
-    ClickCell(3, 2);
-    QVERIFY(FCal->DateTime() >= before && FCal->DateTime() <= NowValue());
+void TestChnCalendar::noteDays()
+{
+    // The provider is asked for the shown month at once and again for every month built.
+    FCal->setDateTime(Day(2011, 6, 30));
+    QVERIFY(!FCal->Cell(4).HasNote);
+    QList<QDate> asked;
+    QSignalSpy changes(FCal.get(), &TChnCalendar::OnChange);
+    FCal->setNoteDays([&](const QDate &day) {
+        asked << day;
+        return day.day() == 1 || day == QDate(2011, 7, 31);
+    });
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(asked.size(), 30);
+    QVERIFY(FCal->Cell(4).HasNote);
+    QVERIFY(!FCal->Cell(5).HasNote);
+    FCal->setDateTime(Day(2011, 7, 2));
+    QVERIFY(FCal->Cell(6).HasNote);
+    QVERIFY(FCal->Cell(36).HasNote);
+    QVERIFY(!FCal->Cell(35).HasNote);
+    FCal->setNoteDays({});
+    QVERIFY(!FCal->Cell(6).HasNote);
 }
 
 void TestChnCalendar::layoutGrid_data()

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace
 {
@@ -73,6 +74,7 @@ private slots:
     void selectedCell();
     void hiddenSelection();
     void drawEvents();
+    void failingDrawEvent();
     void weekendNumbersRed();
     void watermark();
     void frame();
@@ -336,6 +338,29 @@ void TestChnCalendarPaint::drawEvents()
     const QRect cell = CellInControl(5, 5);
     QVERIFY(At(image, cell.left(), cell.top()) != QColor(0x00, 0x93, 0x46));
     QCOMPARE(At(image, cell.left() + 1, cell.top() + 1), QColor(0, 176, 84));
+}
+
+void TestChnCalendarPaint::failingDrawEvent()
+{
+    // A drawing event that fails leaves its cell as far as it got; the others are drawn.
+    FCal->setOnDrawCnDateCell(
+        [](TChnCalendar *, int day, QPainter &, const QRect &, bool, QString &, bool &) {
+            if (day == 30) throw std::runtime_error("drawing failed");
+        });
+    const QImage image = Render();
+    const QRect cell = CellInControl(5, 5);
+    // The gradient was drawn before the failure, the outline after it never is.
+    QCOMPARE(At(image, cell.left() + 1, cell.top() + 1), QColor(0, 176, 84));
+    QVERIFY(At(image, cell.left(), cell.top()) != QColor(0x00, 0x93, 0x46));
+    // The 29th, next to it, carries its lunar text (the green ink of 廿八).
+    const QRect lower = CellInControl(4, 5).adjusted(0, 14, 0, 0);
+    int green = 0;
+    for (int y = lower.top(); y <= lower.bottom(); ++y)
+        for (int x = lower.left(); x <= lower.right(); ++x) {
+            const QColor c = At(image, x, y);
+            green += c.green() > c.red() + 60 && c.green() > c.blue() + 60;
+        }
+    QVERIFY(green > 0);
 }
 
 void TestChnCalendarPaint::weekendNumbersRed()

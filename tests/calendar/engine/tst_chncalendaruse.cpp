@@ -60,7 +60,7 @@ private slots:
     void lunarHolidayFromValue();
     void eraTexts_data();
     void eraTexts();
-    void eraOffsetNotApplied();
+    void eraOffsetCountsOn();
     void eraIndexRules();
     void fieldOf_data();
     void fieldOf();
@@ -165,8 +165,23 @@ void TstChnCalendarUse::fillDayInfo_data()
         << value(2057, 9, 29) << QStringList{u"CnMonthText=九月"_qs, u"CnDayText=初一"_qs};
     QTest::newRow("2025-04-28 四月初一")
         << value(2025, 4, 28) << QStringList{u"CnMonthText=四月"_qs, u"CnDayText=初一"_qs};
+    // 武昌起义, 宣统三年八月十九 (historic lunar date, Qing calendar).
     QTest::newRow("1911 era") << value(1911, 10, 10)
+                              << QStringList{u"EraText=[清]逊帝 溥仪 宣统3年"_qs,
+                                             u"CnMonthText=八月"_qs, u"CnDayText=十九"_qs};
+    QTest::newRow("1912 era") << value(1912, 1, 1)
                               << QStringList{u"EraText=[近、现代]中华民国  民国元年"_qs};
+    QTest::newRow("1911 中秋节") << value(1911, 10, 6) << QStringList{u"CnHoliday=中秋节"_qs};
+    // 庚子年闰八月 (1900): the leap month repeats the number, not the festival.
+    QTest::newRow("1900 leap eighth, fifteenth day")
+        << value(1900, 10, 8)
+        << QStringList{u"CnMonthText=闰八"_qs, u"CnDayText=十五"_qs, "CnHoliday="};
+    // 洪武元年正月初四, the founding of the Ming; the computed calendar put it in the twelfth
+    // month.
+    QTest::newRow("1368 春节 week")
+        << value(1368, 1, 23)
+        << QStringList{"LunarYearNo=1368", u"CnMonthText=正月"_qs, u"CnDayText=初四"_qs,
+                       u"Animal=猴"_qs, u"EraText=[明]太祖 朱元璋 洪武元年"_qs};
     QTest::newRow("1949 no era") << value(1949, 10, 1)
                                  << QStringList{"EraText=", u"DayCycle=甲子"_qs};
     QTest::newRow("mother's day") << value(2024, 5, 12) << QStringList{u"Holiday=母亲节"_qs};
@@ -311,9 +326,9 @@ void TstChnCalendarUse::eraTexts_data()
 {
     QTest::addColumn<int>("year");
     QTest::addColumn<QString>("text");
-    QTest::newRow("1911") << 1911 << u"[近、现代]中华民国  民国元年"_qs;
-    QTest::newRow("1912") << 1912 << u"[近、现代]中华民国  民国2年"_qs;
-    QTest::newRow("1948") << 1948 << u"[近、现代]中华民国  民国38年"_qs;
+    QTest::newRow("1911") << 1911 << u"[清]逊帝 溥仪 宣统3年"_qs;
+    QTest::newRow("1912") << 1912 << u"[近、现代]中华民国  民国元年"_qs;
+    QTest::newRow("1948") << 1948 << u"[近、现代]中华民国  民国37年"_qs;
     QTest::newRow("1949") << 1949 << QString();
     QTest::newRow("2000") << 2000 << QString();
     QTest::newRow("before -2069") << -2070 << QString();
@@ -326,20 +341,20 @@ void TstChnCalendarUse::eraTexts()
     QCOMPARE(q(EraTextOf(year)), text);
 }
 
-void TstChnCalendarUse::eraOffsetNotApplied()
+void TstChnCalendarUse::eraOffsetCountsOn()
 {
-    // The row starting at 905 carries a year offset of 1; the reign year counts from the row.
-    QVERIFY(q(EraTextOf(905)).endsWith(u"元年"_qs));
-    QVERIFY(q(EraTextOf(906)).endsWith(u"2年"_qs));
-    QCOMPARE(q(EraTextOf(905)).section(']', 0, 0) + ']',
-             q(EraTextOf(906)).section(']', 0, 0) + ']');
+    // 哀帝 kept 天祐, begun by 昭宗 in 904: the row starting at 905 counts on from it.
+    QVERIFY(q(EraTextOf(904)).endsWith(u"天祐元年"_qs));
+    QVERIFY(q(EraTextOf(905)).endsWith(u"天祐2年"_qs));
+    QVERIFY(q(EraTextOf(906)).endsWith(u"天祐3年"_qs));
+    QVERIFY(q(EraTextOf(905)).startsWith(u"[唐]哀帝"_qs));
 }
 
 void TstChnCalendarUse::eraIndexRules()
 {
     // Two parallel dynasties: the last row of the first is followed by an earlier year, so it
     // never matches; where both cover a year, the dynasty listed first wins. The offset field
-    // (3 in the second row) is never applied.
+    // (3 in the second row) counts the era's years before its row.
     const std::string_view rows[] = {
         "100,10,0,甲朝,太祖,某甲,开元", "110,20,3,甲朝,太宗,某乙,永和",
         "130,5,0,甲朝,高宗,某丙,天宝",  "105,30,0,乙朝,,,天授",
@@ -350,8 +365,8 @@ void TstChnCalendarUse::eraIndexRules()
     QCOMPARE(q(index.textOf(100)), u"[甲朝]太祖 某甲 开元元年"_qs);
     QCOMPARE(q(index.textOf(106)), u"[甲朝]太祖 某甲 开元7年"_qs);
     QCOMPARE(q(index.textOf(109)), u"[甲朝]太祖 某甲 开元10年"_qs);
-    QCOMPARE(q(index.textOf(110)), u"[甲朝]太宗 某乙 永和元年"_qs);
-    QCOMPARE(q(index.textOf(129)), u"[甲朝]太宗 某乙 永和20年"_qs);
+    QCOMPARE(q(index.textOf(110)), u"[甲朝]太宗 某乙 永和4年"_qs);
+    QCOMPARE(q(index.textOf(129)), u"[甲朝]太宗 某乙 永和23年"_qs);
     QCOMPARE(q(index.textOf(130)), u"[乙朝]  天授26年"_qs);
     QCOMPARE(q(index.textOf(135)), u"[丙朝]高祖 某丁 建武元年"_qs);
     QCOMPARE(q(index.textOf(1948)), u"[丙朝]高祖 某丁 建武1814年"_qs);

@@ -104,16 +104,17 @@ private slots:
         std::vector<std::pair<int, int>> offsets;
         for (const Row &r : parsedRows())
             if (r.offset != 0) offsets.emplace_back(r.start, r.offset);
-        const std::vector<std::pair<int, int>> expected = {{905, 1}, {913, 2},  {942, 6},
-                                                           {959, 5}, {1271, 7}, {1949, 1948}};
+        // Reigns that kept the era of the one before: 天祐, 乾化, 天福 (twice), 显德, 至元.
+        const std::vector<std::pair<int, int>> expected = {
+            {905, 1}, {913, 2}, {942, 6}, {947, 11}, {959, 5}, {1271, 7}, {1949, 1948}};
         QCOMPARE(offsets, expected);
     }
 
-    // The republic row starts at 1911, so 1911 reads 民国元年 and 1948 民国38年.
+    // The republic began on 1 January 1912: 1911 is still 宣统3年, 1948 is 民国37年.
     void closingRows()
     {
         const auto rows = EraRows();
-        QCOMPARE(qs(rows[rows.size() - 2]), u"1911,37,0,近、现代,中华民国,,民国"_qs);
+        QCOMPARE(qs(rows[rows.size() - 2]), u"1912,37,0,近、现代,中华民国,,民国"_qs);
         QCOMPARE(qs(rows.back()), u"1949,9999,1948,当代,中国,,公历"_qs);
     }
 
@@ -145,12 +146,18 @@ private slots:
         QTest::newRow("south listed before north") << 500 << u"[南朝/齐]东昏侯 萧宝卷 永元2年"_qs;
         QTest::newRow("wuzhou") << 690 << u"[武周]则天皇帝 武曌 天授元年"_qs;
         QTest::newRow("tang restored") << 705 << u"[唐]中宗 李显 神龙元年"_qs;
-        QTest::newRow("offset not applied") << 905 << u"[唐]哀帝 李柷 天祐元年"_qs;
-        QTest::newRow("before five dynasties") << 906 << u"[唐]哀帝 李柷 天祐2年"_qs;
-        QTest::newRow("last qing year") << 1910 << u"[清]逊帝 溥仪 宣统2年"_qs;
-        QTest::newRow("republic first") << 1911 << u"[近、现代]中华民国  民国元年"_qs;
-        QTest::newRow("republic second") << 1912 << u"[近、现代]中华民国  民国2年"_qs;
-        QTest::newRow("republic last") << 1948 << u"[近、现代]中华民国  民国38年"_qs;
+        // A reign that kept its predecessor's era counts on from the era's first year.
+        QTest::newRow("天祐 kept") << 905 << u"[唐]哀帝 李柷 天祐2年"_qs;
+        QTest::newRow("before five dynasties") << 906 << u"[唐]哀帝 李柷 天祐3年"_qs;
+        QTest::newRow("乾化 kept") << 913 << u"[五代/梁]末帝 朱友贞 乾化3年"_qs;
+        QTest::newRow("天福 kept by 出帝") << 942 << u"[五代/晋]出帝 石重贵 天福7年"_qs;
+        QTest::newRow("天福 kept by 后汉") << 947 << u"[五代/汉]高祖 刘知远 天福12年"_qs;
+        QTest::newRow("显德 kept") << 959 << u"[五代/周]恭帝 柴宗训 显德6年"_qs;
+        QTest::newRow("至元 after 南宋") << 1280 << u"[元]世祖 忽必烈 至元17年"_qs;
+        QTest::newRow("宣统 second") << 1910 << u"[清]逊帝 溥仪 宣统2年"_qs;
+        QTest::newRow("last qing year") << 1911 << u"[清]逊帝 溥仪 宣统3年"_qs;
+        QTest::newRow("republic first") << 1912 << u"[近、现代]中华民国  民国元年"_qs;
+        QTest::newRow("republic last") << 1948 << u"[近、现代]中华民国  民国37年"_qs;
         QTest::newRow("1949") << 1949 << QString();
         QTest::newRow("2000") << 2000 << QString();
     }

@@ -122,7 +122,9 @@ void TstKqcal::dump()
     QCOMPARE(leap.out.split('\t').mid(1, 5),
              (QStringList{"2023", "2", "1", u"闰二"_qs, u"初一"_qs}));
     const Run era = kqcal({"dump", "1911-10-10", "1911-10-10"});
-    QCOMPARE(era.out.split('\t').last(), u"[近、现代]中华民国  民国元年\n"_qs);
+    QCOMPARE(era.out.split('\t').mid(1, 5),
+             (QStringList{"1911", "8", "0", u"八月"_qs, u"十九"_qs}));
+    QCOMPARE(era.out.split('\t').last(), u"[清]逊帝 溥仪 宣统3年\n"_qs);
     // Every day of the range, 15 fields each, across a year boundary.
     const Run span = kqcal({"dump", "2023-12-01", "2024-01-31"});
     const QStringList lines = span.out.split('\n', Qt::SkipEmptyParts);

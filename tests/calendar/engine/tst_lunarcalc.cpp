@@ -46,6 +46,9 @@ private slots:
     void dayCounts_data();
     void dayCounts();
     void dayCountInverse();
+    void dayConversions_data();
+    void dayConversions();
+    void dayConversionsRoundTrip();
     void compareDates();
     void lunarDates_data();
     void lunarDates();
@@ -241,6 +244,62 @@ void TstLunarCalc::dayCountInverse()
     }
 }
 
+void TstLunarCalc::dayConversions_data()
+{
+    QTest::addColumn<CivilDate>("date"); // astronomical years
+    QTest::addColumn<bool>("julian");
+    QTest::addColumn<qlonglong>("days");
+    QTest::newRow("2000-01-01") << civil(2000, 1, 1) << false << 730120LL;
+    QTest::newRow("date-time value 0") << civil(1899, 12, 30) << false << 693594LL;
+    QTest::newRow("Gregorian 0001-01-01") << civil(1, 1, 1) << false << 1LL;
+    QTest::newRow("Julian 0001-01-01") << civil(1, 1, 1) << true << -1LL;
+    // The reform: Julian 4 October and Gregorian 15 October 1582 are neighbours.
+    QTest::newRow("Julian 1582-10-04") << civil(1582, 10, 4) << true << 577735LL;
+    QTest::newRow("Gregorian 1582-10-14") << civil(1582, 10, 14) << false << 577735LL;
+    QTest::newRow("Julian leap day 1500") << civil(1500, 2, 29) << true << 547567LL;
+    QTest::newRow("Julian 1 BC leap day") << civil(0, 2, 29) << true << -308LL;
+    QTest::newRow("Gregorian 1 BC leap day") << civil(0, 2, 29) << false << -306LL;
+    QTest::newRow("Julian 5 BC") << civil(-4, 3, 1) << true << -1768LL;
+}
+
+void TstLunarCalc::dayConversions()
+{
+    QFETCH(CivilDate, date);
+    QFETCH(bool, julian);
+    QFETCH(qlonglong, days);
+    using namespace daycount;
+    const long long got = julian ? JulianDays(date.year, date.month, date.day)
+                                 : GregorianDays(date.year, date.month, date.day);
+    QCOMPARE(got, days);
+    QCOMPARE(julian ? JulianFromDays(days) : GregorianFromDays(days), date);
+}
+
+void TstLunarCalc::dayConversionsRoundTrip()
+{
+    // Both calendars, far into negative years: each count names one date, and the dates run on
+    // day by day (the March-based years must carry over to January without a gap).
+    using namespace daycount;
+    for (const bool julian : {false, true}) {
+        CivilDate prev = julian ? JulianFromDays(-800001) : GregorianFromDays(-800001);
+        for (long long n = -800000; n <= 800000; ++n) {
+            const CivilDate c = julian ? JulianFromDays(n) : GregorianFromDays(n);
+            const long long back =
+                julian ? JulianDays(c.year, c.month, c.day) : GregorianDays(c.year, c.month, c.day);
+            const bool leap = julian ? floorMod(c.year, 4) == 0 : IsGregorianLeapYear(c.year);
+            const int length =
+                c.month == 2 ? (leap ? 29 : 28) : GregorianMonthLength(2001, c.month);
+            const bool follows =
+                (c.year == prev.year && c.month == prev.month && c.day == prev.day + 1) ||
+                (c.year == prev.year && c.month == prev.month + 1 && c.day == 1) ||
+                (c.year == prev.year + 1 && c.month == 1 && c.day == 1 && prev.month == 12);
+            if (back != n || !follows || c.day > length)
+                QFAIL(qPrintable(
+                    QStringLiteral("%1 count %2").arg(julian ? "Julian" : "Gregorian").arg(n)));
+            prev = c;
+        }
+    }
+}
+
 void TstLunarCalc::compareDates()
 {
     QCOMPARE(CompareCivilDates(civil(2024, 2, 10), civil(2024, 2, 10)), 0);
@@ -273,7 +332,9 @@ void TstLunarCalc::lunarDates_data()
     QTest::newRow("2011-06-30") << civil(2011, 6, 30) << lunar(2011, 5, 29);
     QTest::newRow("last Julian day") << civil(1582, 10, 4) << lunar(1582, 9, 18);
     QTest::newRow("first Gregorian day") << civil(1582, 10, 15) << lunar(1582, 9, 19);
-    QTest::newRow("year 1") << civil(1, 1, 1) << lunar(0, 11, 19);
+    // The official calendar of the time: the eleventh month of lunar year 0 began on Julian
+    // 0000-12-15 (historic calendar table).
+    QTest::newRow("year 1") << civil(1, 1, 1) << lunar(0, 11, 18);
     // No 2025 correction: the fourth month begins on the computed new moon.
     QTest::newRow("2025-04-27") << civil(2025, 4, 27) << lunar(2025, 3, 30);
     QTest::newRow("2025-04-28") << civil(2025, 4, 28) << lunar(2025, 4, 1);
@@ -354,7 +415,8 @@ void TstLunarCalc::lunarToCivil_data()
     QTest::newRow("2023 leap is the second") << lunar(2023, 3, 1, true) << false << CivilDate{};
     QTest::newRow("no day 30 in 2024-01") << lunar(2024, 1, 30) << false << CivilDate{};
     QTest::newRow("day 31") << lunar(2024, 5, 31) << false << CivilDate{};
-    QTest::newRow("lunar year 0 in year 1") << lunar(0, 11, 19) << true << civil(1, 1, 1);
+    QTest::newRow("lunar year 0 in year 1") << lunar(0, 11, 18) << true << civil(1, 1, 1);
+    QTest::newRow("lunar year 0 before year 1") << lunar(0, 11, 17) << false << CivilDate{};
     QTest::newRow("after the table") << lunar(2101, 1, 1) << false << CivilDate{};
     QTest::newRow("far outside") << lunar(std::numeric_limits<int>::max(), 1, 1) << false
                                  << CivilDate{};

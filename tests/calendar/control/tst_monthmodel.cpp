@@ -1,0 +1,188 @@
+// The month model without a widget: cell layout, week numbers, texts, colours and marks.
+
+#include "monthmodel.h"
+
+#include <QTest>
+
+namespace
+{
+
+const QColor kRed(0xFF, 0x00, 0x00);
+
+TMonthSettings Settings()
+{
+    TMonthSettings settings;
+    settings.ColorDate = QColor(0x4F, 0x4F, 0x4F);
+    settings.ColorCnDate = QColor(0x00, 0x80, 0x00);
+    settings.ColorHoliday = QColor(0xFF, 0x80, 0x00);
+    settings.ColorLunarHolDay = QColor(0x53, 0x53, 0xFF);
+    settings.ColorCnHolDay = QColor(0xFF, 0x80, 0x01);
+    return settings;
+}
+
+// The cell records as one comparable text, so that two builds can be compared whole.
+QString Dump(const TMonthModel &model)
+{
+    QString out;
+    for (int t = 1; t <= kCellEntries; ++t) {
+        const TcnDateInf &c = model.Cell(t);
+        out += QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12\n")
+                   .arg(t)
+                   .arg(c.Used)
+                   .arg(c.DayOfMonth)
+                   .arg(c.DayText, c.LunarMonth, c.LunarDay, c.CnText, c.DayColor.name(),
+                        c.CnColor.name())
+                   .arg(c.HasNote)
+                   .arg(static_cast<int>(c.Mark))
+                   .arg(c.MarkName);
+    }
+    return out + QStringList(model.WeekNums.begin(), model.WeekNums.end()).join(u',') +
+           model.InfoText;
+}
+
+} // namespace
+
+class TestMonthModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layout_data();
+    void layout();
+    void textsAndColours();
+    void infoLine_data();
+    void infoLine();
+    void noteProvider();
+    void buildIsPure();
+};
+
+void TestMonthModel::layout_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QStringList>("weeks");
+
+    // Entries t = column + 7 * (row - 1), Sunday first; weeks are the distinct ISO weeks met.
+    QTest::newRow("June 2011, from Wednesday")
+        << QDate(2011, 6, 30) << 4 << 33 << QStringList{"22", "23", "24", "25", "26", ""};
+    QTest::newRow("January 2022, six rows")
+        << QDate(2022, 1, 31) << 7 << 37 << QStringList{"52", "1", "2", "3", "4", "5"};
+    QTest::newRow("February 2015, four full rows")
+        << QDate(2015, 2, 14) << 1 << 28 << QStringList{"5", "6", "7", "8", "9", ""};
+    QTest::newRow("February 2021, from Monday")
+        << QDate(2021, 2, 1) << 2 << 29 << QStringList{"5", "6", "7", "8", "", ""};
+    QTest::newRow("year 1") << QDate(1, 1, 1) << 2 << 32
+                            << QStringList{"1", "2", "3", "4", "5", ""};
+    QTest::newRow("last month accepted")
+        << QDate(2100, 12, 31) << 4 << 34 << QStringList{"48", "49", "50", "51", "52", ""};
+}
+
+void TestMonthModel::layout()
+{
+    QFETCH(QDate, date);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QStringList, weeks);
+
+    const TMonthModel model = BuildMonthModel(date, Settings());
+    QCOMPARE(model.Date, date);
+    QCOMPARE(model.SelectedEntry, first + date.day() - 1);
+    for (int t = 1; t <= kLastDayEntry; ++t) {
+        const TcnDateInf &cell = model.Cell(t);
+        const bool inMonth = t >= first && t <= last;
+        QCOMPARE(cell.Used, inMonth);
+        QCOMPARE(cell.DayOfMonth, inMonth ? t - first + 1 : 0);
+        QCOMPARE(cell.DayText, inMonth ? QString::number(t - first + 1) : QString());
+        QCOMPARE(cell.CnText.isEmpty(), !inMonth);
+        // Saturday and Sunday columns are red whether or not the cell holds a day.
+        QCOMPARE(cell.DayColor, (t % 7 == 0 || t % 7 == 1) ? kRed : Settings().ColorDate);
+    }
+    for (int t : {38, 39, 43, 50})
+        QVERIFY(!model.Cell(t).Used);
+    for (int t : {40, 41, 42}) {
+        QVERIFY(model.Cell(t).Used);
+        QVERIFY(!model.Cell(t).DayText.isEmpty());
+    }
+    QCOMPARE(QStringList(model.WeekNums.begin(), model.WeekNums.end()), weeks);
+}
+
+void TestMonthModel::textsAndColours()
+{
+    // June 2011 (day 1 at entry 4); the colours come from the settings given.
+    const TMonthModel model = BuildMonthModel(QDate(2011, 6, 30), Settings());
+    struct Lower {
+        int day;
+        QString text;
+        QColor color;
+    };
+    const Lower lower[] = {
+        {1, u"儿童节"_qs, Settings().ColorHoliday},    // civil festival
+        {2, u"五月"_qs, kRed},                         // 初一: the lunar month, in red
+        {3, u"初二"_qs, Settings().ColorCnDate},       // a plain lunar day
+        {6, u"端午节"_qs, Settings().ColorCnHolDay},   // lunar festival
+        {22, u"夏至"_qs, Settings().ColorLunarHolDay}, // solar term
+    };
+    for (const Lower &row : lower) {
+        const TcnDateInf &cell = model.Cell(row.day + 3);
+        QCOMPARE(cell.CnText, row.text);
+        QCOMPARE(cell.CnColor, row.color);
+    }
+    QCOMPARE(model.Cell(2 + 3).LunarDay, u"初一"_qs);
+    QCOMPARE(model.Cell(40).DayText, u"巨蟹"_qs);
+    QCOMPARE(model.Cell(41).DayText, u"辛卯"_qs);
+    QCOMPARE(model.Cell(42).DayText, u"兔年"_qs);
+    QCOMPARE(model.CnDate, u"五月廿九"_qs);
+    QCOMPARE(model.CnMonth, u"五月"_qs);
+    QCOMPARE(model.CnDay, u"廿九"_qs);
+}
+
+void TestMonthModel::infoLine_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("info");
+
+    QTest::newRow("from 1949: the date") << QDate(2011, 6, 30) << u"2011-06-30 农历五月廿九"_qs;
+    QTest::newRow("first year without era") << QDate(1949, 1, 1) << u"1949-01-01 农历腊月初三"_qs;
+    // The republic counts 1912 as its first year.
+    QTest::newRow("before 1949: the era text")
+        << QDate(1948, 12, 31) << u"[近、现代]中华民国  民国37年 农历腊月初二"_qs;
+}
+
+void TestMonthModel::infoLine()
+{
+    QFETCH(QDate, date);
+    QFETCH(QString, info);
+    QCOMPARE(BuildMonthModel(date, Settings()).InfoText, info);
+}
+
+void TestMonthModel::noteProvider()
+{
+    // Asked once for each day of the shown month, never for the days around it.
+    QList<QDate> asked;
+    TMonthSettings settings = Settings();
+    settings.HasNote = [&](const QDate &day) {
+        asked << day;
+        return day.dayOfWeek() == 3 || day == QDate(2024, 3, 31);
+    };
+    const TMonthModel model = BuildMonthModel(QDate(2024, 3, 5), settings);
+    QCOMPARE(asked.size(), 31);
+    QCOMPARE(asked.first(), QDate(2024, 3, 1));
+    QCOMPARE(asked.last(), QDate(2024, 3, 31));
+    // March 2024 starts on a Friday (entry 6): Wednesdays are the 6th, 13th, 20th, 27th.
+    for (int day = 1; day <= 31; ++day)
+        QCOMPARE(model.Cell(day + 5).HasNote, day % 7 == 6 || day == 31);
+    QVERIFY(!BuildMonthModel(QDate(2024, 3, 5), Settings()).Cell(11).HasNote);
+}
+
+void TestMonthModel::buildIsPure()
+{
+    // The same date gives the same model whatever was built in between.
+    const TMonthModel before = BuildMonthModel(QDate(2022, 1, 31), Settings());
+    BuildMonthModel(QDate(2023, 3, 22), Settings());
+    BuildMonthModel(QDate(1850, 3, 15), Settings());
+    QCOMPARE(Dump(BuildMonthModel(QDate(2022, 1, 31), Settings())), Dump(before));
+}
+
+QTEST_APPLESS_MAIN(TestMonthModel)
+#include "tst_monthmodel.moc"
