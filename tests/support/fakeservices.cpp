@@ -1,9 +1,7 @@
 #include "fakeservices.h"
 
 #include <QDialog>
-#include <QGuiApplication>
 #include <QMutexLocker>
-#include <QScreen>
 
 QStringList FakeServices::texts() const
 {
@@ -48,39 +46,27 @@ std::optional<TFontChoice> FakeServices::chooseFont(QWidget *parent, const TFont
 
 QDateTime FakeServices::now() const
 {
-    return clock.value_or(QDateTime::currentDateTime());
+    return clock.value_or(m_system.now());
 }
 
 QRect FakeServices::screenGeometry() const
 {
-    if (screen) return *screen;
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    return primary ? primary->geometry() : QRect();
+    return screen.value_or(m_system.screenGeometry());
 }
 
 QRect FakeServices::availableGeometry() const
 {
-    if (available) return *available;
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    return primary ? primary->availableGeometry() : QRect();
+    return available.value_or(m_system.availableGeometry());
 }
 
 QList<QRect> FakeServices::screenGeometries() const
 {
-    if (screens) return *screens;
-    QList<QRect> list;
-    for (const QScreen *s : QGuiApplication::screens())
-        list << s->geometry();
-    return list;
+    return screens.value_or(m_system.screenGeometries());
 }
 
 QList<QRect> FakeServices::availableGeometries() const
 {
-    if (availableAreas) return *availableAreas;
-    QList<QRect> list;
-    for (const QScreen *s : QGuiApplication::screens())
-        list << s->availableGeometry();
-    return list;
+    return availableAreas.value_or(m_system.availableGeometries());
 }
 
 DesktopWallpaper::Result FakeServices::installWallpaper(const QString &path)

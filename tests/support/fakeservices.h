@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services.h"
+#include "systemservices.h"
 
 #include <QMutex>
 
@@ -66,6 +66,8 @@ protected:
     void showMessage(QWidget *parent, const QString &text, const QString &caption) override;
 
 private:
+    // The real clock and screens, where a test sets none.
+    SystemServices m_system;
     mutable QMutex m_installMutex;
     QStringList m_installed;
 };
