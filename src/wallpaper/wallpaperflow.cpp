@@ -148,12 +148,11 @@ void TWallpaperFlow::imgAppToDeskClick(QWidget *pnlRight, QWidget *parent)
         return;
     }
 
-    // The worker sees only the services and its own copies; the answer comes back through
+    // The worker sees only the installer and its own copies; the answer comes back through
     // the finished signal, on this thread.
     auto answer = std::make_shared<DesktopWallpaper::Result>();
-    m_worker.reset(QThread::create([&services = m_services, picture, answer] {
-        *answer = services.installWallpaper(picture);
-    }));
+    m_worker.reset(QThread::create(
+        [&desk = DeskBGSetFrm, picture, answer] { *answer = desk.SetDeskWallpaper(picture); }));
     const QPointer<QWidget> messageParent(parent);
     const quint64 listLoads = m_listLoads;
     connect(m_worker.get(), &QThread::finished, this,
