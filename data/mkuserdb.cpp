@@ -3,13 +3,14 @@
 // An existing OUTPUT is never touched: a build folder is a program folder, and its database
 // may hold a user's notes.
 
+#include "notesschema.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 
 #include <cstdio>
 
@@ -48,17 +49,11 @@ int main(int argc, char *argv[])
         db.setDatabaseName(temp);
         ok = db.open();
         if (!ok) error = db.lastError().text();
-        QSqlQuery query(db);
-        // Statements end with ';'; the schema holds no ';' inside a statement.
-        for (const QString &statement : text.split(u';')) {
-            QString sql;
-            for (const QString &line : statement.split(u'\n'))
-                if (!line.trimmed().startsWith(QLatin1String("--"))) sql += line + u'\n';
-            if (!ok || sql.trimmed().isEmpty()) continue;
-            ok = query.exec(sql);
-            if (!ok) error = query.lastError().text() + QStringLiteral(": ") + sql.trimmed();
-        }
-        query.finish();
+        if (ok)
+            if (std::optional<QString> problem = TNotesSchema::create(db, text)) {
+                ok = false;
+                error = *problem;
+            }
         db.close();
     }
     QSqlDatabase::removeDatabase("mk");

@@ -1,4 +1,9 @@
--- The notes database Data/UserData.db: one row per day key.
+-- The notes database Data/UserData.db. The statements before the first "-- version N" line are
+-- the original table (schema version 0); each "-- version N" section is the step from N-1 to N,
+-- run by the program in one transaction on an older database and recorded in user_version.
+-- Statements end with ';' at the end of a line; a trigger ends with a line "end;".
+
+-- One row per day key.
 -- YearMonthStr: the day "YYYYMMDD" (Sunday's note is kept under Saturday's key).
 -- Content: the note box's document as RTF. ContentBak: its plain text, lines joined by CR LF.
 -- The key is indexed but not unique: rows made by other tools may repeat a key, and the first
@@ -10,3 +15,45 @@ create table tb_NewKQ (
     ContentBak text
 );
 create index ix_NewKQ_YearMonthStr on tb_NewKQ (YearMonthStr);
+
+-- version 1
+-- Full-text index of the plain text. Trigrams find the notes that hold every trigram of a word
+-- of three or more characters, Chinese included, ignoring Latin case; the program then checks
+-- the words in the text. Without positions (detail none) the index is a sixth of the size and a
+-- save of a long note costs about half. The rows stay in tb_NewKQ only. The triggers keep the
+-- index in the transaction of every write, so a rolled-back save leaves both as they were.
+create virtual table tb_NewKQ_fts using fts5(
+    ContentBak, content = 'tb_NewKQ', content_rowid = 'ID', tokenize = 'trigram',
+    detail = none
+);
+create trigger tr_NewKQ_fts_insert after insert on tb_NewKQ begin
+    insert into tb_NewKQ_fts (rowid, ContentBak) values (new.ID, new.ContentBak);
+end;
+create trigger tr_NewKQ_fts_delete after delete on tb_NewKQ begin
+    insert into tb_NewKQ_fts (tb_NewKQ_fts, rowid, ContentBak)
+        values ('delete', old.ID, old.ContentBak);
+end;
+-- A change of formatting alone leaves the plain text and so the index as they are.
+create trigger tr_NewKQ_fts_update after update of ID, ContentBak on tb_NewKQ
+when old.ID is not new.ID or old.ContentBak is not new.ContentBak begin
+    insert into tb_NewKQ_fts (tb_NewKQ_fts, rowid, ContentBak)
+        values ('delete', old.ID, old.ContentBak);
+    insert into tb_NewKQ_fts (rowid, ContentBak) values (new.ID, new.ContentBak);
+end;
+-- Rows already in the table, as one segment at the top level: the small segments of later
+-- saves then merge among themselves instead of, now and then, with the whole index (a pause of
+-- a tenth of a second in the middle of typing on a 20-year notebook).
+insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('rebuild');
+insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('optimize');
+
+-- version 2
+-- Earlier versions of each day's note: the note as it stood (RTF and plain text) at SavedAt,
+-- milliseconds since 1970-01-01 UTC.
+create table tb_NoteVersion (
+    ID integer primary key,
+    YearMonthStr text not null,
+    SavedAt integer not null,
+    Content blob,
+    ContentBak text
+);
+create index ix_NoteVersion_Key on tb_NoteVersion (YearMonthStr, SavedAt);

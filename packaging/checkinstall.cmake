@@ -1,42 +1,63 @@
-# Runs the desktop-integration install rules into a scratch DESTDIR and checks what a desktop
-# needs: the entry with its keys, an icon per hicolor size, and a bin link to the program.
-# cmake -DBUILD=<build dir> -DSCRATCH=<dir> -P checkinstall.cmake
+# Installs the whole build into a scratch DESTDIR and checks the layout: programs in bin/, the
+# notebook's seed under share/kqnotebook/seed/ and nothing writable beside the programs, and what a
+# desktop needs, all named after the application id.
+# cmake -DBUILD=<build dir> -DAPP_ID=<id> -DSCRATCH=<dir> -P checkinstall.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${SCRATCH}")
 set(ENV{DESTDIR} "${SCRATCH}")
-execute_process(COMMAND ${CMAKE_COMMAND} -DCMAKE_INSTALL_PREFIX=/opt/kq
-    -P "${BUILD}/packaging/cmake_install.cmake" RESULT_VARIABLE rc OUTPUT_QUIET)
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix /opt/kq
+    RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "install rules failed: ${rc}")
+    message(FATAL_ERROR "install failed: ${rc}")
 endif()
 set(root "${SCRATCH}/opt/kq")
 
+foreach(f IN ITEMS bin/kqnotebook bin/kqcal
+        share/kqnotebook/seed/Data/UserData.db share/kqnotebook/seed/source/DeskTopBG/A1.bmp
+        share/kqnotebook/seed/source/Navigate/default.htm
+        share/kqnotebook/seed/source/help/help.htm
+        share/applications/${APP_ID}.desktop share/metainfo/${APP_ID}.metainfo.xml
+        share/icons/hicolor/scalable/apps/${APP_ID}.svg share/man/man1/kqcal.1.gz)
+    if(NOT EXISTS "${root}/${f}" OR IS_DIRECTORY "${root}/${f}")
+        message(FATAL_ERROR "not installed: ${f}")
+    endif()
+endforeach()
+foreach(size IN ITEMS 16 22 24 32 48 64 128 256)
+    if(NOT EXISTS "${root}/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png")
+        message(FATAL_ERROR "no ${size}x${size} icon")
+    endif()
+endforeach()
+if(IS_SYMLINK "${root}/bin/kqnotebook")
+    message(FATAL_ERROR "bin/kqnotebook is a link; the program decides its mode by its folder")
+endif()
+# A data folder beside the programs would make the installed program portable, with notes
+# shared by all users in a folder they cannot write. With the prefix ~/.local,
+# share/kqnotebook/ is the user's own notebook folder: the seed must stay out of its Data/.
+foreach(f IN ITEMS Data data source bin/Data bin/data kqnotebook share/kqnotebook/Data)
+    if(EXISTS "${root}/${f}")
+        message(FATAL_ERROR "installed beside the programs: ${f}")
+    endif()
+endforeach()
+if(EXISTS "${BUILD}/tools/kqnotes" AND NOT EXISTS "${root}/bin/kqnotes")
+    message(FATAL_ERROR "kqnotes is built but not installed")
+endif()
+
 # whole lines: a list of the file's lines would split the categories at their semicolons
-file(READ "${root}/share/applications/kqnotebook.desktop" entry)
+file(READ "${root}/share/applications/${APP_ID}.desktop" entry)
 set(entry "\n${entry}")
 foreach(line IN ITEMS "[Desktop Entry]" "Type=Application" "Name=KQ周记事本" "Exec=kqnotebook"
-        "Icon=kqnotebook")
+        "Icon=${APP_ID}" "StartupWMClass=${APP_ID}" "Categories=Office;Calendar;")
     string(FIND "${entry}" "\n${line}\n" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "desktop entry lacks '${line}'")
     endif()
 endforeach()
-string(FIND "${entry}" "\nCategories=Office;Calendar;\n" at)
-if(at EQUAL -1)
-    message(FATAL_ERROR "desktop entry lacks its categories")
-endif()
-
-foreach(size IN ITEMS 16 22 24 32 48 64 128 256)
-    if(NOT EXISTS "${root}/share/icons/hicolor/${size}x${size}/apps/kqnotebook.png")
-        message(FATAL_ERROR "no ${size}x${size} icon")
+file(READ "${root}/share/metainfo/${APP_ID}.metainfo.xml" meta)
+foreach(part IN ITEMS "<id>${APP_ID}</id>"
+        "<launchable type=\"desktop-id\">${APP_ID}.desktop</launchable>")
+    string(FIND "${meta}" "${part}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "metainfo lacks '${part}'")
     endif()
 endforeach()
-if(NOT EXISTS "${root}/share/icons/hicolor/scalable/apps/kqnotebook.svg")
-    message(FATAL_ERROR "no scalable icon")
-endif()
-
-file(READ_SYMLINK "${root}/bin/kqnotebook" link)
-if(NOT link STREQUAL "../kqnotebook")
-    message(FATAL_ERROR "bin/kqnotebook points to '${link}'")
-endif()
 file(REMOVE_RECURSE "${SCRATCH}")

@@ -17,6 +17,8 @@ packages=(
   libbenchmark-dev
   # the Plasma wallpaper installer test talks to a stand-in over a private session bus
   dbus-daemon
+  # the desktop entry and AppStream checks; the Debian package (dpkg-shlibdeps, file)
+  desktop-file-utils appstream dpkg-dev file
 )
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${packages[@]}"

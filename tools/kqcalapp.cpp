@@ -2,6 +2,7 @@
 
 #include "chncalendaruse.h"
 #include "daycount.h"
+#include "holidays.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,7 +19,8 @@ constexpr int CellWidth = 6; // three CJK characters, the longest lower text
 constexpr int MonthWidth = 7 * CellWidth + 6;
 
 constexpr std::string_view Usage =
-    "用法: kqcal [年 [月]] | kqcal dump 起始日期 结束日期 (年 1-2100, 月 1-12, 日期 YYYY-MM-DD)";
+    "用法: kqcal [年 [月]] | kqcal dump 起始日期 结束日期 | kqcal holidays 年 (年 1-2100, 月 "
+    "1-12, 日期 YYYY-MM-DD)";
 
 std::optional<int> ParseNumber(std::string_view text, int lo, int hi)
 {
@@ -130,7 +132,8 @@ void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool ma
     for (int day = 1; day <= days; ++day) {
         FillDayInfo(cal, first + day - 1);
         if (column > 0) numbers += ' ', texts += ' ';
-        const std::string number = std::to_string(day);
+        // The day's 休 or 班 follows its number.
+        const std::string number = std::to_string(day) + cal.DayMark;
         if (markSelected && day == selectedDay) {
             numbers.append(static_cast<std::size_t>(CellWidth - DisplayWidth(number)), ' ');
             numbers += "\x1b[7m" + number + "\x1b[0m";
@@ -165,7 +168,8 @@ void WriteDump(std::ostream &out, const CivilDate &from, const CivilDate &to)
         const std::string_view fields[] = {
             date,           yearNo,        monthNo,     leap ? "1" : "0",  cal.CnMonthText,
             cal.CnDayText,  cal.SolarTerm, cal.Holiday, cal.CnHoliday,     cal.YearCycle,
-            cal.MonthCycle, cal.DayCycle,  cal.Animal,  cal.Constellation, cal.EraText};
+            cal.MonthCycle, cal.DayCycle,  cal.Animal,  cal.Constellation, cal.EraText,
+            cal.DayMark};
         for (const std::string_view field : fields) {
             buffer += field;
             buffer += '\t';
@@ -177,6 +181,86 @@ void WriteDump(std::ostream &out, const CivilDate &from, const CivilDate &to)
         }
     }
     out << buffer;
+}
+
+bool WriteHolidays(std::ostream &out, int year, const HolidayTable &table)
+{
+    // Days of one holiday lie within this many days of each other; the same name a year later
+    // is another holiday.
+    constexpr int PeriodGap = 20;
+    struct Period {
+        std::string name;
+        std::vector<ArrangedDay> days;
+    };
+    // A holiday of the year may begin in the December before it (元旦 with its working days).
+    const std::vector<ArrangedDay> days =
+        table.Range(CivilDate{year - 1, 12, 1}, CivilDate{year + 1, 1, 31});
+    std::vector<Period> periods;
+    for (const ArrangedDay &day : days) {
+        const double value = ValueOfCivilDate(day.date.year, day.date.month, day.date.day);
+        auto open = std::find_if(periods.rbegin(), periods.rend(), [&](const Period &p) {
+            const CivilDate &last = p.days.back().date;
+            return p.name == day.name &&
+                   value - ValueOfCivilDate(last.year, last.month, last.day) <= PeriodGap;
+        });
+        if (open == periods.rend())
+            periods.push_back({day.name, {day}});
+        else
+            open->days.push_back(day);
+    }
+    // Listed in the order of their first days off, not of the working days before them.
+    const auto firstOff = [](const Period &p) {
+        for (const ArrangedDay &d : p.days)
+            if (d.kind == DayArrangement::DayOff)
+                return ValueOfCivilDate(d.date.year, d.date.month, d.date.day);
+        const CivilDate &d = p.days.front().date;
+        return ValueOfCivilDate(d.year, d.month, d.day);
+    };
+    std::stable_sort(periods.begin(), periods.end(),
+                     [&](const Period &a, const Period &b) { return firstOff(a) < firstOff(b); });
+    // A holiday belongs to the year of its last day off.
+    const auto yearOf = [](const Period &p) {
+        int y = p.days.back().date.year;
+        for (const ArrangedDay &d : p.days)
+            if (d.kind == DayArrangement::DayOff) y = d.date.year;
+        return y;
+    };
+    const auto text = [year](const CivilDate &d) {
+        char buffer[16];
+        if (d.year == year)
+            std::snprintf(buffer, sizeof buffer, "%02d-%02d", d.month, d.day);
+        else
+            std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", d.year, d.month, d.day);
+        return std::string(buffer);
+    };
+    bool any = false;
+    for (const Period &period : periods) {
+        if (yearOf(period) != year) continue;
+        any = true;
+        std::string off, work;
+        for (std::size_t i = 0; i < period.days.size(); ++i) {
+            const ArrangedDay &day = period.days[i];
+            if (day.kind == DayArrangement::WorkDay) {
+                work += (work.empty() ? "" : ", ") + text(day.date) + " 班";
+                continue;
+            }
+            // A run of consecutive days off is written first..last.
+            std::size_t end = i;
+            const auto valueOf = [](const CivilDate &d) {
+                return ValueOfCivilDate(d.year, d.month, d.day);
+            };
+            while (end + 1 < period.days.size() &&
+                   period.days[end + 1].kind == DayArrangement::DayOff &&
+                   valueOf(period.days[end + 1].date) == valueOf(period.days[end].date) + 1)
+                ++end;
+            off += (off.empty() ? "" : ", ") + text(day.date);
+            if (end > i) off += ".." + text(period.days[end].date);
+            off += " 休";
+            i = end;
+        }
+        out << period.name << '\t' << off << '\t' << work << '\n';
+    }
+    return any;
 }
 
 int RunKqcal(const std::vector<std::string> &args, const CivilDate &today, bool markToday,
@@ -201,6 +285,16 @@ int RunKqcal(const std::vector<std::string> &args, const CivilDate &today, bool 
         const auto to = ParseDate(args[2]);
         if (!from || !to || CompareCivilDates(*from, *to) > 0) return usage();
         WriteDump(out, *from, *to);
+        return 0;
+    }
+    if (args[0] == "holidays") {
+        if (args.size() != 2) return usage();
+        const auto year = ParseNumber(args[1], MinYear, MaxYear);
+        if (!year) return usage();
+        if (!WriteHolidays(out, *year, ActiveHolidays())) {
+            err << *year << " 年没有放假安排的资料\n";
+            return 1;
+        }
         return 0;
     }
     if (args.size() > 2) return usage();

@@ -4,6 +4,8 @@
 
 #include "lunarcalc.h"
 
+class HolidayTable;
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,5 +21,10 @@ int RunKqcal(const std::vector<std::string> &args, const CivilDate &today, bool 
 void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool markSelected);
 
 // One tab-separated line per day from..to (proleptic Gregorian, inclusive) with the day
-// information fields.
+// information fields, the day's 休 or 班 last.
 void WriteDump(std::ostream &out, const CivilDate &from, const CivilDate &to);
+
+// One line per holiday of the year in the table: name, its days off (runs as first..last) and
+// its working days, tab-separated, e.g. 国庆节<TAB>10-01..10-08 休<TAB>09-28 班, 10-11 班.
+// Dates outside the year carry their year. False when the table has nothing for the year.
+bool WriteHolidays(std::ostream &out, int year, const HolidayTable &table);

@@ -1,5 +1,6 @@
 #include "dm.h"
 
+#include "notesschema.h"
 #include "programfolder.h"
 #include "services.h"
 
@@ -117,6 +118,8 @@ std::optional<QString> TDM::connect()
     // A read-only file cannot switch its journal; its saves then fail visibly one by one.
     query.exec(QStringLiteral("pragma journal_mode = wal"));
     query.exec(QStringLiteral("pragma synchronous = ") + QLatin1String(kSynchronous));
+    // A database that cannot be changed keeps working without the newer parts.
+    TNotesSchema::migrate(db);
     return std::nullopt;
 }
 

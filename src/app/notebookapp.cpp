@@ -26,8 +26,10 @@ TNotebookApp::~TNotebookApp() = default;
 void TNotebookApp::initApplication()
 {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("KQ周记事本"));
-    // Matches the installed kqnotebook.desktop, so that the task bar finds the icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("kqnotebook"));
+    // The installed desktop entry's id: the task bar (Wayland app id, X11 WM_CLASS) finds the
+    // entry and its icon by it.
+    QCoreApplication::setApplicationName(QStringLiteral(KQ_APP_ID));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KQ_APP_ID));
     KqResources::init();
     QGuiApplication::setWindowIcon(KqResources::appIcon());
     installFontSubstitutions();
@@ -51,6 +53,13 @@ QString TNotebookApp::lockFilePath()
 
 TNotebookApp::Outcome TNotebookApp::start()
 {
+    // An installed program's first start makes the user's own folder; it comes before the
+    // lock, which lives in it.
+    if (QString why; !ProgramFolder::prepareRoot(&why)) {
+        qWarning("kqnotebook: %s", qPrintable(why));
+        m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
+        return Outcome::DatabaseFailed;
+    }
     // Two instances on one data folder would overwrite each other's notes. The lock is
     // taken before the database is touched. A lock that cannot be made at all (no Data
     // folder) is left to the database check.
@@ -67,6 +76,8 @@ TNotebookApp::Outcome TNotebookApp::start()
     m_dm = std::make_unique<TDM>(m_services);
     if (!m_dm->OpenDatabase()) return Outcome::DatabaseFailed;
     m_store = std::make_unique<TNoteStore>(m_dm->connectionName());
+    // Versions and backups are dated by the same clock as the windows.
+    m_store->setClock([&services = m_services] { return services.now(); });
 
     // The windows, in their order; MainFrm first, so it is the main window.
     m_mainFrm = std::make_unique<TMainFrm>(*m_store, m_services);

@@ -3,10 +3,13 @@
 #include "chncalendar.h"
 #include "editcommands.h"
 #include "formsize.h"
+#include "holidayfile.h"
 #include "kqresources.h"
 #include "loginlock.h"
 #include "picturebutton.h"
+#include "programfolder.h"
 #include "services.h"
+#include "textfile.h"
 #include "uistyle.h"
 #include "untpwset.h"
 #include "weblinks.h"
@@ -33,6 +36,9 @@
 
 namespace
 {
+
+// One value: 1 shows the 休 and 班 marks of the calendar, 0 hides them.
+const QString kWorkdayMarksFile = QStringLiteral("data\\WorkdayMarks.ini");
 
 // Designed client area; pnlRight is anchored to all four sides of it.
 constexpr int kDesignWidth = 913, kDesignHeight = 530;
@@ -394,6 +400,10 @@ void TMainFrm::createOptionsMenu()
     };
     item("N_DataOut", QStringLiteral("内   容   导   出"), &TMainFrm::N_DataOutClick);
     item("N_BgTransparent", QStringLiteral("背景透明度调节"), &TMainFrm::N_BgTransparentClick);
+    QAction *marks = m_popSysset->addAction(QStringLiteral("显示休班标记"));
+    marks->setObjectName(QStringLiteral("N_WorkdayMarks"));
+    marks->setCheckable(true);
+    connect(marks, &QAction::triggered, this, &TMainFrm::N_WorkdayMarksClick);
     separator("N8");
     item("N7", QStringLiteral("登陆密码"), &TMainFrm::N7Click);
     item("N_help", QStringLiteral("帮助说明"), &TMainFrm::N_helpClick);
@@ -467,6 +477,16 @@ bool TMainFrm::FormCreate()
     // Nothing is saved until the first load has filled the boxes and the window has shown.
     NotesReady = false;
     FShown = false;
+
+    // The holiday arrangements and their marks come before the calendar's first month.
+    m_holidayNotice = HolidayFileNotice(
+        LoadHolidayFile(ProgramFolder::path(QStringLiteral("Data\\holidays.txt"))));
+    updateStoreNotice();
+    // Marks stay on unless the file holds 0; the file is written when the user chooses.
+    const auto marksFile = TextFile::readLines(ProgramFolder::path(kWorkdayMarksFile));
+    const bool marks = !marksFile || marksFile->isEmpty() || marksFile->first().trimmed() != u"0";
+    m_chnRili->setShowWorkdayMarks(marks);
+    m_popSysset->findChild<QAction *>(QStringLiteral("N_WorkdayMarks"))->setChecked(marks);
 
     // OnChange runs chnRiliChange: the week is loaded and the day marked.
     const QDateTime now = m_services.now();
@@ -821,6 +841,14 @@ void TMainFrm::N_BgTransparentClick()
         box->setBackgroundColor(colour);
 }
 
+void TMainFrm::N_WorkdayMarksClick(bool checked)
+{
+    m_chnRili->setShowWorkdayMarks(checked);
+    if (!TextFile::writeLines(ProgramFolder::path(kWorkdayMarksFile),
+                              {checked ? QStringLiteral("1") : QStringLiteral("0")}))
+        m_services.message(this, QStringLiteral("无法保存设置文件“WorkdayMarks.ini”。"));
+}
+
 void TMainFrm::N7Click()
 {
     if (!m_pwsetFrm) m_pwsetFrm = new TpwsetFrm(m_services, this);
@@ -999,6 +1027,8 @@ void TMainFrm::updateStoreNotice()
         text = QStringLiteral("加载失败：") + m_loadError;
     else if (!m_saveError.isEmpty())
         text = QStringLiteral("保存失败：") + m_saveError;
+    else
+        text = m_holidayNotice;
     m_lblStoreNotice->setText(text);
     m_lblStoreNotice->setToolTip(text);
     m_lblStoreNotice->setVisible(!text.isEmpty());

@@ -100,6 +100,7 @@ public slots:
     void lblSetClick();
     void N_DataOutClick();
     void N_BgTransparentClick();
+    void N_WorkdayMarksClick(bool checked);
     void N7Click();
     void N_helpClick();
     void N_SubmitClick();
@@ -192,6 +193,7 @@ private:
     QString FMonthStr;
     QString m_loadError;
     QString m_saveError;
+    QString m_holidayNotice; // bad lines of the user's holiday file, told once
     // A drag by the background where the platform has no system move (offscreen, some X11
     // window managers): the press point in window coordinates.
     std::optional<QPoint> m_dragOffset;

@@ -1,10 +1,13 @@
 #include "notestore.h"
 
+#include "noteversions.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 
 namespace
@@ -50,8 +53,9 @@ TNoteStore::ReadResult TNoteStore::readNote(const QString &key)
     ReadResult result;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("select Content from tb_NewKQ where YearMonthStr = ? "
-                                      "order by rowid limit 1"))) {
+    if (!query.prepare(
+            QStringLiteral("select Content, ContentBak from tb_NewKQ where YearMonthStr = ? "
+                           "order by rowid limit 1"))) {
         result.error = errorText(query);
         return result;
     }
@@ -60,21 +64,46 @@ TNoteStore::ReadResult TNoteStore::readNote(const QString &key)
         result.error = errorText(query);
         return result;
     }
+    Known known;
     if (query.next()) {
         const QVariant value = query.value(0);
         // Rows written by other tools may hold the RTF as text rather than as a blob.
         if (!value.isNull())
             result.content = value.typeId() == QMetaType::QString ? value.toString().toUtf8()
                                                                   : value.toByteArray();
+        known = {result.content, query.value(1).toString(), true, {}};
     }
     query.finish();
+    remember(key, std::move(known));
     result.ok = true;
     return result;
+}
+
+void TNoteStore::remember(const QString &key, Known known)
+{
+    // Enough for the shown week and the one before; older entries only cost a rewrite.
+    constexpr quint64 kKeep = 24;
+    known.touched = ++m_touches;
+    m_known.insert(key, std::move(known));
+    if (m_known.size() > qsizetype(2 * kKeep))
+        m_known.removeIf(
+            [&](const auto &entry) { return entry.value().touched + kKeep < m_touches; });
+}
+
+void TNoteStore::startSession(const QString &key)
+{
+    if (const auto it = m_known.find(key); it != m_known.end()) it->sessionStart = {};
 }
 
 std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
 {
     std::array<QString, 6> errors;
+    const auto unchanged = [&](const Slot &slot) {
+        const auto known = m_known.constFind(slot.key);
+        return known != m_known.cend() && known->rowExists && known->content == slot.content &&
+               known->plainText == slot.plainText;
+    };
+    if (std::all_of(notes.begin(), notes.end(), unchanged)) return errors;
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery control(db);
     QString error;
@@ -102,8 +131,13 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
         return failAll(reason);
     }
 
+    const QDateTime now = m_clock();
+    std::array<bool, 6> written{};
     for (std::size_t r = 0; r < notes.size(); ++r) {
         const Slot &slot = notes[r];
+        if (unchanged(slot)) continue;
+        const auto known = m_known.constFind(slot.key);
+        const QDateTime sessionStart = known == m_known.cend() ? QDateTime() : known->sessionStart;
         QString slotError;
         if (!run(control, QStringLiteral("savepoint slot"), slotError)) {
             errors[r] = slotError;
@@ -125,6 +159,11 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
                     return false;
                 }
             }
+            if (std::optional<QString> e =
+                    TNoteVersions::keepBeforeWrite(db, slot.key, *row, sessionStart, now)) {
+                slotError = *e;
+                return false;
+            }
             update.bindValue(0, slot.content);
             update.bindValue(1, slot.plainText);
             update.bindValue(2, *row);
@@ -135,7 +174,7 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
             return true;
         };
         if (writeSlot()) {
-            run(control, QStringLiteral("release slot"), slotError);
+            written[r] = run(control, QStringLiteral("release slot"), slotError);
         } else {
             errors[r] = slotError;
             QString ignored;
@@ -149,6 +188,14 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
         run(control, QStringLiteral("rollback"), ignored);
         for (QString &e : errors)
             if (e.isEmpty()) e = error;
+        return errors;
+    }
+    for (std::size_t r = 0; r < notes.size(); ++r) {
+        if (!written[r]) continue;
+        const auto known = m_known.constFind(notes[r].key);
+        const QDateTime started =
+            known != m_known.cend() && known->sessionStart.isValid() ? known->sessionStart : now;
+        remember(notes[r].key, {notes[r].content, notes[r].plainText, true, started});
     }
     return errors;
 }

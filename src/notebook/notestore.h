@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <array>
+#include <functional>
 
 // The notes table tb_NewKQ (YearMonthStr, Content, ContentBak) on an open SQLite connection.
 // Keys are always bound parameters. With two rows of one key (made outside the program) the
-// first row is read and written.
+// first row is read and written. A save writes only the notes that differ from what this store
+// last read or wrote for their key, and keeps earlier versions of them (TNoteVersions).
 class TNoteStore
 {
 public:
@@ -30,9 +34,27 @@ public:
     };
     // Writes all six notes in one transaction, each under its own savepoint: a failing slot is
     // rolled back alone and the others are still written. Missing rows are inserted first.
-    // Returns one error text per slot, empty where the slot was written.
+    // Returns one error text per slot, empty where the slot was written or left unchanged.
     virtual std::array<QString, 6> saveWeek(const std::array<Slot, 6> &notes);
+
+    // The time given to kept versions; the local clock unless set.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // Makes the next save of the key count as the first after a load (and so keep a version),
+    // as when a window puts an earlier version back into a box.
+    void startSession(const QString &key);
 
 private:
     QString m_connection;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    // What the database holds for recently read or written keys, as far as this store knows.
+    struct Known {
+        QByteArray content;
+        QString plainText;
+        bool rowExists = false;
+        QDateTime sessionStart; // first save since the load; invalid before it
+        quint64 touched = 0;
+    };
+    QHash<QString, Known> m_known;
+    quint64 m_touches = 0;
+    void remember(const QString &key, Known known);
 };

@@ -1,4 +1,6 @@
 #include "chncalendar.h"
+#include "datevalue.h"
+#include "holidayfile.h"
 #include "mainfrm.h"
 #include "notebox.h"
 #include "notestore.h"
@@ -7,12 +9,16 @@
 #include "fakeservices.h"
 #include "fontsubstitutions.h"
 #include "programfolder.h"
+#include "textfile.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QHash>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -233,6 +239,46 @@ private slots:
         TWeekList now;
         BuildWeek(now, frm.selectedDateTime());
         QCOMPARE(WeekList[0].DateKey, now[0].DateKey);
+    }
+
+    // The user's holiday file is read before the first month and its bad line told in the
+    // notice line; the marks setting is a file of one value, written when the item is chosen.
+    void workdayMarksSetting()
+    {
+        const QString holidays = folder.filePath(QStringLiteral("Data/holidays.txt"));
+        const QString setting = folder.filePath(QStringLiteral("Data/WorkdayMarks.ini"));
+        const auto write = [](const QString &path, const QByteArray &text) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        write(holidays, "2024-10-13\t休\t国庆节\n2024-10-14\tx\t国庆节\n");
+        write(setting, "0\r\n");
+        struct Cleanup {
+            QStringList files;
+            ~Cleanup()
+            {
+                for (const QString &file : files)
+                    QFile::remove(file);
+                LoadHolidayFile({}); // the compiled-in table for the tests after this one
+            }
+        } cleanup{{holidays, setting}};
+
+        MemoryStore store;
+        TMainFrm frm(store, services);
+        QVERIFY(frm.FormCreate());
+        QAction *item = frm.popSysset()->findChild<QAction *>(QStringLiteral("N_WorkdayMarks"));
+        QVERIFY(item && item->isCheckable());
+        QVERIFY(!item->isChecked());
+        QVERIFY(!frm.chnRili()->ShowWorkdayMarks());
+        QCOMPARE(frm.storeNotice(), u"节假日文件 holidays.txt 第 2 行格式不对，已跳过"_qs);
+
+        item->trigger();
+        QVERIFY(frm.chnRili()->ShowWorkdayMarks());
+        QCOMPARE(TextFile::readLines(setting), std::optional<QStringList>(QStringList{u"1"_qs}));
+        frm.chnRili()->setDateTime(ValueOfDate(QDate(2024, 10, 13)));
+        QCOMPARE(frm.chnRili()->Cell(15).Mark, TDayMark::DayOff); // from the user's file
+        QCOMPARE(frm.chnRili()->Cell(3).Mark, TDayMark::None);    // 2024 replaced whole
     }
 
     // The change event fires on the box's own loads, the focus-leave event only when the

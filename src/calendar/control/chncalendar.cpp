@@ -28,6 +28,13 @@ constexpr int kGradientBands = 256;
 // The two spinner values beyond the months: December before, January after.
 constexpr int kMonthBefore = 0;
 constexpr int kMonthAfter = 13;
+// The 休/班 marks: red like the festivals for a day off, dark grey for a working day, each on
+// a pale ground that keeps it legible over the selection gradient.
+constexpr int kMarkBox = 11;
+const QColor kDayOffInk(0xE0, 0x00, 0x00);
+const QColor kDayOffGround(0xFF, 0xE6, 0xE6);
+const QColor kWorkDayInk(0x40, 0x40, 0x40);
+const QColor kWorkDayGround(0xEC, 0xEC, 0xEC);
 
 // Sizes are given in points at 96 dpi, as the layout's pixel positions assume; pixel sizes keep
 // the title bar and cells in place whatever the screen's resolution.
@@ -72,6 +79,8 @@ TChnCalendar::TChnCalendar(QWidget *parent) : QWidget(parent)
     FFontDateColor = palette().color(QPalette::WindowText);
     FFontCnDate = MakeFont(u"宋体"_qs, 9);
     FFontCnDateColor = QColor(0xEE, 0xEE, 0xEE);
+    FMarkFont = MakeFont(u"宋体"_qs, 9);
+    FMarkFont.setPixelSize(kMarkBox - 2);
     resize(kInitialWidth, kInitialHeight);
 
     FMonthMenu = new QMenu(this);
@@ -337,6 +346,7 @@ TMonthSettings TChnCalendar::MonthSettings() const
     settings.ColorHoliday = FColorHoliday;
     settings.ColorLunarHolDay = FColorLunarHolDay;
     settings.ColorCnHolDay = FColorCnHolDay;
+    settings.ShowWorkdayMarks = FShowWorkdayMarks;
     settings.HasNote = FHasNote;
     return settings;
 }
@@ -608,6 +618,7 @@ void TChnCalendar::DrawDayCell(QPainter &p, int t, int wd, int ht, bool selected
     const TcnDateInf &cell = FModel.Cell(t);
     const QRect whole(0, 0, wd, ht);
     const int day = cell.DayText.toInt();
+    DrawDayMark(p, cell);
 
     p.setFont(FFontDate);
     p.setPen(cell.DayColor);
@@ -628,6 +639,24 @@ void TChnCalendar::DrawDayCell(QPainter &p, int t, int wd, int ht, bool selected
                   DT_SINGLELINE | DT_CENTER | DT_END_ELLIPSIS);
         if (highlighted) FrameRect(p, whole, FColorSelectedFrame);
     }
+}
+
+void TChnCalendar::DrawDayMark(QPainter &p, const TcnDateInf &cell)
+{
+    if (cell.Mark == TDayMark::None) return;
+    // The corner left of the day number: the number is centred in the cell's upper half, so a
+    // box of kMarkBox px fits beside two digits in the narrowest day column.
+    const bool off = cell.Mark == TDayMark::DayOff;
+    const QRectF box(1, 1, kMarkBox, kMarkBox);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(off ? kDayOffGround : kWorkDayGround);
+    p.drawRoundedRect(box, 2, 2);
+    p.setFont(FMarkFont);
+    p.setPen(off ? kDayOffInk : kWorkDayInk);
+    p.drawText(box, Qt::AlignCenter, off ? u"休"_qs : u"班"_qs);
+    p.restore();
 }
 
 // ---- selection and navigation ----

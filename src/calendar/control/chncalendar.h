@@ -75,6 +75,7 @@ class TChnCalendar : public QWidget
     Q_PROPERTY(bool Stretch READ Stretch WRITE setStretch)
     Q_PROPERTY(bool Transparent READ Transparent WRITE setTransparent)
     Q_PROPERTY(int AlphaBlend READ AlphaBlend WRITE setAlphaBlend)
+    Q_PROPERTY(bool ShowWorkdayMarks READ ShowWorkdayMarks WRITE setShowWorkdayMarks)
 
 public:
     // Builds the children. The menus, the first grid layout, the current moment and the title
@@ -194,6 +195,10 @@ public:
     // 0 ... 255; the blend uses the value mod 100 as a percentage.
     int AlphaBlend() const { return FAlphaBlend; }
     void setAlphaBlend(int value);
+    // 休 and 班 of the official holiday arrangements in the day cells and the info line; the
+    // shown month is rebuilt at once, without OnChange.
+    bool ShowWorkdayMarks() const { return FShowWorkdayMarks; }
+    void setShowWorkdayMarks(bool value) { Set(FShowWorkdayMarks, value, Refresh::Month); }
 
     void setOnDrawDateCell(TDrawDateCellEvent handler) { FOnDrawDateCell = std::move(handler); }
     void setOnDrawCnDateCell(TDrawDateCellEvent handler) { FOnDrawCnDateCell = std::move(handler); }
@@ -259,6 +264,7 @@ private:
     void GridDrawCell(QPainter &gridPainter, int col, int row, const QRect &rect, bool selected,
                       bool focused);
     void DrawDayCell(QPainter &p, int t, int wd, int ht, bool selected, bool highlighted);
+    void DrawDayMark(QPainter &p, const TcnDateInf &cell);
     void MonthItemClick(QAction *item);
     void YearItemClick(QAction *item);
 
@@ -300,6 +306,7 @@ private:
     bool FStretch = false;
     bool FTransparent = false;
     int FAlphaBlend = 50;
+    bool FShowWorkdayMarks = true;
 
     TMonthModel FModel;
     std::function<bool(const QDate &)> FHasNote;
@@ -311,6 +318,7 @@ private:
     QImage FCellBitmap;
     QPoint FBackYearMonth; // year and month FBackBitmap was composed for
     QFont FSmallFont;      // 宋体 9 pt: title cells, week numbers, info line
+    QFont FMarkFont;       // 休 and 班 in the day cells' corner
 
     TDateGrid *FGrid = nullptr;
     TUpDown *FMonthUpDown = nullptr;

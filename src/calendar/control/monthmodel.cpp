@@ -15,6 +15,13 @@ QString Text(const std::string &utf8)
     return QString::fromStdString(utf8);
 }
 
+TDayMark MarkOf(const std::string &text)
+{
+    if (text == "休") return TDayMark::DayOff;
+    if (text == "班") return TDayMark::WorkDay;
+    return TDayMark::None;
+}
+
 } // namespace
 
 TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings)
@@ -41,6 +48,8 @@ TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings)
 
     const QString lead = y >= 1949 ? date.toString(u"yyyy-MM-dd"_qs) : Text(cal.EraText);
     model.InfoText = lead + u" 农历"_qs + model.CnDate;
+    if (settings.ShowWorkdayMarks && MarkOf(cal.DayMark) == TDayMark::DayOff)
+        model.InfoText += u' ' + Text(cal.DayMarkName) + u" 休"_qs;
 
     for (int t = 1; t <= kLastDayEntry; ++t)
         model.Cells[t - 1].DayColor =
@@ -92,6 +101,10 @@ TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings)
             cell.CnColor = settings.ColorCnHolDay;
         }
         cell.HasNote = settings.HasNote && settings.HasNote(day);
+        if (settings.ShowWorkdayMarks) {
+            cell.Mark = MarkOf(cal.DayMark);
+            cell.MarkName = Text(cal.DayMarkName);
+        }
 
         if (k == d) model.SelectedEntry = t;
     }

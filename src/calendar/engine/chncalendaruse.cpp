@@ -3,6 +3,7 @@
 #include "daycount.h"
 #include "eraindex.h"
 #include "erarows.h"
+#include "holidays.h"
 
 #include <algorithm>
 #include <array>
@@ -84,6 +85,9 @@ void FillDayInfo(TChnCal &cal, double value)
     const auto civil = DecodeValue(value);
     if (!civil) return;
     const int y = civil->year, m = civil->month, d = civil->day;
+    const ArrangedDay *arranged = ActiveHolidays().Find(y, m, d);
+    cal.DayMark = arranged ? ArrangementText(arranged->kind) : "";
+    cal.DayMarkName = arranged ? arranged->name : "";
     const auto lunar = LunarDateOf(y, m, d);
     if (!lunar) return;
 

@@ -24,6 +24,9 @@ struct TChnCal {
     std::string Animal;
     std::string Constellation;
     std::string EraText; // empty from 1949 on
+    // 休 (a day off of a holiday period), 班 (a weekend day worked) or empty, and its holiday.
+    std::string DayMark;
+    std::string DayMarkName;
 };
 
 // Civil date of a date-time value as the platform decodes it: proleptic Gregorian, time of

@@ -1,6 +1,7 @@
 #include "desktopwallpaper.h"
 
 #include "commandrunner.h"
+#include "portalwallpaper.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -293,6 +294,10 @@ Desktop detect(const QProcessEnvironment &env)
         }
         return std::nullopt;
     };
+    // Inside a sandbox the desktop's own tools would change the sandbox's copy of the settings.
+    if (env.contains(QStringLiteral("container")) || env.contains(QStringLiteral("FLATPAK_ID")) ||
+        QFileInfo::exists(QStringLiteral("/.flatpak-info")))
+        return Desktop::Portal;
     for (const QString &part :
          env.value(QStringLiteral("XDG_CURRENT_DESKTOP")).split(u':', Qt::SkipEmptyParts)) {
         if (auto d = fromName(part)) return *d;
@@ -325,6 +330,8 @@ QString desktopName(Desktop desktop)
         return QStringLiteral("sway");
     case Desktop::OtherX11:
         return QStringLiteral("X11");
+    case Desktop::Portal:
+        return QStringLiteral("桌面门户");
     case Desktop::Unsupported:
         break;
     }
@@ -352,8 +359,12 @@ Result install(const QString &picturePath, Desktop desktop)
         return installSway(path);
     case Desktop::OtherX11:
         return installFeh(path);
-    case Desktop::Unsupported:
-        break;
+    case Desktop::Portal:
+    case Desktop::Unsupported: {
+        Result r;
+        r.ok = PortalWallpaper::setAndWait(path, &r.error);
+        return r;
+    }
     }
     return fail(QStringLiteral("不支持当前桌面环境"));
 }

@@ -19,8 +19,9 @@ enum class Desktop {
     Xfce,
     Lxqt,
     Sway,
-    OtherX11, // any other X11 window manager: feh
-    Unsupported,
+    OtherX11,    // any other X11 window manager: feh
+    Portal,      // sandboxed: only the desktop portal reaches the desktop's settings
+    Unsupported, // no installer of ours: the desktop portal, if the session has one
 };
 
 Desktop detect(const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());

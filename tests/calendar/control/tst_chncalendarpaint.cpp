@@ -76,6 +76,7 @@ private slots:
     void drawEvents();
     void failingDrawEvent();
     void weekendNumbersRed();
+    void workdayMarks();
     void watermark();
     void frame();
     void backgroundBlend_data();
@@ -365,6 +366,8 @@ void TestChnCalendarPaint::failingDrawEvent()
 
 void TestChnCalendarPaint::weekendNumbersRed()
 {
+    // Monday the 6th is a day off of 2011's Dragon Boat holiday; its red 休 is not a number.
+    FCal->setShowWorkdayMarks(false);
     FCal->setColorDate(QColor(0x20, 0x20, 0x20));
     const QImage image = Render();
     auto upperHalf = [&](int col, int row) {
@@ -381,6 +384,39 @@ void TestChnCalendarPaint::weekendNumbersRed()
     QVERIFY(
         !HasRedInk(blue, RectLTRB(CellInControl(1, 0).left(), CellInControl(1, 0).top(),
                                   CellInControl(1, 0).right(), CellInControl(1, 0).top() + 13)));
+}
+
+void TestChnCalendarPaint::workdayMarks()
+{
+    // October 2024 starts on a Tuesday: the 1st (selected, a day off) is column 3 of row 1,
+    // the 12th (a Saturday worked) column 7 of row 2, the 13th a plain Sunday.
+    FCal->setDateTime(Day(2024, 10, 1));
+    const QColor offGround(0xFF, 0xE6, 0xE6);
+    const QColor workGround(0xEC, 0xEC, 0xEC);
+    const auto corner = [&](int col, int row) {
+        return QRect(CellInControl(col, row).topLeft() + QPoint(1, 1), QSize(11, 11));
+    };
+    const auto beside = [&](int col, int row) {
+        const QRect cell = CellInControl(col, row);
+        return RectLTRB(cell.left() + 12, cell.top(), cell.right() + 1, cell.bottom() + 1);
+    };
+    QImage image = Render();
+    // Over the selection gradient too: the pale ground and the red 休 on it.
+    QVERIFY(CountColor(image, corner(3, 1), offGround) > 20);
+    QVERIFY(HasRedInk(image, corner(3, 1)));
+    QCOMPARE(CountColor(image, beside(3, 1), offGround), 0);
+    QVERIFY(CountColor(image, corner(7, 2), workGround) > 20);
+    QVERIFY(!HasRedInk(image, corner(7, 2)));
+    QCOMPARE(CountColor(image, corner(1, 3), offGround) +
+                 CountColor(image, corner(1, 3), workGround),
+             0);
+    // The marks add to the cell: the 12th's number stays weekend red beside its 班.
+    QVERIFY(HasRedInk(image, beside(7, 2).adjusted(0, 0, 0, -14)));
+
+    FCal->setShowWorkdayMarks(false);
+    image = Render();
+    QCOMPARE(CountColor(image, corner(3, 1), offGround), 0);
+    QCOMPARE(CountColor(image, corner(7, 2), workGround), 0);
 }
 
 void TestChnCalendarPaint::watermark()

@@ -1,7 +1,11 @@
 // The month model without a widget: cell layout, week numbers, texts, colours and marks.
 
+#include "holidayfile.h"
 #include "monthmodel.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -54,6 +58,9 @@ private slots:
     void infoLine();
     void noteProvider();
     void buildIsPure();
+    void marks_data();
+    void marks();
+    void holidayFile();
 };
 
 void TestMonthModel::layout_data()
@@ -147,6 +154,10 @@ void TestMonthModel::infoLine_data()
     // The republic counts 1912 as its first year.
     QTest::newRow("before 1949: the era text")
         << QDate(1948, 12, 31) << u"[近、现代]中华民国  民国37年 农历腊月初二"_qs;
+    QTest::newRow("a day off names its holiday")
+        << QDate(2024, 10, 1) << u"2024-10-01 农历八月廿九 国庆节 休"_qs;
+    QTest::newRow("a working day adds nothing")
+        << QDate(2024, 10, 12) << u"2024-10-12 农历九月初十"_qs;
 }
 
 void TestMonthModel::infoLine()
@@ -182,6 +193,97 @@ void TestMonthModel::buildIsPure()
     BuildMonthModel(QDate(2023, 3, 22), Settings());
     BuildMonthModel(QDate(1850, 3, 15), Settings());
     QCOMPARE(Dump(BuildMonthModel(QDate(2022, 1, 31), Settings())), Dump(before));
+}
+
+void TestMonthModel::marks_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("mark");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("National Day") << QDate(2024, 10, 1) << int(TDayMark::DayOff) << u"国庆节"_qs;
+    QTest::newRow("Sunday inside the holiday")
+        << QDate(2024, 10, 6) << int(TDayMark::DayOff) << u"国庆节"_qs;
+    QTest::newRow("Saturday worked")
+        << QDate(2024, 10, 12) << int(TDayMark::WorkDay) << u"国庆节"_qs;
+    QTest::newRow("plain weekend") << QDate(2024, 10, 13) << int(TDayMark::None) << QString();
+    QTest::newRow("Spring Festival's eve of 2025")
+        << QDate(2025, 1, 28) << int(TDayMark::DayOff) << u"春节"_qs;
+    QTest::newRow("before the known years")
+        << QDate(2003, 10, 1) << int(TDayMark::None) << QString();
+}
+
+void TestMonthModel::marks()
+{
+    QFETCH(QDate, date);
+    QFETCH(int, mark);
+    QFETCH(QString, name);
+
+    const TMonthModel model = BuildMonthModel(date, Settings());
+    const TcnDateInf &cell = model.Cell(model.SelectedEntry);
+    QCOMPARE(int(cell.Mark), mark);
+    QCOMPARE(cell.MarkName, name);
+
+    // The marks add to the cell; texts and colours stay those of the day.
+    TMonthSettings plain = Settings();
+    plain.ShowWorkdayMarks = false;
+    const TMonthModel without = BuildMonthModel(date, plain);
+    const TcnDateInf &bare = without.Cell(without.SelectedEntry);
+    QCOMPARE(int(bare.Mark), int(TDayMark::None));
+    QCOMPARE(bare.MarkName, QString());
+    QCOMPARE(bare.CnText, cell.CnText);
+    QCOMPARE(bare.CnColor, cell.CnColor);
+    QCOMPARE(bare.DayColor, cell.DayColor);
+    QVERIFY(model.InfoText.startsWith(without.InfoText));
+}
+
+void TestMonthModel::holidayFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"holidays.txt"_qs);
+    const auto write = [&](const QByteArray &text) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    const auto markOf = [](const QDate &date) {
+        const TMonthModel model = BuildMonthModel(date, Settings());
+        return int(model.Cell(model.SelectedEntry).Mark);
+    };
+
+    // No file: the compiled-in table, nothing to tell.
+    THolidayFileResult result = LoadHolidayFile(path);
+    QVERIFY(!result.Found);
+    QCOMPARE(HolidayFileNotice(result), QString());
+    QCOMPARE(markOf(QDate(2024, 10, 1)), int(TDayMark::DayOff));
+
+    // The file's year replaces the compiled-in one; the bad line is told with its number.
+    write("# 公司的安排\n2024-10-13\t休\t国庆节\n2024-10-14 休 国庆节\n");
+    result = LoadHolidayFile(path);
+    QVERIFY(result.Found && result.Readable);
+    QCOMPARE(result.BadLines, QList<int>{3});
+    QCOMPARE(result.Years, QList<int>{2024});
+    QCOMPARE(HolidayFileNotice(result), u"节假日文件 holidays.txt 第 3 行格式不对，已跳过"_qs);
+    QCOMPARE(markOf(QDate(2024, 10, 13)), int(TDayMark::DayOff));
+    QCOMPARE(markOf(QDate(2024, 10, 1)), int(TDayMark::None));
+    QCOMPARE(markOf(QDate(2025, 10, 1)), int(TDayMark::DayOff));
+
+    // Many bad lines: the first five and the count.
+    write("a\nb\nc\nd\ne\nf\n2024-10-13\t休\t国庆节\ng\n");
+    QCOMPARE(HolidayFileNotice(LoadHolidayFile(path)),
+             u"节假日文件 holidays.txt 第 1、2、3、4、5等 7 行格式不对，已跳过"_qs);
+
+    // A file that cannot be read leaves the compiled-in table and says so.
+    QFile::remove(path);
+    QVERIFY(QDir(dir.path()).mkdir(u"holidays.txt"_qs));
+    result = LoadHolidayFile(path);
+    QVERIFY(result.Found);
+    QVERIFY(!result.Readable);
+    QVERIFY(HolidayFileNotice(result).contains(u"无法读取"_qs));
+    QCOMPARE(markOf(QDate(2024, 10, 1)), int(TDayMark::DayOff));
+
+    QVERIFY(!LoadHolidayFile(dir.filePath(u"none.txt"_qs)).Found);
 }
 
 QTEST_APPLESS_MAIN(TestMonthModel)

@@ -31,6 +31,7 @@ private slots:
     void year();
     void currentMonth();
     void dump();
+    void holidays();
 };
 
 void TstKqcal::badArguments_data()
@@ -54,6 +55,10 @@ void TstKqcal::badArguments_data()
     QTest::newRow("dump 2101") << QStringList{"dump", "2100-12-31", "2101-01-01"};
     QTest::newRow("dump short date") << QStringList{"dump", "2024-1-1", "2024-01-02"};
     QTest::newRow("dump month 13") << QStringList{"dump", "2024-13-01", "2024-13-02"};
+    QTest::newRow("holidays without year") << QStringList{"holidays"};
+    QTest::newRow("holidays year 2101") << QStringList{"holidays", "2101"};
+    QTest::newRow("holidays two years") << QStringList{"holidays", "2024", "2025"};
+    QTest::newRow("holidays text") << QStringList{"holidays", "next"};
 }
 
 void TstKqcal::badArguments()
@@ -78,7 +83,8 @@ void TstKqcal::month()
     // 1 February 2024 is a Thursday, the fifth column; the first Sunday is the 4th.
     QCOMPARE(lines.value(2), u"                                 1      2      3"_qs);
     QCOMPARE(lines.value(3), u"                              廿二   廿三   廿四"_qs);
-    QCOMPARE(lines.value(4), u"     4      5      6      7      8      9     10"_qs);
+    // The official arrangement follows the day number: 休 for a day off, 班 for a weekend worked.
+    QCOMPARE(lines.value(4), u"   4班      5      6      7      8      9   10休"_qs);
     // Lunar festival over solar term over Gregorian festival over the lunar day.
     QCOMPARE(lines.value(5), u"  立春   廿六   廿七   廿八   廿九   除夕   春节"_qs);
     QCOMPARE(lines.value(7), u"  初二   初三   初四 情人节   初六   初七   初八"_qs);
@@ -99,6 +105,8 @@ void TstKqcal::year()
     for (int m = 1; m <= 12; ++m)
         QVERIFY(run.out.contains(QStringLiteral("2023年%1月\n").arg(m)));
     QVERIFY(run.out.contains(u"闰二"_qs));
+    // The marks of the arrangement in the year view too: 元旦 2023 began on Saturday 31 December.
+    QVERIFY(run.out.contains(u"   1休    2休"_qs));
     QCOMPARE(kqcal({"1"}).status, 0);
     QCOMPARE(kqcal({"2100"}).status, 0);
 }
@@ -116,24 +124,61 @@ void TstKqcal::dump()
     const Run run = kqcal({"dump", "2024-02-09", "2024-02-10"});
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out,
-             u"2024-02-09\t2023\t12\t0\t腊月\t三十\t\t\t除夕\t甲辰\t丙寅\t癸卯\t兔\t宝瓶\t\n"
-             "2024-02-10\t2024\t1\t0\t正月\t初一\t\t\t春节\t甲辰\t丙寅\t甲辰\t龙\t宝瓶\t\n"_qs);
+             u"2024-02-09\t2023\t12\t0\t腊月\t三十\t\t\t除夕\t甲辰\t丙寅\t癸卯\t兔\t宝瓶\t\t\n"
+             "2024-02-10\t2024\t1\t0\t正月\t初一\t\t\t春节\t甲辰\t丙寅\t甲辰\t龙\t宝瓶\t\t休\n"_qs);
     const Run leap = kqcal({"dump", "2023-03-22", "2023-03-22"});
     QCOMPARE(leap.out.split('\t').mid(1, 5),
              (QStringList{"2023", "2", "1", u"闰二"_qs, u"初一"_qs}));
     const Run era = kqcal({"dump", "1911-10-10", "1911-10-10"});
     QCOMPARE(era.out.split('\t').mid(1, 5),
              (QStringList{"1911", "8", "0", u"八月"_qs, u"十九"_qs}));
-    QCOMPARE(era.out.split('\t').last(), u"[清]逊帝 溥仪 宣统3年\n"_qs);
-    // Every day of the range, 15 fields each, across a year boundary.
+    QCOMPARE(era.out.split('\t').value(14), u"[清]逊帝 溥仪 宣统3年"_qs);
+    QCOMPARE(era.out.split('\t').last(), u"\n"_qs);
+    // Every day of the range, 16 fields each, across a year boundary.
     const Run span = kqcal({"dump", "2023-12-01", "2024-01-31"});
     const QStringList lines = span.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 62);
     for (const QString &line : lines)
-        QCOMPARE(line.count('\t'), 14);
+        QCOMPARE(line.count('\t'), 15);
     QVERIFY(lines.first().startsWith("2023-12-01\t"));
     QVERIFY(lines.last().startsWith("2024-01-31\t"));
     QVERIFY(lines.at(24).contains(u"\t圣诞节\t"_qs));
+    QVERIFY(lines.at(30).endsWith(u"\t休"_qs)); // 2023-12-31, New Year's Day's weekend
+    QVERIFY(lines.at(32).endsWith(u"\t"_qs));
+}
+
+void TstKqcal::holidays()
+{
+    // One line per holiday: days off as runs, then the weekend days worked.
+    const Run y2025 = kqcal({"holidays", "2025"});
+    QCOMPARE(y2025.status, 0);
+    QCOMPARE(y2025.err, QString());
+    QCOMPARE(y2025.out, u"元旦\t01-01 休\t\n"
+                        "春节\t01-28..02-04 休\t01-26 班, 02-08 班\n"
+                        "清明节\t04-04..04-06 休\t\n"
+                        "劳动节\t05-01..05-05 休\t04-27 班\n"
+                        "端午节\t05-31..06-02 休\t\n"
+                        "国庆节\t10-01..10-08 休\t09-28 班, 10-11 班\n"_qs);
+    // A holiday that begins in the December before carries that year in its dates; the
+    // Mid-Autumn Festival inside National Day's week is part of it.
+    const QStringList y2012 = kqcal({"holidays", "2012"}).out.split('\n');
+    QCOMPARE(y2012.first(), u"元旦\t01-01..01-03 休\t2011-12-31 班"_qs);
+    QVERIFY(y2012.contains(u"国庆节\t09-30..10-07 休\t09-29 班"_qs));
+    QVERIFY(!kqcal({"holidays", "2011"}).out.contains(u"2011-12-31"_qs));
+    // In the order of the first days off: the Mid-Autumn Festival before National Day, whose
+    // first working day comes earlier.
+    QVERIFY(kqcal({"holidays", "2026"})
+                .out.endsWith(u"中秋节\t09-25..09-27 休\t\n"
+                              "国庆节\t10-01..10-07 休\t09-20 班, 10-10 班\n"_qs));
+    // The day of remembrance of 2015 with its own working day.
+    QVERIFY(kqcal({"holidays", "2015"})
+                .out.contains(u"抗战胜利70周年纪念日\t09-03..09-05 休\t09-06 班\n"_qs));
+
+    // A year without an arrangement is told apart from bad arguments.
+    const Run none = kqcal({"holidays", "1990"});
+    QCOMPARE(none.status, 1);
+    QCOMPARE(none.out, QString());
+    QCOMPARE(none.err, u"1990 年没有放假安排的资料\n"_qs);
 }
 
 QTEST_APPLESS_MAIN(TstKqcal)

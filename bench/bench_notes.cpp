@@ -1,0 +1,453 @@
+// The notes library on a 20-year notebook (7,305 days, about 2 KB of mixed Chinese and Latin
+// text each, stored as the note box writes it): search, month marks, a keystroke's save before
+// and after the index and the versions, backups, migration, and the size of the index.
+// Each timed benchmark reports its median (p50_ms) and p99 as counters.
+
+#include "notebackup.h"
+#include "notesconnection.h"
+#include "notesearch.h"
+#include "notesschema.h"
+#include "notestore.h"
+#include "rtfcodec.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QThread>
+#include <QVariant>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr int kDays = 7305;
+const QDate kFirstDay(2006, 1, 1);
+
+const QStringList kChinese{
+    QStringLiteral("今天下午三点开会"),     QStringLiteral("讨论本周的工作报告"),
+    QStringLiteral("给客户打电话确认订单"), QStringLiteral("整理项目文档"),
+    QStringLiteral("去银行办理业务"),       QStringLiteral("晚上和家人吃饭"),
+    QStringLiteral("复习英语单词"),         QStringLiteral("准备下周的演示材料"),
+    QStringLiteral("检查服务器日志"),       QStringLiteral("买牛奶面包和水果"),
+    QStringLiteral("记得交水电费"),         QStringLiteral("阅读两章新书")};
+const QStringList kLatin{QStringLiteral("meeting"),       QStringLiteral("Weekly report"),
+                         QStringLiteral("budget review"), QStringLiteral("call Li at 15:00"),
+                         QStringLiteral("deploy v2.3"),   QStringLiteral("TODO"),
+                         QStringLiteral("send invoice"),  QStringLiteral("gym")};
+// One contact per day out of 50: a three-character query for one of them finds about 2 %.
+const QStringList kSurnames{QStringLiteral("张"), QStringLiteral("王"), QStringLiteral("李"),
+                            QStringLiteral("赵"), QStringLiteral("陈")};
+const QStringList kGiven{QStringLiteral("小明"), QStringLiteral("建国"), QStringLiteral("丽华"),
+                         QStringLiteral("志强"), QStringLiteral("海燕"), QStringLiteral("晓东"),
+                         QStringLiteral("春梅"), QStringLiteral("国庆"), QStringLiteral("秀英"),
+                         QStringLiteral("伟民")};
+
+QString noteText(QRandomGenerator &random, int bytes)
+{
+    QString text = QStringLiteral("联系人：") + kSurnames[random.bounded(5)] +
+                   kGiven[random.bounded(10)] + QStringLiteral("\r\n");
+    int line = 0;
+    while (text.toUtf8().size() < bytes) {
+        const bool latin = random.bounded(3) == 0;
+        const QString &piece = latin ? kLatin[random.bounded(kLatin.size())]
+                                     : kChinese[random.bounded(kChinese.size())];
+        text += piece + (latin ? QStringLiteral(" ") : QStringLiteral("，"));
+        line += piece.size();
+        if (line > 40) {
+            text += QStringLiteral("\r\n");
+            line = 0;
+        }
+    }
+    return text;
+}
+
+QByteArray rtfOf(const QString &plain)
+{
+    QTextDocument doc;
+    doc.setPlainText(QString(plain).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    return Rtf::write(doc);
+}
+
+struct Connection {
+    QString name;
+    explicit Connection(const QString &path, bool readOnly = false)
+        : name(QStringLiteral("bench-%1").arg(++counter()))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (readOnly) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.open();
+        if (!readOnly) {
+            QSqlQuery q(db);
+            // As the notebook opens it.
+            q.exec(QStringLiteral("pragma journal_mode = wal"));
+            q.exec(QStringLiteral("pragma synchronous = full"));
+        }
+    }
+    ~Connection()
+    {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
+    static int &counter()
+    {
+        static int n = 0;
+        return n;
+    }
+};
+
+// The generated notebooks, made once: version 0 (the original table) and the current schema.
+struct Notebooks {
+    QTemporaryDir dir;
+    QString v0, current;
+    double migrateMs = 0;
+    Notebooks()
+    {
+        // KQ_BENCH_KEEP=1 leaves the generated notebooks for a look with other tools.
+        if (qEnvironmentVariableIsSet("KQ_BENCH_KEEP")) {
+            dir.setAutoRemove(false);
+            std::fprintf(stderr, "notebooks in %s\n", qPrintable(dir.path()));
+        }
+        v0 = dir.filePath(QStringLiteral("v0/UserData.db"));
+        current = dir.filePath(QStringLiteral("current/UserData.db"));
+        QDir(dir.path()).mkpath(QStringLiteral("v0"));
+        QDir(dir.path()).mkpath(QStringLiteral("current"));
+        {
+            Connection c(v0);
+            QSqlDatabase db = c.db();
+            QSqlQuery q(db);
+            const QList<TNotesSchema::Step> steps =
+                TNotesSchema::parse(TNotesSchema::builtInScript());
+            for (const QString &sql : steps.first().statements)
+                q.exec(sql);
+            q.exec(QStringLiteral("begin"));
+            q.prepare(QStringLiteral("insert into tb_NewKQ (YearMonthStr, Content, ContentBak) "
+                                     "values (?, ?, ?)"));
+            QRandomGenerator random(7305);
+            for (int d = 0; d < kDays; ++d) {
+                const QString text = noteText(random, 2048);
+                q.bindValue(0, kFirstDay.addDays(d).toString(QStringLiteral("yyyyMMdd")));
+                q.bindValue(1, rtfOf(text));
+                q.bindValue(2, text);
+                q.exec();
+            }
+            q.exec(QStringLiteral("commit"));
+            q.exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+        }
+        QFile::copy(v0, current);
+        Connection c(current);
+        QSqlDatabase db = c.db();
+        QElapsedTimer timer;
+        timer.start();
+        TNotesSchema::migrate(db);
+        migrateMs = timer.nsecsElapsed() / 1e6;
+        QSqlQuery(db).exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+    }
+};
+
+Notebooks &notebooks()
+{
+    static Notebooks n;
+    return n;
+}
+
+void reportPercentiles(benchmark::State &state, std::vector<double> &ms)
+{
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * ms.size()))]; };
+    state.counters["p50_ms"] = at(0.50);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = ms.back();
+}
+
+template <typename F> void timed(benchmark::State &state, F &&body)
+{
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1000);
+    }
+    reportPercentiles(state, ms);
+}
+
+// On a read connection of its own, as kqnotes and the find panel search.
+void search(benchmark::State &state, const QString &path, const QString &query)
+{
+    const QString name = QStringLiteral("search");
+    if (std::optional<QString> error = NotesConnection::openReadOnly(name, path)) {
+        state.SkipWithError(qPrintable(*error));
+        return;
+    }
+    const TNoteSearch search(name);
+    qsizetype hits = 0;
+    bool indexed = false;
+    timed(state, [&] {
+        const TNoteSearch::Result r = search.find(query);
+        hits = r.hits.size();
+        indexed = r.usedIndex;
+    });
+    state.counters["hits"] = double(hits);
+    state.counters["indexed"] = indexed;
+    NotesConnection::close(name);
+}
+
+void BM_Search3Chars(benchmark::State &state)
+{
+    search(state, notebooks().current, QStringLiteral("王海燕"));
+}
+void BM_Search3CharsWithoutIndex(benchmark::State &state)
+{
+    search(state, notebooks().v0, QStringLiteral("王海燕"));
+}
+void BM_Search1Char(benchmark::State &state)
+{
+    search(state, notebooks().current, QStringLiteral("燕"));
+}
+void BM_Search1CharMatchingEveryDay(benchmark::State &state)
+{
+    search(state, notebooks().current, QStringLiteral("人"));
+}
+void BM_SearchTwoWords(benchmark::State &state)
+{
+    search(state, notebooks().current, QStringLiteral("王海燕 budget"));
+}
+BENCHMARK(BM_Search3Chars)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search3CharsWithoutIndex)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search1Char)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search1CharMatchingEveryDay)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTwoWords)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_MonthMarks(benchmark::State &state)
+{
+    Connection c(notebooks().current, true);
+    const TNoteSearch search(c.name);
+    int month = 0;
+    timed(state, [&] {
+        const QDate first = kFirstDay.addMonths(month++ % 240);
+        benchmark::DoNotOptimize(search.monthMarks(first.year(), first.month()));
+    });
+}
+BENCHMARK(BM_MonthMarks)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// One keystroke's save of a week of boxes of `bytes` each, the RTF already captured.
+//  before: the original table, all six slots written each time (as before the changed-slot
+//          saves: a store that has read nothing);
+//  changed only: the original table, the week loaded, so only the changed box is written;
+//  after: the current schema (index and versions), the week loaded.
+enum class SaveMode { Before, ChangedOnly, After };
+
+void saveKeystroke(benchmark::State &state, SaveMode mode)
+{
+    const int bytes = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("UserData.db"));
+    QFile::copy(mode == SaveMode::After ? notebooks().current : notebooks().v0, path);
+    Connection c(path);
+    auto store = std::make_unique<TNoteStore>(c.name);
+    QDateTime now(QDate(2026, 12, 9), QTime(9, 0));
+    store->setClock([&] { return now; });
+    QRandomGenerator random(bytes);
+    std::array<TNoteStore::Slot, 6> week;
+    QList<QString> texts;
+    const QDate monday(2025, 12, 8); // inside the generated years
+    for (int i = 0; i < 6; ++i) {
+        texts.append(noteText(random, bytes));
+        week[i] = {monday.addDays(i).toString(QStringLiteral("yyyyMMdd")), rtfOf(texts[i]),
+                   texts[i]};
+    }
+    store->saveWeek(week); // the rows hold this week's text from here on
+    if (mode != SaveMode::Before)
+        for (const TNoteStore::Slot &slot : week)
+            store->readNote(slot.key);
+    int i = 0;
+    std::vector<double> ms;
+    bool failed = false;
+    for (auto _ : state) {
+        // A character typed into one box; the RTF is rewritten as the box would.
+        const int box = i % 6;
+        texts[box].insert(texts[box].size() / 2, QStringLiteral("字"));
+        week[box].plainText = texts[box];
+        week[box].content.insert(week[box].content.size() / 2, "\\'d7\\'d6");
+        now = now.addSecs(1);
+        if (mode == SaveMode::Before) store = std::make_unique<TNoteStore>(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const std::array<QString, 6> errors = store->saveWeek(week);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        failed |= std::any_of(errors.begin(), errors.end(),
+                              [](const QString &e) { return !e.isEmpty(); });
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1000);
+        ++i;
+    }
+    if (failed) state.SkipWithError("a save failed");
+    reportPercentiles(state, ms);
+}
+void BM_SaveKeystroke_Before(benchmark::State &state)
+{
+    saveKeystroke(state, SaveMode::Before);
+}
+void BM_SaveKeystroke_ChangedOnly(benchmark::State &state)
+{
+    saveKeystroke(state, SaveMode::ChangedOnly);
+}
+void BM_SaveKeystroke_After(benchmark::State &state)
+{
+    saveKeystroke(state, SaveMode::After);
+}
+BENCHMARK(BM_SaveKeystroke_Before)
+    ->Arg(2048)
+    ->Arg(51200)
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveKeystroke_ChangedOnly)
+    ->Arg(2048)
+    ->Arg(51200)
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveKeystroke_After)
+    ->Arg(2048)
+    ->Arg(51200)
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Backup(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("UserData.db"));
+    QFile::copy(notebooks().current, path);
+    QDateTime now(QDate(2026, 1, 1), QTime(3, 0));
+    timed(state, [&] {
+        now = now.addDays(1);
+        if (!TNoteBackup::make(path, now).ok) state.SkipWithError("backup failed");
+    });
+    state.counters["db_MB"] = QFileInfo(path).size() / 1e6;
+}
+BENCHMARK(BM_Backup)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A backup on a worker thread while the UI thread saves a keystroke every 5 ms: the longest
+// save during the backup is the longest pause typing sees.
+void BM_SaveDuringBackup(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("UserData.db"));
+    QFile::copy(notebooks().current, path);
+    Connection c(path);
+    TNoteStore store(c.name);
+    std::array<TNoteStore::Slot, 6> week;
+    QString text = QStringLiteral("开会");
+    for (int i = 0; i < 6; ++i)
+        week[i] = {QDate(2025, 12, 8).addDays(i).toString(QStringLiteral("yyyyMMdd")), rtfOf(text),
+                   text};
+    for (const TNoteStore::Slot &slot : week)
+        store.readNote(slot.key);
+    std::vector<double> ms;
+    QDateTime now(QDate(2026, 1, 1), QTime(3, 0));
+    double backupMs = 0;
+    for (auto _ : state) {
+        now = now.addDays(1);
+        std::atomic<bool> done = false;
+        QElapsedTimer backupTimer;
+        backupTimer.start();
+        QThread *worker = QThread::create([&] {
+            TNoteBackup::make(path, now);
+            done = true;
+        });
+        worker->start();
+        while (!done) {
+            text += QStringLiteral("字");
+            week[2].plainText = text;
+            week[2].content = rtfOf(text);
+            const auto start = std::chrono::steady_clock::now();
+            store.saveWeek(week);
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+            QThread::msleep(5);
+        }
+        backupMs = backupTimer.nsecsElapsed() / 1e6;
+        worker->wait();
+        delete worker;
+        state.SetIterationTime(backupMs / 1000);
+    }
+    reportPercentiles(state, ms);
+    state.counters["saves"] = double(ms.size());
+}
+BENCHMARK(BM_SaveDuringBackup)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The first start of this version on a 20-year notebook: index filled and tables made.
+void BM_Migrate(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("UserData.db"));
+        QFile::copy(notebooks().v0, path);
+        Connection c(path);
+        QSqlDatabase db = c.db();
+        state.ResumeTiming();
+        TNotesSchema::migrate(db);
+    }
+}
+BENCHMARK(BM_Migrate)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// What the index adds to the file (pages of the full-text tables).
+void BM_IndexSize(benchmark::State &state)
+{
+    Connection c(notebooks().current, true);
+    QSqlQuery q(c.db());
+    double indexBytes = 0, allBytes = 0;
+    for (auto _ : state) {
+        q.exec(QStringLiteral("select sum(case when name like 'tb_NewKQ_fts%' then pgsize end), "
+                              "sum(pgsize) from dbstat"));
+        if (q.next()) {
+            indexBytes = q.value(0).toDouble();
+            allBytes = q.value(1).toDouble();
+        }
+        q.finish();
+    }
+    state.counters["index_MB"] = indexBytes / 1e6;
+    state.counters["db_MB"] = allBytes / 1e6;
+    state.counters["v0_db_MB"] = QFileInfo(notebooks().v0).size() / 1e6;
+}
+BENCHMARK(BM_IndexSize)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Finding notes by their plain text (tb_NewKQ.ContentBak) on an open connection. A query is
+// split at blanks into words that must all occur in the day's note, as substrings, ignoring
+// case. Words of three or more characters are looked up in the full-text index when the
+// database has one; shorter words, and every word in a database without the index, are
+// matched by reading the notes.
+class TNoteSearch
+{
+public:
+    explicit TNoteSearch(QString connectionName);
+
+    struct Hit {
+        QDate date;               // the day of the note's key (a Saturday also holds Sunday's note)
+        QString snippet;          // one line around the first match, tabs as blanks, cut with "…"
+        qsizetype matchStart = 0; // the first match within the snippet
+        qsizetype matchLength = 0;
+    };
+    struct Result {
+        bool ok = false;
+        QString error;
+        QList<Hit> hits; // newest day first, one per day
+        bool usedIndex = false;
+    };
+    Result find(const QString &query) const;
+
+    struct Marks {
+        bool ok = false;
+        QString error;
+        QList<int> days; // days 1 ... 31 of the month whose note is not empty, ascending
+    };
+    // One query per month. A Sunday is marked when its Saturday's note is not empty.
+    Marks monthMarks(int year, int month) const;
+
+    // The words of a query: split at any blank, including the ideographic space.
+    static QStringList words(const QString &query);
+    struct Match {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    // The earliest match of any word when all of them occur, nullopt otherwise.
+    static std::optional<Match> match(const QString &text, const QStringList &words);
+    static Hit makeHit(const QDate &date, const QString &text, Match match);
+    // Whether a note's plain text counts as empty (blanks and line ends only).
+    static bool isBlank(const QString &text);
+
+private:
+    QString m_connection;
+};

@@ -1,0 +1,189 @@
+#include "notesfixture.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace
+{
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run kqnotes(const QStringList &args, const QString &program = QStringLiteral(KQ_KQNOTES))
+{
+    QProcess process;
+    process.start(program, args);
+    Run run;
+    if (!process.waitForFinished(30000)) return run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray hashOf(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+void fillNotes(NotesFixture &f)
+{
+    f.addNote(QStringLiteral("20261209"), QStringLiteral("第一行\r\n下午\t开会 Weekly report"));
+    f.addNote(QStringLiteral("20261212"), QStringLiteral("周末 weekly run\r\n第二行"));
+    f.addNote(QStringLiteral("20261130"), QStringLiteral("  "));
+    QVERIFY(f.exec(QStringLiteral("insert into tb_NoteVersion (YearMonthStr, SavedAt, Content, "
+                                  "ContentBak) values (?, ?, ?, ?), (?, ?, ?, ?)"),
+                   {QStringLiteral("20261212"),
+                    QDateTime(QDate(2026, 12, 12), QTime(8, 5, 9)).toMSecsSinceEpoch(),
+                    QByteArray("{\\rtf x}"), QStringLiteral("\r\n旧的\t一行\r\nsecond"),
+                    QStringLiteral("20261212"),
+                    QDateTime(QDate(2026, 12, 12), QTime(9, 30, 0)).toMSecsSinceEpoch(),
+                    QByteArray("{\\rtf y}"), QStringLiteral("周末")}));
+}
+
+} // namespace
+
+class TstKqNotes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commands_data();
+    void commands();
+    void readsWhileTheNotebookWrites();
+    void backup();
+    void findsTheDataFolderBesideItself();
+};
+
+void TstKqNotes::commands_data()
+{
+    QTest::addColumn<QStringList>("args"); // after --data DIR
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+
+    QTest::newRow("search, newest first, tabs and line ends as blanks")
+        << QStringList{"search", "WEEKLY"} << 0
+        << QStringLiteral("2026-12-12\t周末 weekly run\n2026-12-09\t下午 开会 Weekly report\n");
+    QTest::newRow("search, several words in several arguments")
+        << QStringList{"search", "开会", "report"} << 0
+        << QStringLiteral("2026-12-09\t下午 开会 Weekly report\n");
+    QTest::newRow("search, one character")
+        << QStringList{"search", "末"} << 0 << QStringLiteral("2026-12-12\t周末 weekly run\n");
+    QTest::newRow("search, nothing found") << QStringList{"search", "不存在"} << 1 << QString();
+    QTest::newRow("search without text") << QStringList{"search", " "} << 2 << QString();
+    QTest::newRow("show a weekday") << QStringList{"show", "2026-12-09"} << 0
+                                    << QStringLiteral("第一行\n下午\t开会 Weekly report\n");
+    QTest::newRow("show a Sunday gives Saturday's note")
+        << QStringList{"show", "2026-12-13"} << 0 << QStringLiteral("周末 weekly run\n第二行\n");
+    QTest::newRow("show a day without a note")
+        << QStringList{"show", "2026-12-10"} << 1 << QString();
+    QTest::newRow("show a blank note") << QStringList{"show", "2026-11-30"} << 1 << QString();
+    QTest::newRow("show a date that does not exist")
+        << QStringList{"show", "2026-02-30"} << 2 << QString();
+    QTest::newRow("history, newest first")
+        << QStringList{"history", "2026-12-13"} << 0
+        << QStringLiteral("2026-12-12 09:30:00\t6\t周末\n2026-12-12 08:05:09\t23\t旧的 一行\n");
+    QTest::newRow("history of a day without versions")
+        << QStringList{"history", "2026-12-09"} << 1 << QString();
+    QTest::newRow("unknown command") << QStringList{"delete"} << 2 << QString();
+    QTest::newRow("no command") << QStringList{} << 2 << QString();
+}
+
+void TstKqNotes::commands()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    NotesFixture f;
+    fillNotes(f);
+    const QByteArray before = hashOf(f.path());
+    const Run run = kqnotes(QStringList{QStringLiteral("--data"), f.dir.path()} + args);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, out);
+    // A usage error says why on one line; otherwise stderr stays quiet.
+    if (status == 2) {
+        QVERIFY(run.err.startsWith(QLatin1String("kqnotes: ")));
+        QCOMPARE(run.err.count(u'\n'), 1);
+    } else {
+        QCOMPARE(run.err, QString());
+    }
+    QCOMPARE(hashOf(f.path()), before);
+}
+
+// The notebook holds the write lock in the middle of a save: kqnotes reads what was committed.
+void TstKqNotes::readsWhileTheNotebookWrites()
+{
+    NotesFixture f;
+    fillNotes(f);
+    QVERIFY(f.exec(QStringLiteral("begin immediate")));
+    QVERIFY(f.exec(QStringLiteral(
+        "update tb_NewKQ set ContentBak = 'changed' where YearMonthStr = '20261209'")));
+    const Run run = kqnotes(
+        {QStringLiteral("--data"), f.dir.path(), QStringLiteral("search"), QStringLiteral("开会")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QStringLiteral("2026-12-09\t下午 开会 Weekly report\n"));
+    QVERIFY(f.exec(QStringLiteral("commit")));
+}
+
+void TstKqNotes::backup()
+{
+    NotesFixture f;
+    fillNotes(f);
+    const Run run = kqnotes({QStringLiteral("--data"), f.dir.path(), QStringLiteral("backup")});
+    QCOMPARE(run.status, 0);
+    const QString path = run.out.trimmed();
+    QVERIFY(run.out.endsWith(u'\n'));
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(QFileInfo(path).absolutePath(), f.dir.filePath(QStringLiteral("backup")));
+    QVERIFY(QFileInfo(path).fileName().contains(
+        QRegularExpression(QStringLiteral("^UserData-\\d{8}-\\d{6}\\.db$"))));
+
+    // Missing database, and a file that is no database: a reason, nothing on stdout.
+    QTemporaryDir empty;
+    for (const QStringList &command : {QStringList{"backup"}, QStringList{"search", "x"}}) {
+        const Run missing = kqnotes(QStringList{QStringLiteral("--data"), empty.path()} + command);
+        QCOMPARE(missing.status, 2);
+        QCOMPARE(missing.out, QString());
+        QVERIFY(missing.err.contains(QStringLiteral("找不到笔记数据库")));
+    }
+    QFile junk(empty.filePath(QStringLiteral("UserData.db")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'j'));
+    junk.close();
+    const Run broken = kqnotes({QStringLiteral("--data"), empty.path(), QStringLiteral("show"),
+                                QStringLiteral("2026-12-09")});
+    QCOMPARE(broken.status, 2);
+    QCOMPARE(broken.out, QString());
+    QVERIFY(broken.err.contains(QStringLiteral("无法打开笔记数据库")));
+}
+
+// Without --data: the Data folder beside the executable, as the notebook finds it.
+void TstKqNotes::findsTheDataFolderBesideItself()
+{
+    QTemporaryDir program;
+    const QString copy = program.filePath(QStringLiteral("kqnotes"));
+    QVERIFY(QFile::copy(QStringLiteral(KQ_KQNOTES), copy));
+    QVERIFY(QDir(program.path()).mkpath(QStringLiteral("Data")));
+    NotesFixture f;
+    fillNotes(f);
+    f.db().close();
+    QVERIFY(QFile::copy(f.path(), program.filePath(QStringLiteral("Data/UserData.db"))));
+    // From another working folder.
+    QProcess process;
+    process.setWorkingDirectory(QDir::tempPath());
+    process.start(copy, {QStringLiteral("show"), QStringLiteral("2026-12-12")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+             QStringLiteral("周末 weekly run\n第二行\n"));
+}
+
+QTEST_GUILESS_MAIN(TstKqNotes)
+#include "tst_kqnotes.moc"

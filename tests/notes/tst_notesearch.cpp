@@ -1,0 +1,215 @@
+#include "notesearch.h"
+#include "notesfixture.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace
+{
+
+// Notes of a few weeks around 2026-12-13 (a Sunday). Keys are Saturday's for the weekend.
+void fillNotes(NotesFixture &f)
+{
+    f.addNote(QStringLiteral("20261209"),
+              QStringLiteral("第一行\r\n下午三点开会讨论 Weekly Report"));
+    f.addNote(QStringLiteral("20261212"), QStringLiteral("周末\tweekly run, ÉCOLE"));
+    f.addNote(QStringLiteral("20261205"), QStringLiteral("购物清单：牛奶、面包"));
+    f.addNote(QStringLiteral("20261130"), QStringLiteral("report draft\r\nmeeting notes"));
+    f.addNote(QStringLiteral("20261201"), QString());
+    // Two rows of one key, made by another tool: only the first is the note.
+    f.addNote(QStringLiteral("20261202"), QStringLiteral("first row text"));
+    f.addNote(QStringLiteral("20261202"), QStringLiteral("second row 牛奶 report"));
+    f.addNote(QStringLiteral("2026120x"), QStringLiteral("a key that is no date: 牛奶 report"));
+    f.addNote(QStringLiteral("20261120"), QStringLiteral("progress 50% done_now"));
+    f.addNote(QStringLiteral("20261121"), QStringLiteral("He said \"hello\" twice"));
+}
+
+QStringList datesOf(const TNoteSearch::Result &result)
+{
+    QStringList dates;
+    for (const TNoteSearch::Hit &hit : result.hits)
+        dates.append(hit.date.toString(QStringLiteral("MMdd")));
+    return dates;
+}
+
+} // namespace
+
+class TstNoteSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void matching_data();
+    void matching();
+    void snippet_data();
+    void snippet();
+    void indexAgreesWithScan();
+    void monthMarks_data();
+    void monthMarks();
+};
+
+void TstNoteSearch::matching_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("dates"); // newest first, MMdd of 2026
+
+    const auto row = [](const char *name, const QString &query, const QStringList &dates) {
+        QTest::newRow(name) << query << dates;
+    };
+    row("one Chinese character", QStringLiteral("会"), {QStringLiteral("1209")});
+    row("two Chinese characters, first row of a key only", QStringLiteral("牛奶"),
+        {QStringLiteral("1205")});
+    row("three Chinese characters", QStringLiteral("开会讨"), {QStringLiteral("1209")});
+    row("Latin, other case", QStringLiteral("WEEKLY"),
+        {QStringLiteral("1212"), QStringLiteral("1209")});
+    row("Latin, accented capital", QStringLiteral("école"), {QStringLiteral("1212")});
+    row("two accented letters", QStringLiteral("éC"), {QStringLiteral("1212")});
+    row("two Latin letters", QStringLiteral("RE"),
+        {QStringLiteral("1209"), QStringLiteral("1130"), QStringLiteral("1120")});
+    row("several words must all occur", QStringLiteral("report 开会"), {QStringLiteral("1209")});
+    row("short and long words together", QStringLiteral("会 report"), {QStringLiteral("1209")});
+    row("words on different lines", QStringLiteral("第一行 weekly"), {QStringLiteral("1209")});
+    row("ideographic space separates words", QStringLiteral("开会　report"),
+        {QStringLiteral("1209")});
+    row("a word broken by a line end does not match", QStringLiteral("行下午"), {});
+    row("two words across a line end", QStringLiteral("draft meeting"), {QStringLiteral("1130")});
+    row("no match", QStringLiteral("不存在的词"), {});
+    row("one word of several missing", QStringLiteral("report 不存在"), {});
+    row("percent is no wildcard", QStringLiteral("%"), {QStringLiteral("1120")});
+    row("underscore is no wildcard", QStringLiteral("e_n"), {QStringLiteral("1120")});
+    row("quotes in a word", QStringLiteral("\"hello\""), {QStringLiteral("1121")});
+    row("a query keyword is text", QStringLiteral("NOT"), {QStringLiteral("1130")});
+    row("blank query", QStringLiteral("  \t "), {});
+}
+
+void TstNoteSearch::matching()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, dates);
+    // The same notes with the index and in a database of the previous version (scan).
+    for (const int version : {TNotesSchema::currentVersion(), 0}) {
+        NotesFixture f(version);
+        fillNotes(f);
+        const TNoteSearch::Result result = TNoteSearch(f.connection).find(query);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(datesOf(result), dates);
+        const QStringList words = TNoteSearch::words(query);
+        const bool longWord = std::any_of(words.cbegin(), words.cend(),
+                                          [](const QString &w) { return w.toUcs4().size() >= 3; });
+        QCOMPARE(result.usedIndex, version > 0 && longWord);
+    }
+}
+
+void TstNoteSearch::snippet_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("snippet");
+    QTest::addColumn<QString>("highlighted");
+
+    QTest::newRow("whole short line") << QStringLiteral("开会讨论") << QStringLiteral("讨论")
+                                      << QStringLiteral("开会讨论") << QStringLiteral("讨论");
+    QTest::newRow("the line of the match")
+        << QStringLiteral("第一行\r\n第二行 Report\r\n第三行") << QStringLiteral("report")
+        << QStringLiteral("第二行 Report") << QStringLiteral("Report");
+    QTest::newRow("earliest of several words")
+        << QStringLiteral("alpha beta gamma") << QStringLiteral("gamma beta")
+        << QStringLiteral("alpha beta gamma") << QStringLiteral("beta");
+    QTest::newRow("tab shown as a blank") << QStringLiteral("a\tb\tc") << QStringLiteral("b")
+                                          << QStringLiteral("a b c") << QStringLiteral("b");
+    const QString longLine = QString(100, u'甲') + QStringLiteral("目标") + QString(100, u'乙');
+    QTest::newRow("long line cut on both sides")
+        << longLine << QStringLiteral("目标")
+        << QStringLiteral("…") + QString(20, u'甲') + QStringLiteral("目标") + QString(58, u'乙') +
+               QStringLiteral("…")
+        << QStringLiteral("目标");
+    QTest::newRow("match near the end of a long line")
+        << QString(100, u'甲') + QStringLiteral("尾") << QStringLiteral("尾")
+        << QStringLiteral("…") + QString(79, u'甲') + QStringLiteral("尾") << QStringLiteral("尾");
+}
+
+void TstNoteSearch::snippet()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    QFETCH(QString, snippet);
+    QFETCH(QString, highlighted);
+    const QStringList words = TNoteSearch::words(query);
+    const std::optional<TNoteSearch::Match> m = TNoteSearch::match(text, words);
+    QVERIFY(m);
+    const TNoteSearch::Hit hit = TNoteSearch::makeHit(QDate(2026, 12, 9), text, *m);
+    QCOMPARE(hit.snippet, snippet);
+    QCOMPARE(hit.snippet.mid(hit.matchStart, hit.matchLength), highlighted);
+}
+
+// Random notes from a small alphabet of Chinese, Latin of both cases and line ends: every
+// query finds the same days through the index as by reading the notes.
+void TstNoteSearch::indexAgreesWithScan()
+{
+    const QString alphabet = QStringLiteral("日月会aAbB \r\n");
+    NotesFixture indexed, scanned(0);
+    QRandomGenerator random(20261213);
+    for (int day = 0; day < 300; ++day) {
+        QString text;
+        const int length = random.bounded(40);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[random.bounded(alphabet.size())];
+        const QString key = QDate(2020, 1, 1).addDays(day).toString(QStringLiteral("yyyyMMdd"));
+        indexed.addNote(key, text);
+        scanned.addNote(key, text);
+    }
+    for (int n = 0; n < 200; ++n) {
+        QString query;
+        const int length = 1 + random.bounded(5);
+        for (int i = 0; i < length; ++i)
+            query += alphabet[random.bounded(8)]; // no line ends in a query
+        const TNoteSearch::Result a = TNoteSearch(indexed.connection).find(query);
+        const TNoteSearch::Result b = TNoteSearch(scanned.connection).find(query);
+        QVERIFY(a.ok && b.ok);
+        QCOMPARE(datesOf(a), datesOf(b));
+    }
+}
+
+void TstNoteSearch::monthMarks_data()
+{
+    QTest::addColumn<QStringList>("notes"); // key=text
+    QTest::addColumn<int>("month");         // of 2026
+    QTest::addColumn<QList<int>>("days");
+
+    QTest::newRow("weekday notes")
+        << QStringList{QStringLiteral("20261209=开会"), QStringLiteral("20261201=a")} << 12
+        << QList<int>{1, 9};
+    QTest::newRow("Saturday marks its Sunday")
+        << QStringList{QStringLiteral("20261212=周末")} << 12 << QList<int>{12, 13};
+    // 2026-11-01 is a Sunday: its note is Saturday 2026-10-31's.
+    QTest::newRow("first Sunday from the month before")
+        << QStringList{QStringLiteral("20261031=万圣")} << 11 << QList<int>{1};
+    QTest::newRow("last Saturday's Sunday is next month")
+        << QStringList{QStringLiteral("20261031=万圣")} << 10 << QList<int>{31};
+    QTest::newRow("blank notes are empty")
+        << QStringList{QStringLiteral("20261202= \r\n　\t"), QStringLiteral("20261203=")} << 12
+        << QList<int>{};
+    QTest::newRow("first row of a key counts")
+        << QStringList{QStringLiteral("20261204="), QStringLiteral("20261204=late copy")} << 12
+        << QList<int>{};
+    QTest::newRow("other months and foreign keys ignored")
+        << QStringList{QStringLiteral("20261130=x"), QStringLiteral("20270101=x"),
+                       QStringLiteral("2026121=x")}
+        << 12 << QList<int>{};
+}
+
+void TstNoteSearch::monthMarks()
+{
+    QFETCH(QStringList, notes);
+    QFETCH(int, month);
+    QFETCH(QList<int>, days);
+    NotesFixture f;
+    for (const QString &note : notes)
+        f.addNote(note.section(u'=', 0, 0), note.section(u'=', 1));
+    const TNoteSearch::Marks marks = TNoteSearch(f.connection).monthMarks(2026, month);
+    QVERIFY2(marks.ok, qPrintable(marks.error));
+    QCOMPARE(marks.days, days);
+}
+
+QTEST_GUILESS_MAIN(TstNoteSearch)
+#include "tst_notesearch.moc"

@@ -1,0 +1,301 @@
+#include "notesearch.h"
+#include "notesfixture.h"
+#include "notestore.h"
+#include "noteversions.h"
+
+#include <QTest>
+
+namespace
+{
+
+// The week of Wednesday 2026-12-09; slot 2 is the note the version tests edit.
+const QStringList kWeek{QStringLiteral("20261207"), QStringLiteral("20261208"),
+                        QStringLiteral("20261209"), QStringLiteral("20261210"),
+                        QStringLiteral("20261211"), QStringLiteral("20261212")};
+const QDateTime kStart(QDate(2026, 12, 9), QTime(9, 0));
+
+std::array<TNoteStore::Slot, 6> week(const QStringList &texts)
+{
+    std::array<TNoteStore::Slot, 6> notes;
+    for (int i = 0; i < 6; ++i) {
+        const QString text = texts.value(i);
+        // The RTF stands in as a marked copy of the text: only equality matters here.
+        notes[i] = {kWeek[i], text.isEmpty() ? QByteArray() : "{\\rtf " + text.toUtf8() + '}',
+                    text};
+    }
+    return notes;
+}
+
+void loadWeek(TNoteStore &store)
+{
+    for (const QString &key : kWeek)
+        QVERIFY(store.readNote(key).ok);
+}
+
+QStringList tableOf(NotesFixture &f)
+{
+    QStringList rows;
+    QSqlQuery q(f.db());
+    q.exec(QStringLiteral("select YearMonthStr, hex(Content), ContentBak from tb_NewKQ "
+                          "order by YearMonthStr, rowid"));
+    while (q.next())
+        rows.append(q.value(0).toString() + u'|' + q.value(1).toString() + u'|' +
+                    q.value(2).toString());
+    return rows;
+}
+
+bool noErrors(const std::array<QString, 6> &errors)
+{
+    return std::all_of(errors.begin(), errors.end(), [](const QString &e) { return e.isEmpty(); });
+}
+
+} // namespace
+
+class TstNoteStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keepRules_data();
+    void keepRules();
+    void thinning_data();
+    void thinning();
+    void thinningInTheDatabase();
+    void onlyChangedSlotsAreWritten();
+    void changedSlotsStoreWhatAFullSaveStores();
+    void failedSaveKeepsIndexInStep_data();
+    void failedSaveKeepsIndexInStep();
+};
+
+void TstNoteStore::keepRules_data()
+{
+    QTest::addColumn<QString>("stored");       // the note in the database at the start
+    QTest::addColumn<QStringList>("steps");    // "load", "restore", or "MINUTE TEXT" (a save)
+    QTest::addColumn<QStringList>("versions"); // "MINUTE TEXT", newest first
+
+    const QString orig = QStringLiteral("orig");
+    QTest::newRow("first save keeps the note as loaded")
+        << orig << QStringList{"load", "0 a"} << QStringList{"0 orig"};
+    QTest::newRow("then at most one per ten minutes")
+        << orig << QStringList{"load", "0 a", "5 b", "11 c"} << QStringList{"11 b", "0 orig"};
+    QTest::newRow("gap counted from the last version")
+        << orig << QStringList{"load", "0 a", "9 b", "10 c", "15 d", "20 e"}
+        << QStringList{"20 d", "10 b", "0 orig"};
+    QTest::newRow("a reload starts a new session")
+        << orig << QStringList{"load", "0 a", "load", "2 b"} << QStringList{"2 a", "0 orig"};
+    QTest::newRow("never equal to the previous version")
+        << orig << QStringList{"load", "0 a", "1 orig", "load", "3 x"} << QStringList{"0 orig"};
+    QTest::newRow("an unchanged note keeps nothing")
+        << orig << QStringList{"load", "0 orig", "20 orig"} << QStringList{};
+    QTest::newRow("an empty note has nothing to keep")
+        << QString() << QStringList{"load", "0 a", "1 ab", "11 abc"} << QStringList{"11 ab"};
+    QTest::newRow("putting a version back keeps the text it replaced")
+        << orig << QStringList{"load", "0 a", "1 b", "restore", "2 orig"}
+        << QStringList{"2 b", "0 orig"};
+    QTest::newRow("a save without a load counts as the first")
+        << orig << QStringList{"0 a"} << QStringList{"0 orig"};
+}
+
+void TstNoteStore::keepRules()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, versions);
+    NotesFixture f;
+    if (!stored.isEmpty()) f.addNote(kWeek[2], stored, "{\\rtf " + stored.toUtf8() + '}');
+    TNoteStore store(f.connection);
+    QDateTime now = kStart;
+    store.setClock([&] { return now; });
+    for (const QString &step : steps) {
+        if (step == QLatin1String("load")) {
+            loadWeek(store);
+        } else if (step == QLatin1String("restore")) {
+            store.startSession(kWeek[2]);
+        } else {
+            now = kStart.addSecs(step.section(u' ', 0, 0).toInt() * 60);
+            QVERIFY(noErrors(store.saveWeek(week({{}, {}, step.section(u' ', 1)}))));
+        }
+    }
+    const auto kept = TNoteVersions::list(f.db(), kWeek[2]);
+    QVERIFY(kept);
+    QStringList actual;
+    for (const TNoteVersions::Version &v : *kept) {
+        actual.append(QString::number(kStart.secsTo(v.savedAt) / 60) + u' ' + v.plainText);
+        QCOMPARE(v.content, "{\\rtf " + v.plainText.toUtf8() + '}');
+    }
+    QCOMPARE(actual, versions);
+    // Only the edited day has versions.
+    QCOMPARE(f.value(QStringLiteral("select count(*) from tb_NoteVersion where YearMonthStr <> ?"),
+                     {kWeek[2]})
+                 .toInt(),
+             0);
+}
+
+void TstNoteStore::thinning_data()
+{
+    QTest::addColumn<QStringList>("times"); // newest first
+    QTest::addColumn<QList<int>>("kept");
+    // Now is 2026-12-13 12:00: seven days back is 12-06 12:00, three months 09-13 12:00.
+    QTest::newRow("all of the last seven days")
+        << QStringList{"2026-12-13 11:00", "2026-12-13 10:00", "2026-12-06 12:30",
+                       "2026-12-06 12:10"}
+        << QList<int>{0, 1, 2, 3};
+    QTest::newRow("newest of each day for three months")
+        << QStringList{"2026-12-06 11:00", "2026-12-06 09:00", "2026-12-01 10:00",
+                       "2026-12-01 08:00", "2026-09-14 10:00"}
+        << QList<int>{0, 2, 4};
+    QTest::newRow("a day already held by a recent version")
+        << QStringList{"2026-12-06 13:00", "2026-12-06 11:00"} << QList<int>{0};
+    QTest::newRow("newest of each month before")
+        << QStringList{"2026-09-12 10:00", "2026-09-01 10:00", "2026-08-31 10:00",
+                       "2026-08-02 10:00", "2025-12-25 10:00", "2025-12-24 10:00"}
+        << QList<int>{0, 2, 4};
+    QTest::newRow("a month already held by a daily version")
+        << QStringList{"2026-09-14 10:00", "2026-09-10 10:00", "2026-08-20 10:00"}
+        << QList<int>{0, 2};
+}
+
+void TstNoteStore::thinning()
+{
+    QFETCH(QStringList, times);
+    QFETCH(QList<int>, kept);
+    QList<QDateTime> at;
+    for (const QString &t : times)
+        at.append(QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm")));
+    QCOMPARE(TNoteVersions::keptByThinning(at, QDateTime(QDate(2026, 12, 13), QTime(12, 0))), kept);
+}
+
+// A note edited every day for 200 days: the table holds the thinned set, not 200 versions.
+void TstNoteStore::thinningInTheDatabase()
+{
+    NotesFixture f;
+    TNoteStore store(f.connection);
+    QDateTime now;
+    store.setClock([&] { return now; });
+    QList<QDateTime> all;
+    for (int day = 0; day < 200; ++day) {
+        now = QDateTime(QDate(2026, 1, 1).addDays(day), QTime(9, 0));
+        loadWeek(store);
+        QVERIFY(noErrors(store.saveWeek(week({{}, {}, QStringLiteral("day %1").arg(day)}))));
+        if (day > 0) all.prepend(now);
+    }
+    const auto kept = TNoteVersions::list(f.db(), kWeek[2]);
+    QVERIFY(kept);
+    QList<QDateTime> expected;
+    for (const int i : TNoteVersions::keptByThinning(all, now))
+        expected.append(all[i]);
+    QList<QDateTime> actual;
+    for (const TNoteVersions::Version &v : *kept)
+        actual.append(v.savedAt);
+    QCOMPARE(actual, expected);
+    QVERIFY(actual.size() < 110);
+}
+
+void TstNoteStore::onlyChangedSlotsAreWritten()
+{
+    NotesFixture f;
+    QVERIFY(f.exec(QStringLiteral("create table probe (writes integer)")));
+    QVERIFY(f.exec(QStringLiteral("insert into probe values (0)")));
+    QVERIFY(f.exec(QStringLiteral("create trigger count_writes after update on tb_NewKQ begin "
+                                  "update probe set writes = writes + 1; end")));
+    const auto writes = [&] { return f.value(QStringLiteral("select writes from probe")).toInt(); };
+    TNoteStore store(f.connection);
+    loadWeek(store);
+    // An empty week: the first save makes the six rows, untouched boxes included.
+    QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一")}))));
+    QCOMPARE(f.value(QStringLiteral("select count(*) from tb_NewKQ")).toInt(), 6);
+    QCOMPARE(writes(), 6);
+    QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一"), {}, {}, QStringLiteral("四")}))));
+    QCOMPARE(writes(), 7);
+    // Nothing changed (a box losing the focus): nothing written.
+    QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一"), {}, {}, QStringLiteral("四")}))));
+    QCOMPARE(writes(), 7);
+    // A row deleted behind the store's back is made again once the week is reloaded.
+    QVERIFY(f.exec(QStringLiteral("delete from tb_NewKQ where YearMonthStr = ?"), {kWeek[5]}));
+    loadWeek(store);
+    QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一"), {}, {}, QStringLiteral("四")}))));
+    QCOMPARE(f.value(QStringLiteral("select count(*) from tb_NewKQ")).toInt(), 6);
+}
+
+// The same edits through a store that loads (and so skips unchanged notes) and one that never
+// loads (and so writes all six each time) leave the same table.
+void TstNoteStore::changedSlotsStoreWhatAFullSaveStores()
+{
+    NotesFixture skipping, full;
+    for (NotesFixture *f : {&skipping, &full}) {
+        f->addNote(kWeek[1], QStringLiteral("星期二"));
+        f->addNote(kWeek[4], QStringLiteral("old"));
+        f->addNote(kWeek[4], QStringLiteral("second row of a key"));
+    }
+    TNoteStore a(skipping.connection), b(full.connection);
+    const QList<QStringList> edits{
+        {{}, QStringLiteral("星期二")},
+        {QStringLiteral("x"), QStringLiteral("星期二")},
+        {QStringLiteral("x"), QStringLiteral("星期二!"), {}, {}, QStringLiteral("new")},
+        {QStringLiteral("x"), QStringLiteral("星期二"), {}, {}, QStringLiteral("new")},
+        {{}, {}, {}, {}, {}, QStringLiteral("周末")},
+    };
+    loadWeek(a);
+    for (const QStringList &texts : edits) {
+        QVERIFY(noErrors(a.saveWeek(week(texts))));
+        QVERIFY(noErrors(b.saveWeek(week(texts))));
+        QCOMPARE(tableOf(skipping), tableOf(full));
+    }
+}
+
+// A save that fails in one slot leaves that note and its index entry as they were, writes the
+// others with theirs, and is tried again by the next save.
+void TstNoteStore::failedSaveKeepsIndexInStep_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("update refused")
+        << QStringLiteral("create trigger boom before update on tb_NewKQ when "
+                          "new.YearMonthStr = '20261209' begin select raise(abort, 'boom'); end");
+    QTest::newRow("version refused")
+        << QStringLiteral("create trigger boom before insert on tb_NoteVersion when "
+                          "new.YearMonthStr = '20261209' begin select raise(abort, 'boom'); end");
+}
+
+void TstNoteStore::failedSaveKeepsIndexInStep()
+{
+    QFETCH(QString, failure);
+    NotesFixture f;
+    for (int i = 0; i < 6; ++i)
+        f.addNote(kWeek[i], QStringLiteral("旧笔记%1 oldtext").arg(i));
+    TNoteStore store(f.connection);
+    loadWeek(store);
+    QVERIFY(f.exec(failure));
+    QStringList texts;
+    for (int i = 0; i < 6; ++i)
+        texts.append(QStringLiteral("新笔记%1 newtext").arg(i));
+    const std::array<QString, 6> errors = store.saveWeek(week(texts));
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(errors[i].contains(QLatin1String("boom")), i == 2);
+
+    QVERIFY(f.exec(
+        QStringLiteral("insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('integrity-check')")));
+    const TNoteSearch search(f.connection);
+    const auto datesFound = [&](const QString &query) {
+        QStringList dates;
+        const TNoteSearch::Result r = search.find(query);
+        if (!r.usedIndex) return QStringList{QStringLiteral("no index")};
+        for (const TNoteSearch::Hit &hit : r.hits)
+            dates.append(hit.date.toString(QStringLiteral("yyyyMMdd")));
+        return dates;
+    };
+    QCOMPARE(datesFound(QStringLiteral("旧笔记2")), QStringList{kWeek[2]});
+    QCOMPARE(datesFound(QStringLiteral("新笔记2")), QStringList{});
+    QCOMPARE(datesFound(QStringLiteral("新笔记3")), QStringList{kWeek[3]});
+    QCOMPARE(datesFound(QStringLiteral("oldtext")), QStringList{kWeek[2]});
+    QCOMPARE(datesFound(QStringLiteral("newtext")).size(), 5);
+
+    QVERIFY(f.exec(QStringLiteral("drop trigger boom")));
+    QVERIFY(noErrors(store.saveWeek(week(texts))));
+    QCOMPARE(datesFound(QStringLiteral("新笔记2")), QStringList{kWeek[2]});
+    QCOMPARE(datesFound(QStringLiteral("oldtext")), QStringList{});
+    QVERIFY(f.exec(
+        QStringLiteral("insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('integrity-check')")));
+}
+
+QTEST_GUILESS_MAIN(TstNoteStore)
+#include "tst_notestore.moc"

@@ -1,0 +1,53 @@
+#include "dm.h"
+#include "fakeservices.h"
+#include "notesearch.h"
+#include "notesfixture.h"
+#include "programfolder.h"
+
+#include <QFile>
+#include <QTest>
+
+// The notebook's open path brings a database of the previous version up to date, notes intact.
+class TstOpenMigrates : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void previousVersionIsMigrated();
+};
+
+void TstOpenMigrates::previousVersionIsMigrated()
+{
+    QTemporaryDir program;
+    QVERIFY(QDir(program.path()).mkpath(QStringLiteral("Data")));
+    QStringList rows;
+    {
+        NotesFixture old(0);
+        old.addNote(QStringLiteral("20261209"), QStringLiteral("下午开会 Weekly report"));
+        old.addNote(QStringLiteral("20261210"), QStringLiteral("买牛奶"));
+        old.db().close();
+        QVERIFY(QFile::copy(old.path(), program.filePath(QStringLiteral("Data/UserData.db"))));
+    }
+    ProgramFolder::setRoot(program.path());
+    {
+        FakeServices services;
+        TDM dm(services, QStringLiteral("dm-test"));
+        QVERIFY2(dm.OpenDatabase(), qPrintable(dm.lastError()));
+        const QSqlDatabase db = QSqlDatabase::database(dm.connectionName());
+        QCOMPARE(TNotesSchema::version(db), TNotesSchema::currentVersion());
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("select YearMonthStr, ContentBak from tb_NewKQ order by rowid"));
+        while (q.next())
+            rows.append(q.value(0).toString() + u'=' + q.value(1).toString());
+        QCOMPARE(rows, (QStringList{QStringLiteral("20261209=下午开会 Weekly report"),
+                                    QStringLiteral("20261210=买牛奶")}));
+        const TNoteSearch::Result found =
+            TNoteSearch(dm.connectionName()).find(QStringLiteral("weekly"));
+        QVERIFY(found.usedIndex);
+        QCOMPARE(found.hits.size(), 1);
+    }
+    ProgramFolder::setRoot({});
+}
+
+QTEST_MAIN(TstOpenMigrates)
+#include "tst_openmigrates.moc"
