@@ -1,9 +1,10 @@
 // The wallpaper apply with a 3840 x 2160 background first added as a JPEG: capture of a week
 // panel, blend, Mix.bmp, the JPEG round trip and the final Mix.bmp. The desktop's own reaction
-// is left out (the installer is replaced).
+// is left out (the services take every picture).
 #include "bmpfile.h"
 #include "contentpicture.h"
 #include "deskbgsetfrm.h"
+#include "fakeservices.h"
 #include "jpegcodec.h"
 #include "mixpicfrm.h"
 #include "picconvert.h"
@@ -81,9 +82,6 @@ Setup &setup()
             grid->addWidget(box, i / 3, i % 3);
         }
         s.panel->show();
-        TDeskBGSetFrm::setInstaller([](const QString &) {
-            return DesktopWallpaper::Result{true, {}};
-        });
         return s;
     }();
     return s;
@@ -99,7 +97,8 @@ double peakMegabytes()
 void BM_FullApply(benchmark::State &state)
 {
     setup();
-    TWallpaperFlow flow;
+    FakeServices services;
+    TWallpaperFlow flow(services);
     flow.LoadPicBGList(false);
     flow.ShowSetBgInfo = false;
     for (auto _ : state) {

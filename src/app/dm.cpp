@@ -1,8 +1,8 @@
 #include "dm.h"
 
-#include "infobox.h"
 #include "notesschema.h"
 #include "programfolder.h"
+#include "services.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +39,10 @@ QString uriOf(const QString &path, const char *mode)
 
 } // namespace
 
-TDM::TDM(QString connectionName) : m_connection(std::move(connectionName)) {}
+TDM::TDM(Services &services, QString connectionName)
+    : m_services(services), m_connection(std::move(connectionName))
+{
+}
 
 TDM::~TDM()
 {
@@ -129,7 +132,7 @@ bool TDM::OpenDatabase()
             QSqlDatabase::database(m_connection, false).close();
             QSqlDatabase::removeDatabase(m_connection);
         }
-        InfoBox::show(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
+        m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
         return false;
     }
     return true;

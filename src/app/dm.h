@@ -4,11 +4,13 @@
 
 #include <optional>
 
+class Services;
+
 // The data module: the one connection to the notes database "Data\UserData.db".
 class TDM
 {
 public:
-    explicit TDM(QString connectionName = QStringLiteral("AdoCon"));
+    explicit TDM(Services &services, QString connectionName = QStringLiteral("AdoCon"));
     ~TDM();
     TDM(const TDM &) = delete;
     TDM &operator=(const TDM &) = delete;
@@ -30,6 +32,7 @@ public:
 private:
     std::optional<QString> connect();
 
+    Services &m_services;
     QString m_connection;
     QString m_error;
 };

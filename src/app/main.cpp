@@ -6,7 +6,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // 1. The application title.
+    // The application title and fonts before any window exists.
     TNotebookApp::initApplication();
     TNotebookApp notebook;
     switch (notebook.start()) {
@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     case TNotebookApp::Outcome::Refused:
         return 0;
     }
-    // 4. The message loop; the first show runs FormShow.
+    // The first show runs FormShow.
     notebook.MainFrm()->show();
     return app.exec();
 }

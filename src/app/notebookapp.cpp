@@ -2,11 +2,11 @@
 
 #include "dm.h"
 #include "fontsubstitutions.h"
-#include "infobox.h"
 #include "kqresources.h"
 #include "mainfrm.h"
 #include "notestore.h"
 #include "programfolder.h"
+#include "systemservices.h"
 #include "walcheck.h"
 
 #include <QDir>
@@ -18,7 +18,12 @@
 #include <QLockFile>
 #include <QTranslator>
 
-TNotebookApp::TNotebookApp() = default;
+TNotebookApp::TNotebookApp()
+    : m_ownServices(std::make_unique<SystemServices>()), m_services(*m_ownServices)
+{
+}
+
+TNotebookApp::TNotebookApp(Services &services) : m_services(services) {}
 
 TNotebookApp::~TNotebookApp() = default;
 
@@ -56,7 +61,7 @@ TNotebookApp::Outcome TNotebookApp::start()
     // lock, which lives in it.
     if (QString why; !ProgramFolder::prepareRoot(&why)) {
         qWarning("kqnotebook: %s", qPrintable(why));
-        InfoBox::show(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
+        m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
         return Outcome::DatabaseFailed;
     }
     // Two instances on one data folder would overwrite each other's notes. The lock is
@@ -70,11 +75,11 @@ TNotebookApp::Outcome TNotebookApp::start()
         // another instance: even a stale one cannot be removed there.
         const QFileInfo folder(ProgramFolder::path(QStringLiteral("Data")));
         if (folder.isDir() && !folder.isWritable()) {
-            InfoBox::show(nullptr, QStringLiteral("数据文件夹不能写入，记事将无法保存：%1")
-                                       .arg(QDir::toNativeSeparators(folder.filePath())));
+            m_services.message(nullptr, QStringLiteral("数据文件夹不能写入，记事将无法保存：%1")
+                                            .arg(QDir::toNativeSeparators(folder.filePath())));
         } else if (m_lock->error() == QLockFile::LockFailedError) {
             m_lock.reset();
-            InfoBox::show(nullptr, QStringLiteral("程序已在运行。"));
+            m_services.message(nullptr, QStringLiteral("程序已在运行。"));
             return Outcome::AlreadyRunning;
         }
     }
@@ -84,23 +89,27 @@ TNotebookApp::Outcome TNotebookApp::start()
     QString walError;
     const QString orphan = WalCheck::setAsideForeignLog(TDM::databasePath(), &walError);
     if (!walError.isEmpty()) {
-        InfoBox::show(nullptr, QStringLiteral("记事数据库旁留有一个不属于它的日志文件，无法移开，"
-                                              "为免并入记事，程序不打开数据库：%1")
-                                   .arg(walError));
+        m_services.message(nullptr,
+                           QStringLiteral("记事数据库旁留有一个不属于它的日志文件，无法移开，"
+                                          "为免并入记事，程序不打开数据库：%1")
+                               .arg(walError));
         return Outcome::DatabaseFailed;
     }
     if (!orphan.isEmpty())
-        InfoBox::show(nullptr, QStringLiteral("记事数据库旁留有一个不属于它的日志文件，已改名为"
-                                              "“%1”留在数据文件夹中，没有并入记事。")
-                                   .arg(orphan));
+        m_services.message(nullptr,
+                           QStringLiteral("记事数据库旁留有一个不属于它的日志文件，已改名为"
+                                          "“%1”留在数据文件夹中，没有并入记事。")
+                               .arg(orphan));
 
-    // 2. The data module DM.
-    m_dm = std::make_unique<TDM>();
+    // The data module first: without the notes database there is nothing to show.
+    m_dm = std::make_unique<TDM>(m_services);
     if (!m_dm->OpenDatabase()) return Outcome::DatabaseFailed;
     m_store = std::make_unique<TNoteStore>(m_dm->connectionName());
+    // Versions and backups are dated by the same clock as the windows.
+    m_store->setClock([&services = m_services] { return services.now(); });
 
-    // 3. The windows, in their order; MainFrm first, so it is the main window.
-    m_mainFrm = std::make_unique<TMainFrm>(*m_store);
+    // The windows, in their order; MainFrm first, so it is the main window.
+    m_mainFrm = std::make_unique<TMainFrm>(*m_store, m_services);
     // A refused or cancelled password prompt: the window was never shown and never will be.
     if (!m_mainFrm->FormCreate()) {
         m_mainFrm.reset();

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QLockFile;
+class Services;
 class TDM;
 class TMainFrm;
 class TNoteStore;
@@ -21,7 +22,10 @@ public:
         Refused,        // the start-up password check failed or was cancelled
     };
 
+    // With the running desktop's services, owned by the program.
     TNotebookApp();
+    // With services of the caller's, which must outlive the program (tests).
+    explicit TNotebookApp(Services &services);
     ~TNotebookApp();
     TNotebookApp(const TNotebookApp &) = delete;
     TNotebookApp &operator=(const TNotebookApp &) = delete;
@@ -34,11 +38,14 @@ public:
 
     TMainFrm *MainFrm() const { return m_mainFrm.get(); }
     TDM *DM() const { return m_dm.get(); }
+    Services &services() const { return m_services; }
 
     static QString lockFilePath();
 
 private:
     // Declared in creation order, so that they are released in reverse.
+    std::unique_ptr<Services> m_ownServices;
+    Services &m_services;
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TNoteStore> m_store;

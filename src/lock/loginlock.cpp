@@ -1,8 +1,8 @@
 #include "loginlock.h"
 
-#include "appmessage.h"
 #include "lockart.h"
 #include "loginfile.h"
+#include "services.h"
 #include "uistyle.h"
 
 #include <QLabel>
@@ -33,11 +33,12 @@ QRegion dragRegion()
 
 QString flatButtonStyle()
 {
-    return QStringLiteral("QPushButton { border: 1px solid rgb(146,168,218); background: "
-                          "rgb(216,227,243); padding: 0; }"
-                          "QPushButton:hover { background: rgb(236,241,249); }"
-                          "QPushButton:pressed { background: rgb(190,206,232); }"
-                          "QPushButton:focus { border-color: rgb(74,125,196); }");
+    return QStringLiteral("QPushButton { border: 1px solid %1; background: %2; padding: 0; }"
+                          "QPushButton:hover { background: %3; }"
+                          "QPushButton:pressed { background: %4; }"
+                          "QPushButton:focus { border-color: %5; }")
+        .arg(UiStyle::Frame.name(), UiStyle::Blue.name(), UiStyle::Light.name(),
+             UiStyle::Pressed.name(), UiStyle::Accent.name());
 }
 } // namespace
 
@@ -50,19 +51,20 @@ QString keepLockedText()
 }
 } // namespace
 
-bool CheckLoginPassword(QWidget *owner)
+bool CheckLoginPassword(QWidget *owner, Services &services)
 {
     const auto lines = LoginFile::read();
     // A file that is there but cannot be read may hold a password: it locks like one.
     if (!lines && !LoginFile::present()) return true;
     if (lines && (lines->isEmpty() || !LoginFile::isLocked(lines->first()))) return true;
-    TLockLogin prompt(owner);
-    if (!lines) AppMessage::show(owner, keepLockedText(), QStringLiteral("登陆提示"));
+    TLockLogin prompt(services, owner);
+    if (!lines) services.message(owner, keepLockedText(), QStringLiteral("登陆提示"));
     prompt.ShowModal();
     return LoginPassed;
 }
 
-TLockLogin::TLockLogin(QWidget *owner) : FramelessDialog(owner, {246, 145}, AppMessage::appTitle())
+TLockLogin::TLockLogin(Services &services, QWidget *owner)
+    : FramelessDialog(owner, {246, 145}, Services::appTitle()), m_services(services)
 {
     LoginPassed = false;
     setObjectName(QStringLiteral("LockLogin"));
@@ -90,9 +92,9 @@ TLockLogin::TLockLogin(QWidget *owner) : FramelessDialog(owner, {246, 145}, AppM
     edtPW->setGeometry(QRect(BlueAt + QPoint(57, 62), QSize(76, 17)));
     edtPW->setEchoMode(QLineEdit::Password);
     edtPW->setFrame(false);
-    edtPW->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(146,168,218); "
-                                        "background: white; padding: 0 1px; "
-                                        "lineedit-password-character: 42; }"));
+    edtPW->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; background: white; "
+                                        "padding: 0 1px; lineedit-password-character: 42; }")
+                             .arg(UiStyle::Frame.name()));
     connect(edtPW, &QLineEdit::returnPressed, this, &TLockLogin::spdOKClick);
 
     const QFont buttonFont = UiStyle::pixelFont(QStringLiteral("宋体"), 12);
@@ -118,7 +120,7 @@ TLockLogin::TLockLogin(QWidget *owner) : FramelessDialog(owner, {246, 145}, AppM
 
 int TLockLogin::ShowModal()
 {
-    return exec();
+    return m_services.runModal(*this);
 }
 
 void TLockLogin::spdOKClick()
@@ -126,7 +128,7 @@ void TLockLogin::spdOKClick()
     // The file is read again: it may have changed or vanished since the start-up check.
     const auto lines = LoginFile::read();
     if (!lines && LoginFile::present()) {
-        AppMessage::show(this, keepLockedText(), QStringLiteral("登陆提示"));
+        m_services.message(this, keepLockedText(), QStringLiteral("登陆提示"));
         edtPW->clear();
         edtPW->setFocus();
         return;
@@ -152,8 +154,8 @@ void TLockLogin::spdOKClick()
         accept();
         return;
     }
-    AppMessage::show(this, QStringLiteral("密码不正确,请重新输入登录密码!"),
-                     QStringLiteral("登陆提示"));
+    m_services.message(this, QStringLiteral("密码不正确,请重新输入登录密码!"),
+                       QStringLiteral("登陆提示"));
     edtPW->clear();
     edtPW->setFocus();
 }
@@ -177,13 +179,13 @@ void TLockLogin::paintEvent(QPaintEvent *)
     UiStyle::paintWash(p, BottomStrip, Qt::white, UiStyle::Blue);
     UiStyle::paintWash(p, LeftPicture, Qt::white, UiStyle::Blue);
     LockArt::paintPadlock(p, QRectF(LeftPicture.center().x() - 22, LeftPicture.top() + 30, 44, 56),
-                          UiStyle::Accent, QColor(236, 241, 249));
+                          UiStyle::Accent, UiStyle::Light);
     p.fillRect(BlueArea, QColor(228, 235, 253));
     UiStyle::paintWash(p, BlueStrip, QColor(204, 218, 240), QColor(228, 235, 253));
-    p.setPen(QColor(146, 168, 218));
+    p.setPen(UiStyle::Frame);
     p.drawLine(BlueStrip.bottomLeft() + QPoint(8, 0), BlueStrip.bottomRight() - QPoint(8, 0));
     p.setClipping(false);
-    p.setPen(QColor(146, 168, 218));
+    p.setPen(UiStyle::Frame);
     p.drawRect(Panel.adjusted(0, 0, -1, -1));
 }
 

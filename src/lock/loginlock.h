@@ -4,6 +4,7 @@
 
 class QLineEdit;
 class QPushButton;
+class Services;
 
 // True once the start-up prompt has accepted the password; false from the prompt's creation.
 extern bool LoginPassed;
@@ -14,14 +15,14 @@ extern bool LoginPassed;
 // be read is reported and keeps the prompt, which lets nobody in until the file reads. False
 // means the program must end: the prompt was cancelled, closed in any other way, or the file
 // vanished meanwhile. A correct password kept in plain text is replaced by its hash.
-bool CheckLoginPassword(QWidget *owner);
+bool CheckLoginPassword(QWidget *owner, Services &services);
 
 // The start-up password prompt: Enter in the password box acts as "确定", retries are unlimited.
 class TLockLogin : public FramelessDialog
 {
     Q_OBJECT
 public:
-    explicit TLockLogin(QWidget *owner = nullptr);
+    explicit TLockLogin(Services &services, QWidget *owner = nullptr);
 
     // Centres the prompt on the screen and runs it modally.
     int ShowModal();
@@ -34,6 +35,7 @@ protected:
     bool isDragArea(const QPoint &pos) const override;
 
 private:
+    Services &m_services;
     QLineEdit *edtPW;
     QPushButton *spdOK;
     QPushButton *spdCancel;

@@ -1,8 +1,8 @@
 #include "untpwset.h"
 
-#include "appmessage.h"
 #include "lockart.h"
 #include "loginfile.h"
+#include "services.h"
 #include "uistyle.h"
 
 #include <QCheckBox>
@@ -35,10 +35,10 @@ QLineEdit *makePasswordBox(const QString &name, const QRect &geometry, QWidget *
     e->setObjectName(name);
     e->setGeometry(geometry);
     e->setEchoMode(QLineEdit::Password);
-    e->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(146,168,218); "
-                                    "background: white; padding: 0 2px; "
-                                    "lineedit-password-character: 42; }"
-                                    "QLineEdit:focus { border-color: rgb(74,125,196); }"));
+    e->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; background: white; "
+                                    "padding: 0 2px; lineedit-password-character: 42; }"
+                                    "QLineEdit:focus { border-color: %2; }")
+                         .arg(UiStyle::Frame.name(), UiStyle::Accent.name()));
     return e;
 }
 
@@ -61,8 +61,8 @@ CloseButtonLook closeLook()
 }
 } // namespace
 
-TpwsetFrm::TpwsetFrm(QWidget *owner)
-    : FramelessDialog(owner, ClientSize, QStringLiteral("登录密码设置"))
+TpwsetFrm::TpwsetFrm(Services &services, QWidget *owner)
+    : FramelessDialog(owner, ClientSize, QStringLiteral("登录密码设置")), m_services(services)
 {
     setObjectName(QStringLiteral("pwsetFrm"));
     setPalette(UiStyle::palette());
@@ -94,12 +94,14 @@ TpwsetFrm::TpwsetFrm(QWidget *owner)
     JvXPButton1->setFont(font12);
     JvXPButton1->setDefault(true);
     JvXPButton1->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1px solid rgb(146,168,218); border-radius: 2px; "
+        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 2px; "
                        "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white, "
-                       "stop:1 rgb(216,227,243)); }"
-                       "QPushButton:hover { border-color: rgb(74,125,196); }"
-                       "QPushButton:pressed { background: rgb(190,206,232); }"
-                       "QPushButton:focus { border-color: rgb(74,125,196); }"));
+                       "stop:1 %2); }"
+                       "QPushButton:hover { border-color: %3; }"
+                       "QPushButton:pressed { background: %4; }"
+                       "QPushButton:focus { border-color: %3; }")
+            .arg(UiStyle::Frame.name(), UiStyle::Blue.name(), UiStyle::Accent.name(),
+                 UiStyle::Pressed.name()));
     connect(JvXPButton1, &QPushButton::clicked, this, &TpwsetFrm::JvXPButton1Click);
 
     JvXPToolButton1 = new CloseButton(this, closeLook());
@@ -110,7 +112,7 @@ TpwsetFrm::TpwsetFrm(QWidget *owner)
 
 int TpwsetFrm::ShowModal()
 {
-    return exec();
+    return m_services.runModal(*this);
 }
 
 void TpwsetFrm::FormShow()
@@ -119,7 +121,7 @@ void TpwsetFrm::FormShow()
     if (!QFile::exists(LoginFile::path())) return;
     const auto lines = LoginFile::read();
     if (!lines || lines->size() < 3) {
-        AppMessage::show(parentWidget(), LoginFile::unreadableText());
+        m_services.message(parentWidget(), LoginFile::unreadableText());
         return;
     }
     if (lines->at(2) == LoginFile::LineOn) JCheckbox1->setChecked(true);
@@ -129,17 +131,17 @@ void TpwsetFrm::JvXPButton1Click()
 {
     if (JCheckbox1->isChecked()) {
         if (edit1->text().isEmpty()) {
-            AppMessage::show(this, QStringLiteral("请输入登录密码!"));
+            m_services.message(this, QStringLiteral("请输入登录密码!"));
             edit1->setFocus();
             return;
         }
         if (edit2->text().isEmpty()) {
-            AppMessage::show(this, QStringLiteral("请再次输入登录密码!"));
+            m_services.message(this, QStringLiteral("请再次输入登录密码!"));
             edit2->setFocus();
             return;
         }
         if (edit1->text() != edit2->text()) {
-            AppMessage::show(this, QStringLiteral("两次输入的密码不一致!"));
+            m_services.message(this, QStringLiteral("两次输入的密码不一致!"));
             return;
         }
     }
@@ -148,13 +150,13 @@ void TpwsetFrm::JvXPButton1Click()
     const bool written = LoginFile::write(enabled, edit1->text());
     QGuiApplication::restoreOverrideCursor();
     if (!written) {
-        AppMessage::show(this,
-                         (enabled ? QStringLiteral("无法写入登录密码文件“%1”，登录密码没有设置。")
-                                  : QStringLiteral("无法写入登录密码文件“%1”，登录密码没有取消。"))
-                             .arg(LoginFile::path()));
+        m_services.message(
+            this, (enabled ? QStringLiteral("无法写入登录密码文件“%1”，登录密码没有设置。")
+                           : QStringLiteral("无法写入登录密码文件“%1”，登录密码没有取消。"))
+                      .arg(LoginFile::path()));
         return;
     }
-    AppMessage::show(
+    m_services.message(
         this, enabled ? QStringLiteral("设置登录密码成功!") : QStringLiteral("取消密码成功!"),
         QStringLiteral("提示"));
     accept();
@@ -175,7 +177,7 @@ void TpwsetFrm::paintEvent(QPaintEvent *)
                           Qt::white);
     const QRect body = Body.intersected(rect().adjusted(1, 1, -1, -1));
     UiStyle::paintWash(p, body, Qt::white, QColor(234, 240, 249));
-    p.setPen(QColor(216, 227, 243));
+    p.setPen(UiStyle::Blue);
     p.drawLine(body.left() + 8, 56, body.right() - 8, 56);
     p.setOpacity(0.35);
     LockArt::paintPadlock(p, QRectF(370, 70, 48, 60), UiStyle::Blue.darker(115), Qt::white);

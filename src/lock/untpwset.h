@@ -5,6 +5,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class Services;
 
 // The password setting window. Created once and kept: its checkbox and password boxes keep
 // what they held when it last closed. A new password takes effect at the next start.
@@ -12,7 +13,7 @@ class TpwsetFrm : public FramelessDialog
 {
     Q_OBJECT
 public:
-    explicit TpwsetFrm(QWidget *owner = nullptr);
+    explicit TpwsetFrm(Services &services, QWidget *owner = nullptr);
 
     // Runs the window modally; each opening reads the file (FormShow) and centres the window
     // over its owner (or the screen when the owner is hidden). Accepted after a successful
@@ -28,6 +29,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    Services &m_services;
     QCheckBox *JCheckbox1;
     QLineEdit *edit1;
     QLineEdit *edit2;

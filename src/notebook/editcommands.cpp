@@ -3,16 +3,8 @@
 #include "notebox.h"
 
 #include <QAction>
-#include <QBoxLayout>
-#include <QCheckBox>
-#include <QColorDialog>
-#include <QComboBox>
-#include <QFontDialog>
 #include <QFontInfo>
-#include <QGroupBox>
-#include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -26,71 +18,6 @@ namespace
 const QChar kTick(0x221A);
 const QChar kCross(0x00D7);
 const QChar kBlock(0x2588);
-
-// The sixteen colours a font dialog offers, with their usual names.
-struct NamedColor {
-    const char16_t *name;
-    QRgb rgb;
-};
-constexpr NamedColor kFontColors[] = {
-    {u"黑色", 0x000000},   {u"褐红色", 0x800000}, {u"绿色", 0x008000},   {u"橄榄色", 0x808000},
-    {u"海军蓝", 0x000080}, {u"紫色", 0x800080},   {u"水鸭色", 0x008080}, {u"灰色", 0x808080},
-    {u"银色", 0xC0C0C0},   {u"红色", 0xFF0000},   {u"酸橙色", 0x00FF00}, {u"黄色", 0xFFFF00},
-    {u"蓝色", 0x0000FF},   {u"紫红色", 0xFF00FF}, {u"水绿色", 0x00FFFF}, {u"白色", 0xFFFFFF},
-};
-
-QIcon swatch(const QColor &color)
-{
-    QPixmap pixmap(16, 12);
-    pixmap.fill(color);
-    QPainter painter(&pixmap);
-    painter.setPen(Qt::gray);
-    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
-    return QIcon(pixmap);
-}
-
-std::optional<QColor> systemColorDialog(QWidget *parent, const QColor &initial)
-{
-    QColorDialog dialog(initial, parent);
-    dialog.setWindowTitle(QStringLiteral("颜色"));
-    // Qt's own dialog always shows its custom colours; a desktop's dialog may fold them away.
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.selectedColor();
-}
-
-// The font dialog has no colour of its own; a colour list joins its effects, where users of
-// such dialogs look for it.
-std::optional<TFontChoice> systemFontDialog(QWidget *parent, const TFontChoice &initial)
-{
-    QFontDialog dialog(initial.font, parent);
-    dialog.setWindowTitle(QStringLiteral("字体"));
-    dialog.setOption(QFontDialog::DontUseNativeDialog);
-    QComboBox *colors = nullptr;
-    for (QGroupBox *group : dialog.findChildren<QGroupBox *>()) {
-        auto *layout = qobject_cast<QBoxLayout *>(group->layout());
-        if (!layout || !group->findChild<QCheckBox *>()) continue;
-        auto *label = new QLabel(QStringLiteral("颜色(&C):"), group);
-        colors = new QComboBox(group);
-        colors->setObjectName(QStringLiteral("fontColor"));
-        label->setBuddy(colors);
-        for (const NamedColor &c : kFontColors)
-            colors->addItem(swatch(QColor(c.rgb)), QString::fromUtf16(c.name), QColor(c.rgb));
-        int index = colors->findData(initial.color);
-        if (index < 0) {
-            colors->addItem(swatch(initial.color), QStringLiteral("自定义"), initial.color);
-            index = colors->count() - 1;
-        }
-        colors->setCurrentIndex(index);
-        layout->addWidget(label);
-        layout->addWidget(colors);
-        break;
-    }
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    TFontChoice choice{dialog.selectedFont(), initial.color};
-    if (colors) choice.color = colors->currentData().value<QColor>();
-    return choice;
-}
 
 QToolButton *makePicture(QWidget *parent, const char *name, const QString &picture, QPoint pos,
                          const QString &hint)
@@ -127,10 +54,8 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 
 } // namespace
 
-TEditCommands::TEditCommands(QWidget *mainWindow, QWidget *pnlRight)
-    : QObject(mainWindow), m_mainWindow(mainWindow), m_pnlRight(pnlRight),
-      m_colorDialog(systemColorDialog), m_fontDialog(systemFontDialog),
-      m_clock([] { return QDateTime::currentDateTime(); })
+TEditCommands::TEditCommands(QWidget *mainWindow, QWidget *pnlRight, Services &services)
+    : QObject(mainWindow), m_mainWindow(mainWindow), m_services(services), m_pnlRight(pnlRight)
 {
     setObjectName(QStringLiteral("editCommands"));
     // FontDlg at first: 宋体, 16 px (12 points at 96 dpi), black.
@@ -217,21 +142,6 @@ TNoteBox *editable(TNoteBox *box)
     return box && !box->isReadOnly() ? box : nullptr;
 }
 } // namespace
-
-void TEditCommands::setColorDialog(ColorDialog dialog)
-{
-    m_colorDialog = dialog ? std::move(dialog) : ColorDialog(systemColorDialog);
-}
-
-void TEditCommands::setFontDialog(FontDialog dialog)
-{
-    m_fontDialog = dialog ? std::move(dialog) : FontDialog(systemFontDialog);
-}
-
-void TEditCommands::setClock(Clock clock)
-{
-    m_clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
-}
 
 QString TEditCommands::timeMark(const QTime &time)
 {
@@ -335,7 +245,8 @@ void TEditCommands::btnXClick()
 
 void TEditCommands::imgDateClick()
 {
-    if (TNoteBox *box = editable(targetBox())) box->replaceSelection(timeMark(m_clock().time()));
+    if (TNoteBox *box = editable(targetBox()))
+        box->replaceSelection(timeMark(m_services.now().time()));
 }
 
 void TEditCommands::imgRedColorClick()
@@ -344,7 +255,7 @@ void TEditCommands::imgRedColorClick()
     if (!box) return;
     // A dialog takes the focus, and a box that loses it hides its selection by dropping it.
     const QTextCursor selection = box->textCursor();
-    const std::optional<QColor> color = m_colorDialog(m_mainWindow, m_color);
+    const std::optional<QColor> color = m_services.chooseColor(m_mainWindow, m_color);
     if (!color || !color->isValid() || !box) return;
     m_color = *color;
     QTextCharFormat format;
@@ -358,7 +269,7 @@ void TEditCommands::imgFontClick()
     QPointer<TNoteBox> box = editable(targetBox());
     if (!box) return;
     const QTextCursor selection = box->textCursor();
-    const std::optional<TFontChoice> choice = m_fontDialog(m_mainWindow, m_font);
+    const std::optional<TFontChoice> choice = m_services.chooseFont(m_mainWindow, m_font);
     if (!choice || !box) return;
     m_font = *choice;
     box->setTextCursor(selection);

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "services.h"
+
 #include <QColor>
-#include <QDateTime>
-#include <QFont>
 #include <QObject>
 #include <QString>
-
-#include <functional>
-#include <optional>
 
 class QAbstractButton;
 class QAction;
@@ -17,12 +14,6 @@ class QTextCharFormat;
 class QWidget;
 class TNoteBox;
 
-// The font dialog's choice: the dialog carries a text colour beside the font.
-struct TFontChoice {
-    QFont font;
-    QColor color;
-};
-
 // The editing commands of the note boxes: the tool row above them, the popup menu
 // pmDeskTopMonCal shared by the six boxes, and the colour and font dialogs. Every command acts
 // on the note box of pnlRight that has the keyboard focus; with none focused it does nothing
@@ -31,17 +22,10 @@ class TEditCommands : public QObject
 {
     Q_OBJECT
 public:
-    // The dialogs, replaceable so that tests answer them without a modal loop. nullopt: the
-    // user cancelled.
-    using ColorDialog =
-        std::function<std::optional<QColor>(QWidget *parent, const QColor &initial)>;
-    using FontDialog =
-        std::function<std::optional<TFontChoice>(QWidget *parent, const TFontChoice &initial)>;
-    using Clock = std::function<QDateTime()>;
-
     // Creates the tools on mainWindow and attaches the popup menu to the note boxes that are
-    // children of pnlRight; both must outlive this object (it is a child of mainWindow).
-    TEditCommands(QWidget *mainWindow, QWidget *pnlRight);
+    // children of pnlRight; both must outlive this object (it is a child of mainWindow), and
+    // the services too. The colour and font dialogs and the clock come from the services.
+    TEditCommands(QWidget *mainWindow, QWidget *pnlRight, Services &services);
 
     // The note box that has the keyboard focus, found in pnlRight's child order; or null.
     TNoteBox *targetBox() const;
@@ -51,10 +35,6 @@ public:
     // ColorDialog1 and FontDlg keep the last confirmed choice between uses.
     QColor colorDialogColor() const { return m_color; }
     TFontChoice fontDialogChoice() const { return m_font; }
-
-    void setColorDialog(ColorDialog dialog);
-    void setFontDialog(FontDialog dialog);
-    void setClock(Clock clock);
 
     // " HH:MM ", 24-hour, both zero-padded.
     static QString timeMark(const QTime &time);
@@ -88,12 +68,10 @@ private:
     void markBlock(const QColor &color);
 
     QWidget *m_mainWindow;
+    Services &m_services;
     QWidget *m_pnlRight;
     QMenu *m_menu = nullptr;
 
     QColor m_color = Qt::black;
     TFontChoice m_font;
-    ColorDialog m_colorDialog;
-    FontDialog m_fontDialog;
-    Clock m_clock;
 };

@@ -1,15 +1,14 @@
 #include "mainfrm.h"
 
-#include "appmessage.h"
 #include "chncalendar.h"
 #include "editcommands.h"
-#include "errorreport.h"
 #include "formsize.h"
 #include "holidayfile.h"
 #include "kqresources.h"
 #include "loginlock.h"
 #include "picturebutton.h"
 #include "programfolder.h"
+#include "services.h"
 #include "textfile.h"
 #include "uistyle.h"
 #include "untpwset.h"
@@ -33,7 +32,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTextBlock>
@@ -183,12 +181,6 @@ private:
     QRect m_startGeometry;
 };
 
-TMainFrm::Terminator &terminator()
-{
-    static TMainFrm::Terminator t;
-    return t;
-}
-
 } // namespace
 
 QString DateCaption(const QDate &date)
@@ -201,13 +193,9 @@ QString DateCaption(const QDate &date)
         .arg(weekdays.at(date.dayOfWeek() - 1));
 }
 
-void TMainFrm::setTerminator(Terminator t)
-{
-    terminator() = std::move(t);
-}
-
-TMainFrm::TMainFrm(TNoteStore &store, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_store(store)
+TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_store(store), m_services(services),
+      m_wallpaper(services)
 {
     KqResources::init();
     setObjectName(QStringLiteral("MainFrm"));
@@ -257,6 +245,9 @@ TMainFrm::TMainFrm(TNoteStore &store, QWidget *parent)
     m_topRight.append({m_imgAppToDesk, 825});
     connect(m_imgAppToDesk, &TPictureButton::clicked, this,
             [this] { m_wallpaper.imgAppToDeskClick(m_pnlRight, this); });
+    connect(&m_wallpaper, &TWallpaperFlow::applyStarted, this, [this] { showApplyRunning(true); });
+    connect(&m_wallpaper, &TWallpaperFlow::applyFinished, this,
+            [this] { showApplyRunning(false); });
 
     createTitleButtons();
 
@@ -480,22 +471,17 @@ void TMainFrm::createEditingTools()
 {
     // The tool row (imgFont, btnGou, btnX, imgDate, imgRedColor, btnClearRdt) and the boxes'
     // menu pmDeskTopMonCal; owned by the window.
-    new TEditCommands(this, m_pnlRight);
+    new TEditCommands(this, m_pnlRight, m_services);
 }
 
 bool TMainFrm::FormCreate()
 {
-    // 1. Double-buffered painting: every Qt widget paints through a back buffer already.
-
-    // 2.
+    // Start empty: a step below that fails leaves no list or week from before.
     m_wallpaper.FBgPicName.clear();
     FStyleNo = 1;
-
-    // 3.
     m_wallpaper.PicBGList.clear();
     WeekList = TWeekList{};
-
-    // 4.
+    // Nothing is saved until the first load has filled the boxes and the window has shown.
     NotesReady = false;
     FShown = false;
 
@@ -509,42 +495,39 @@ bool TMainFrm::FormCreate()
     m_chnRili->setShowWorkdayMarks(marks);
     m_popSysset->findChild<QAction *>(QStringLiteral("N_WorkdayMarks"))->setChecked(marks);
 
-    // 5. OnChange runs chnRiliChange: the week is loaded and the day marked.
-    m_chnRili->setDateTime(ValueOfDateTime(QDateTime::currentDateTime()));
+    // OnChange runs chnRiliChange: the week is loaded and the day marked.
+    const QDateTime now = m_services.now();
+    m_chnRili->setDateTime(ValueOfDateTime(now));
     // The control starts at now as well and stays silent for an unchanged value; within the
     // same millisecond the week would stay unloaded and nothing would ever be saved.
     if (!NotesReady) chnRiliChange();
 
-    // 6. Before the window is ever shown.
-    if (!CheckLoginPassword(this)) return false;
+    // Before the window is ever shown, so that a refused password shows no notes.
+    if (!CheckLoginPassword(this, m_services)) return false;
 
-    // 7.
-    const QDate today = QDate::currentDate();
+    const QDate today = now.date();
     m_lblDateTime->setText(DateCaption(today));
     m_lblDateTime->adjustSize();
 
-    // 8.
     FMonthStr = QString::number(today.month());
     m_udMonth->setValue(today.month());
     m_edtMonth->setText(FMonthStr);
 
-    // 9. A damaged file is reported and ends the creation here: no picture list, designed
-    //    bounds.
+    // A damaged settings file is reported and ends the creation here: no picture list,
+    // designed bounds.
     QString error;
     if (!m_wallpaper.LoadConfigSetBg(&error)) {
-        ErrorReport::show(this, error);
+        m_services.message(this, error);
         keepDesignedBounds();
         return true;
     }
 
-    // 10.
     if (!m_wallpaper.LoadPicBGList(false, &error)) {
-        ErrorReport::show(this, error);
+        m_services.message(this, error);
         keepDesignedBounds();
         return true;
     }
 
-    // 11.
     LoadFormSize();
     return true;
 }
@@ -554,30 +537,29 @@ void TMainFrm::CreateSecondaryWindows()
     // DeskBGSetFrm and MixPicFrm only hold state of the wallpaper flow and came with it.
     m_wallpaper.PicSelFrm(this);
     m_wallpaper.InforFrm(this);
-    if (!m_pwsetFrm) m_pwsetFrm = new TpwsetFrm(this);
+    if (!m_pwsetFrm) m_pwsetFrm = new TpwsetFrm(m_services, this);
     m_wallpaper.SetTransFrm(this);
 }
 
 void TMainFrm::FormShow()
 {
-    // 1. The strip keeps its blank page when it cannot start; nothing is reported.
+    // The strip keeps its blank page when it cannot start; nothing is reported.
     m_pnlWeb->start();
 
-    // 2.
+    // Read at the first show, not at creation: the boxes take their colour once they exist.
     m_wallpaper.LoadTransMode();
     const QColor boxColor = m_wallpaper.BoxColor();
     for (TNoteBox *box : m_redt)
         box->setBackgroundColor(boxColor);
 
-    // 3.
+    // Last, so that the show's own work above saves nothing.
     FShown = true;
 }
 
 void TMainFrm::keepDesignedBounds()
 {
     resize(kDesignWidth, kDesignHeight);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
+    if (const QRect area = m_services.screenGeometry(); !area.isNull()) {
         move(area.x() + (area.width() - width()) / 2,
              area.y() + (area.height() - FormSize::kTaskBarAllowance - height()) / 2);
     }
@@ -587,10 +569,8 @@ void TMainFrm::LoadFormSize()
 {
     const FormSize::Contents file = FormSize::read();
     if (!file.exists) {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const QRect area = screen
-                               ? screen->geometry()
-                               : QRect(0, 0, kMinWidth, kMinHeight + FormSize::kTaskBarAllowance);
+        QRect area = m_services.screenGeometry();
+        if (area.isNull()) area = QRect(0, 0, kMinWidth, kMinHeight + FormSize::kTaskBarAllowance);
         FSavedWidth = kMinWidth;
         FSavedHeight = kMinHeight;
         FSavedLeft = (area.width() - kMinWidth) / 2;
@@ -600,7 +580,7 @@ void TMainFrm::LoadFormSize()
         QString error;
         if (!FormSize::write({FStyleNo, FSavedWidth, FSavedHeight, FSavedLeft, FSavedTop},
                              FMonthStr, &error))
-            ErrorReport::show(this, error);
+            m_services.message(this, error);
         return;
     }
 
@@ -608,7 +588,7 @@ void TMainFrm::LoadFormSize()
     for (int i = 0; i < file.values.size(); ++i)
         *fields[i] = file.values[i];
     if (!file.error.isEmpty()) {
-        ErrorReport::show(this, file.error);
+        m_services.message(this, file.error);
         keepDesignedBounds();
         return;
     }
@@ -625,20 +605,15 @@ void TMainFrm::LoadFormSize()
 
 void TMainFrm::applyBounds()
 {
-    QList<QRect> screens, available;
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        screens << screen->geometry();
-        available << screen->availableGeometry();
-    }
     QRect bounds = FormSize::fittedBounds(FSavedLeft, FSavedTop, FSavedWidth, FSavedHeight,
-                                          available, minimumSize());
+                                          m_services.availableGeometries(), minimumSize());
     resize(bounds.size());
     // The restore button returns to these; a size the screens cannot hold is not kept.
     FSavedWidth = width();
     FSavedHeight = height();
     bounds.setSize(size());
-    if (const QScreen *primary = QGuiApplication::primaryScreen())
-        bounds = FormSize::visibleBounds(bounds, screens, primary->availableGeometry());
+    if (const QRect available = m_services.availableGeometry(); !available.isNull())
+        bounds = FormSize::visibleBounds(bounds, m_services.screenGeometries(), available);
     move(bounds.topLeft());
 }
 
@@ -648,7 +623,7 @@ bool TMainFrm::SaveFormSize()
     if (FormSize::write({FStyleNo, FSavedWidth, FSavedHeight, FSavedLeft, FSavedTop},
                         m_lblMonth->text(), &error))
         return true;
-    ErrorReport::show(this, error);
+    m_services.message(this, error);
     return false;
 }
 
@@ -839,9 +814,8 @@ void TMainFrm::img_max_highlightMouseDown()
 void TMainFrm::img_max_highlightClick()
 {
     showTitleTrios(false, false, false, false);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
+    const QRect area = m_services.screenGeometry();
+    if (area.isNull()) return;
     if (width() == area.width())
         resize(FSavedWidth, FSavedHeight);
     else
@@ -852,10 +826,14 @@ void TMainFrm::img_max_highlightClick()
 
 void TMainFrm::endApplication()
 {
-    if (terminator())
-        terminator()();
-    else
-        QCoreApplication::exit(0);
+    m_services.quit();
+}
+
+void TMainFrm::showApplyRunning(bool running)
+{
+    if (running) m_applyCursor = m_imgAppToDesk->cursor();
+    m_imgAppToDesk->setEnabled(!running);
+    m_imgAppToDesk->setCursor(running ? QCursor(Qt::BusyCursor) : m_applyCursor);
 }
 
 void TMainFrm::lblSetClick()
@@ -865,7 +843,7 @@ void TMainFrm::lblSetClick()
 
 void TMainFrm::N_DataOutClick()
 {
-    WeekExport::N_DataOutClick(this, WeekList, m_redt, selectedDateTime());
+    WeekExport::N_DataOutClick(m_services, this, WeekList, m_redt, selectedDateTime());
 }
 
 void TMainFrm::N_BgTransparentClick()
@@ -880,12 +858,12 @@ void TMainFrm::N_WorkdayMarksClick(bool checked)
     m_chnRili->setShowWorkdayMarks(checked);
     if (!TextFile::writeLines(ProgramFolder::path(kWorkdayMarksFile),
                               {checked ? QStringLiteral("1") : QStringLiteral("0")}))
-        ErrorReport::show(this, QStringLiteral("无法保存设置文件“WorkdayMarks.ini”。"));
+        m_services.message(this, QStringLiteral("无法保存设置文件“WorkdayMarks.ini”。"));
 }
 
 void TMainFrm::N7Click()
 {
-    if (!m_pwsetFrm) m_pwsetFrm = new TpwsetFrm(this);
+    if (!m_pwsetFrm) m_pwsetFrm = new TpwsetFrm(m_services, this);
     m_pwsetFrm->ShowModal();
 }
 
@@ -1042,7 +1020,7 @@ bool TMainFrm::confirmLeave()
     while (!m_saveError.isEmpty()) {
         const QString reason =
             StoreErrorReason(m_saveError, ProgramFolder::path(QStringLiteral("Data")));
-        QMessageBox box(QMessageBox::NoIcon, AppMessage::appTitle(),
+        QMessageBox box(QMessageBox::NoIcon, Services::appTitle(),
                         QStringLiteral("本周记事尚未保存：%1。仍要离开吗？").arg(reason),
                         QMessageBox::NoButton, this);
         box.setObjectName(QStringLiteral("unsavedQuestion"));
@@ -1052,7 +1030,7 @@ bool TMainFrm::confirmLeave()
         QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
         box.setDefaultButton(cancel);
         box.setEscapeButton(cancel);
-        box.exec();
+        m_services.runModal(box);
         if (box.clickedButton() == retry) {
             SaveWeekNotes();
             continue;

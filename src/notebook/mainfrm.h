@@ -4,12 +4,12 @@
 #include "notestore.h"
 #include "wallpaperflow.h"
 
+#include <QCursor>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -17,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSpinBox;
+class Services;
 class TChnCalendar;
 class TPictureButton;
 class TpwsetFrm;
@@ -32,8 +33,8 @@ class TMainFrm : public QWidget
 {
     Q_OBJECT
 public:
-    // The store must outlive the window.
-    explicit TMainFrm(TNoteStore &store, QWidget *parent = nullptr);
+    // The store and the services must outlive the window.
+    TMainFrm(TNoteStore &store, Services &services, QWidget *parent = nullptr);
     ~TMainFrm() override;
 
     // The creation steps. False when the program must end (the start-up password was refused).
@@ -86,18 +87,14 @@ public:
     // n = 1 ... 6: the box's note was refused at the last load.
     bool noteRefused(int n) const { return m_refused.at(n - 1); }
 
-    // How the window ends the program (close button, "退出程序"). Default: leave the event
-    // loop. Tests record it instead.
-    using Terminator = std::function<void()>;
-    static void setTerminator(Terminator terminator);
-
 public slots:
     // The save trigger of all six boxes: their change and focus-leave events.
     void redt1Exit();
     // The calendar's OnChange.
     void chnRiliChange();
 
-    // Title buttons; each leaves the six close and minimise pictures as the state table says.
+    // Title buttons: each shows one picture of each trio (normal, highlighted, pressed), the
+    // one for where the pointer is, so a button never shows two states at once.
     void imgBGMouseMove();
     void img_close_normalMouseMove();
     void img_close_highlightMouseDown();
@@ -154,8 +151,11 @@ private:
     void keepDesignedBounds();
     void applyBounds();
     void endApplication();
+    // The apply button shows a running apply: busy and deaf to clicks.
+    void showApplyRunning(bool running);
 
     TNoteStore &m_store;
+    Services &m_services;
     TWallpaperFlow m_wallpaper;
 
     QLabel *m_imgBG = nullptr;
@@ -165,6 +165,7 @@ private:
     QLabel *m_lblSet = nullptr;
     QLabel *m_lblStoreNotice = nullptr;
     TPictureButton *m_imgAppToDesk = nullptr;
+    QCursor m_applyCursor;
     // close normal/highlight/down, mini normal/highlight/down, max normal/highlight/down
     std::array<QLabel *, 9> m_titlePictures{};
     // Widgets kept at the top right: their design x in the 913-wide client area.

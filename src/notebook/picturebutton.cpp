@@ -11,6 +11,17 @@ TPictureButton::TPictureButton(const QString &normal, const QString &highlight, 
     resize(m_normal.size());
 }
 
+void TPictureButton::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    // Disabled, the button sees no leave or release; it rests on its normal picture, which
+    // the label greys while disabled.
+    if (event->type() == QEvent::EnabledChange) {
+        m_pressed = false;
+        setPixmap(m_normal);
+    }
+}
+
 void TPictureButton::enterEvent(QEnterEvent *event)
 {
     QLabel::enterEvent(event);

@@ -1,37 +1,16 @@
 #include "weekexport.h"
 
-#include "errorreport.h"
-#include "infobox.h"
 #include "notebox.h"
+#include "services.h"
 #include "textfile.h"
 
 #include <QDir>
-#include <QFileDialog>
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-
-std::optional<QString> systemSaveDialog(QWidget *parent, const QString &presetName,
-                                        const QString &filter)
-{
-    // The exported name always gains ".txt" afterwards, so the dialog's question about an
-    // existing file would be about another file.
-    const QString name =
-        QFileDialog::getSaveFileName(parent, QStringLiteral("另存为"), presetName, filter, nullptr,
-                                     QFileDialog::DontConfirmOverwrite);
-    // The system's dialog gives no name only when the user cancels.
-    if (name.isEmpty()) return std::nullopt;
-    return name;
-}
-
-WeekExport::SaveDialog &saveDialog()
-{
-    static WeekExport::SaveDialog dialog = systemSaveDialog;
-    return dialog;
-}
 
 // Week dates come from a valid calendar date; the epoch stands in for a value beyond any date.
 QDate dateOf(double value)
@@ -79,7 +58,7 @@ QString defaultFileName(double dateTime)
            padded(int(seconds / 60 % 60), 2) + padded(int(seconds % 60), 2);
 }
 
-Outcome N_DataOutClick(QWidget *parent, const TWeekList &week,
+Outcome N_DataOutClick(Services &services, QWidget *parent, const TWeekList &week,
                        const std::array<TNoteBox *, 6> &boxes, double dateTime)
 {
     std::array<QString, 6> texts;
@@ -88,24 +67,19 @@ Outcome N_DataOutClick(QWidget *parent, const TWeekList &week,
     const QStringList lines = exportLines(week, texts);
 
     const std::optional<QString> name =
-        saveDialog()(parent, defaultFileName(dateTime), QString::fromUtf16(kFilter));
+        services.saveFileName(parent, defaultFileName(dateTime), QString::fromUtf16(kFilter));
     if (!name) return Outcome::Cancelled;
     if (name->isEmpty()) {
-        InfoBox::show(parent, QStringLiteral("文件名不能为空！"));
+        services.message(parent, QStringLiteral("文件名不能为空！"));
         return Outcome::EmptyName;
     }
     const QString path = *name + QStringLiteral(".txt");
     if (!TextFile::writeLines(path, lines)) {
-        ErrorReport::show(parent,
-                          QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(path)));
+        services.message(parent,
+                         QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(path)));
         return Outcome::WriteFailed;
     }
     return Outcome::Written;
-}
-
-void setSaveDialog(SaveDialog dialog)
-{
-    saveDialog() = dialog ? std::move(dialog) : SaveDialog(systemSaveDialog);
 }
 
 } // namespace WeekExport

@@ -6,21 +6,15 @@
 #include <QStringList>
 
 #include <array>
-#include <functional>
-#include <optional>
 
 class QWidget;
+class Services;
 class TNoteBox;
 
 // Export of the displayed week to a text file the user names: the six boxes as they are at the
 // moment, under the dates of the week, in UTF-8 with CR LF line ends.
 namespace WeekExport
 {
-
-// The save dialog, replaceable so that tests answer it without a modal loop: the chosen name,
-// or nullopt when the user cancelled.
-using SaveDialog = std::function<std::optional<QString>(QWidget *parent, const QString &presetName,
-                                                        const QString &filter)>;
 
 inline constexpr char16_t kFilter[] = u"*.Txt (*.Txt)";
 
@@ -35,10 +29,7 @@ enum class Outcome { Written, Cancelled, EmptyName, WriteFailed };
 
 // The whole command: builds the text from the boxes, asks for the name, always appends ".txt"
 // and replaces the file. An empty name and a write failure are reported to the user.
-Outcome N_DataOutClick(QWidget *parent, const TWeekList &week,
+Outcome N_DataOutClick(Services &services, QWidget *parent, const TWeekList &week,
                        const std::array<TNoteBox *, 6> &boxes, double dateTime);
-
-// An empty dialog restores the system's save dialog.
-void setSaveDialog(SaveDialog dialog);
 
 } // namespace WeekExport

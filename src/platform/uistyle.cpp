@@ -15,9 +15,9 @@ QPalette palette()
     pal.setColor(QPalette::AlternateBase, Blue);
     pal.setColor(QPalette::Button, Blue);
     pal.setColor(QPalette::Light, Qt::white);
-    pal.setColor(QPalette::Midlight, QColor(236, 241, 249));
+    pal.setColor(QPalette::Midlight, Light);
     pal.setColor(QPalette::Mid, QColor(170, 187, 214));
-    pal.setColor(QPalette::Dark, QColor(146, 168, 218));
+    pal.setColor(QPalette::Dark, Frame);
     pal.setColor(QPalette::Shadow, QColor(120, 140, 180));
     pal.setColor(QPalette::Highlight, Accent);
     pal.setColor(QPalette::HighlightedText, Qt::white);

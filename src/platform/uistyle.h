@@ -16,6 +16,10 @@ namespace UiStyle
 inline constexpr QColor Blue{216, 227, 243};
 inline constexpr QColor Navy{40, 72, 128};
 inline constexpr QColor Accent{74, 125, 196};
+// Frames of boxes and buttons; a button's face under the pointer and while pressed.
+inline constexpr QColor Frame{146, 168, 218};
+inline constexpr QColor Light{236, 241, 249};
+inline constexpr QColor Pressed{190, 206, 232};
 
 // White window and base, light-blue buttons, accent highlight.
 QPalette palette();

@@ -1,25 +1,13 @@
 #include "deskbgsetfrm.h"
 
 #include "picbglist.h"
+#include "services.h"
 
-namespace
+TDeskBGSetFrm::TDeskBGSetFrm(Services &services) : PicFolder(PictureFolder()), m_services(services)
 {
-TDeskBGSetFrm::Installer &installer()
-{
-    static TDeskBGSetFrm::Installer function;
-    return function;
 }
-} // namespace
-
-TDeskBGSetFrm::TDeskBGSetFrm() : PicFolder(PictureFolder()) {}
 
 DesktopWallpaper::Result TDeskBGSetFrm::SetDeskWallpaper(const QString &path)
 {
-    if (installer()) return installer()(path);
-    return DesktopWallpaper::install(path);
-}
-
-void TDeskBGSetFrm::setInstaller(Installer function)
-{
-    installer() = std::move(function);
+    return m_services.installWallpaper(path);
 }

@@ -1,6 +1,6 @@
 #include "inforfrm.h"
 
-#include "appmessage.h"
+#include "services.h"
 #include "textfile.h"
 #include "uistyle.h"
 
@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QPushButton>
 
-TInforFrm::TInforFrm(QWidget *parent) : FramelessDialog(parent, {344, 156}, AppMessage::appTitle())
+TInforFrm::TInforFrm(Services &services, QWidget *parent)
+    : FramelessDialog(parent, {344, 156}, Services::appTitle()), m_services(services)
 {
     setObjectName(QStringLiteral("InforFrm"));
     setStyleSheet(UiStyle::buttonStyle());
@@ -59,8 +60,8 @@ void TInforFrm::btnokClick()
     if (chkSetBgInfo->isChecked()) {
         if (m_showSetBgInfo) *m_showSetBgInfo = false;
         if (!m_configFile.isEmpty() && !TextFile::writeLines(m_configFile, {QStringLiteral("0")}))
-            AppMessage::show(this,
-                             QStringLiteral("无法保存“下次不再提示”的设置，下次启动时仍会提示。"));
+            m_services.message(
+                this, QStringLiteral("无法保存“下次不再提示”的设置，下次启动时仍会提示。"));
     }
     accept();
 }

@@ -2,6 +2,8 @@
 
 #include "framelessdialog.h"
 
+class Services;
+
 class QCheckBox;
 
 // Asks before the wallpaper is changed. The answer and the "ask again" choice go to the two
@@ -10,7 +12,7 @@ class TInforFrm : public FramelessDialog
 {
     Q_OBJECT
 public:
-    explicit TInforFrm(QWidget *parent = nullptr);
+    explicit TInforFrm(Services &services, QWidget *parent = nullptr);
 
     // Points the window at the flags and the settings file of its owner before it is shown.
     void bind(bool *showSetBgInfo, bool *setBgConfirmed, const QString &configSetBgFile);
@@ -26,6 +28,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    Services &m_services;
     QCheckBox *chkSetBgInfo = nullptr;
     bool *m_showSetBgInfo = nullptr;
     bool *m_setBgConfirmed = nullptr;

@@ -1,11 +1,10 @@
 #include "picselfrm.h"
 
-#include "appmessage.h"
 #include "bmpfile.h"
 #include "picbglist.h"
 #include "picconvert.h"
+#include "services.h"
 #include "uistyle.h"
-#include "wallpaperui.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,8 +17,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-TPicSelFrm::TPicSelFrm(QWidget *parent)
-    : FramelessDialog(parent, {524, 286}, QStringLiteral("背景图片选择"))
+TPicSelFrm::TPicSelFrm(Services &services, QWidget *parent)
+    : FramelessDialog(parent, {524, 286}, QStringLiteral("背景图片选择")), m_services(services)
 {
     setObjectName(QStringLiteral("PicSelFrm"));
     setStyleSheet(UiStyle::buttonStyle());
@@ -155,13 +154,14 @@ bool TPicSelFrm::writeListFile(bool report)
 {
     if (PicBGListFile::write(QStringList{FSelPicName} + pictureNames())) return true;
     if (report)
-        AppMessage::show(this, QStringLiteral("背景图片列表无法保存，请检查数据文件夹是否可写。"));
+        m_services.message(this,
+                           QStringLiteral("背景图片列表无法保存，请检查数据文件夹是否可写。"));
     return false;
 }
 
 void TPicSelFrm::btnAddClick()
 {
-    const QStringList chosen = WallpaperUi::choosePictures(this);
+    const QStringList chosen = m_services.choosePictures(this);
     if (chosen.isEmpty()) return;
     const QString folder = PictureFolder();
     QDir().mkpath(folder);

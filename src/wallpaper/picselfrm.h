@@ -3,6 +3,7 @@
 #include "framelessdialog.h"
 
 class QLabel;
+class Services;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -13,7 +14,7 @@ class TPicSelFrm : public FramelessDialog
 {
     Q_OBJECT
 public:
-    explicit TPicSelFrm(QWidget *parent = nullptr);
+    explicit TPicSelFrm(Services &services, QWidget *parent = nullptr);
 
     // The selected picture while the window is open; the caller sets it before showing.
     QString FSelPicName;
@@ -35,6 +36,7 @@ private:
     // With report, a failure is told to the user.
     bool writeListFile(bool report = true);
 
+    Services &m_services;
     QTreeWidget *LVpic = nullptr;
     QLabel *lblTishi = nullptr;
 };

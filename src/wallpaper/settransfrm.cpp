@@ -1,7 +1,7 @@
 #include "settransfrm.h"
 
-#include "appmessage.h"
 #include "programfolder.h"
+#include "services.h"
 #include "textfile.h"
 #include "uistyle.h"
 
@@ -38,8 +38,8 @@ QLabel *addLabel(QWidget *parent, const QString &text, int x, int y, int px, con
 }
 } // namespace
 
-TSetTransFrm::TSetTransFrm(QWidget *parent)
-    : FramelessDialog(parent, {376, 170}, QStringLiteral("背景透明度调节"))
+TSetTransFrm::TSetTransFrm(Services &services, QWidget *parent)
+    : FramelessDialog(parent, {376, 170}, QStringLiteral("背景透明度调节")), m_services(services)
 {
     setObjectName(QStringLiteral("SetTransFrm"));
     setStyleSheet(UiStyle::buttonStyle());
@@ -108,7 +108,7 @@ void TSetTransFrm::FormShow()
 void TSetTransFrm::btnokClick()
 {
     if (!SaveTransMode(rdiHalfTrans->isChecked() ? 0 : 1)) {
-        AppMessage::show(this, QStringLiteral("无法保存透明度设置，请检查数据文件夹是否可写。"));
+        m_services.message(this, QStringLiteral("无法保存透明度设置，请检查数据文件夹是否可写。"));
         return;
     }
     accept();

@@ -2,6 +2,8 @@
 
 #include "framelessdialog.h"
 
+class Services;
+
 class QRadioButton;
 
 // How the note boxes show on the wallpaper: 1 = full transparency (boxes in the window colour,
@@ -10,7 +12,7 @@ class TSetTransFrm : public FramelessDialog
 {
     Q_OBJECT
 public:
-    explicit TSetTransFrm(QWidget *parent = nullptr);
+    explicit TSetTransFrm(Services &services, QWidget *parent = nullptr);
 
     qint32 TransMode = 1;
 
@@ -30,6 +32,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    Services &m_services;
     QRadioButton *rdiHalfTrans = nullptr;
     QRadioButton *rdiAllTrans = nullptr;
 };

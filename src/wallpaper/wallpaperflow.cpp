@@ -1,6 +1,5 @@
 #include "wallpaperflow.h"
 
-#include "appmessage.h"
 #include "bmpfile.h"
 #include "contentpicture.h"
 #include "inforfrm.h"
@@ -8,9 +7,9 @@
 #include "picconvert.h"
 #include "picselfrm.h"
 #include "programfolder.h"
+#include "services.h"
 #include "settransfrm.h"
 #include "textfile.h"
-#include "wallpaperui.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -19,10 +18,11 @@
 namespace
 {
 
-template <typename Frm> Frm &ensureWindow(QPointer<Frm> &window, QWidget *parent)
+template <typename Frm>
+Frm &ensureWindow(QPointer<Frm> &window, Services &services, QWidget *parent)
 {
     if (!window) {
-        window = new Frm(parent);
+        window = new Frm(services, parent);
     } else if (parent && window->parentWidget() != parent) {
         window->setParent(parent, window->windowFlags());
     }
@@ -35,10 +35,12 @@ constexpr int kJpegQuality = 90;
 
 } // namespace
 
-TWallpaperFlow::TWallpaperFlow() = default;
+TWallpaperFlow::TWallpaperFlow(Services &services) : DeskBGSetFrm(services), m_services(services) {}
 
 TWallpaperFlow::~TWallpaperFlow()
 {
+    // The desktop's tools end within their time limits; the worker must not outlive the flow.
+    if (m_worker) m_worker->wait();
     delete m_picSelFrm.data();
     delete m_inforFrm.data();
     delete m_setTransFrm.data();
@@ -46,15 +48,15 @@ TWallpaperFlow::~TWallpaperFlow()
 
 TPicSelFrm &TWallpaperFlow::PicSelFrm(QWidget *parent)
 {
-    return ensureWindow(m_picSelFrm, parent);
+    return ensureWindow(m_picSelFrm, m_services, parent);
 }
 TInforFrm &TWallpaperFlow::InforFrm(QWidget *parent)
 {
-    return ensureWindow(m_inforFrm, parent);
+    return ensureWindow(m_inforFrm, m_services, parent);
 }
 TSetTransFrm &TWallpaperFlow::SetTransFrm(QWidget *parent)
 {
-    return ensureWindow(m_setTransFrm, parent);
+    return ensureWindow(m_setTransFrm, m_services, parent);
 }
 
 bool TWallpaperFlow::LoadConfigSetBg(QString *error)
@@ -85,6 +87,7 @@ bool TWallpaperFlow::LoadConfigSetBg(QString *error)
 
 bool TWallpaperFlow::LoadPicBGList(bool bySelection, QString *error)
 {
+    ++m_listLoads;
     if (!PicBGListFile::exists()) {
         const QStringList lines = PicBGListFile::defaultLines();
         FBgPicName = lines.first();
@@ -114,7 +117,7 @@ void TWallpaperFlow::imgAddToDeskClick(QWidget *parent)
 {
     TPicSelFrm &frm = PicSelFrm(parent);
     frm.FSelPicName = FBgPicName;
-    WallpaperUi::execModal(frm);
+    m_services.runModal(frm);
     QString error;
     bool loaded = false;
     if (frm.FSelPicName == FBgPicName) {
@@ -123,22 +126,45 @@ void TWallpaperFlow::imgAddToDeskClick(QWidget *parent)
         FBgPicName = frm.FSelPicName;
         loaded = LoadPicBGList(true, &error);
     }
-    if (!loaded) AppMessage::show(parent, error);
+    if (!loaded) m_services.message(parent, error);
 }
 
 void TWallpaperFlow::imgAppToDeskClick(QWidget *pnlRight, QWidget *parent)
 {
+    if (applying()) return;
     if (ShowSetBgInfo) {
         TInforFrm &frm = InforFrm(parent);
         frm.bind(&ShowSetBgInfo, &SetBgConfirmed, ConfigSetBgFile);
-        WallpaperUi::execModal(frm);
+        m_services.runModal(frm);
         // Let the window under the closed confirmation settle before the panel is copied.
         if (parent) parent->window()->repaint();
         QThread::msleep(100);
         if (!SetBgConfirmed) return;
     }
-    const ApplyResult result = applyToDesktop(pnlRight);
-    if (!result.ok) AppMessage::show(parent, result.message);
+    QString picture;
+    const ApplyResult prepared = prepareApply(pnlRight, &picture);
+    if (!prepared.ok) {
+        m_services.message(parent, prepared.message);
+        return;
+    }
+
+    // The worker sees only the installer and its own copies; the answer comes back through
+    // the finished signal, on this thread.
+    auto answer = std::make_shared<DesktopWallpaper::Result>();
+    m_worker.reset(QThread::create(
+        [&desk = DeskBGSetFrm, picture, answer] { *answer = desk.SetDeskWallpaper(picture); }));
+    const QPointer<QWidget> messageParent(parent);
+    const quint64 listLoads = m_listLoads;
+    connect(m_worker.get(), &QThread::finished, this,
+            [this, answer, picture, messageParent, listLoads] {
+                m_worker->wait();
+                m_worker.reset();
+                const ApplyResult result = finishApply(*answer, picture, listLoads);
+                emit applyFinished(result.ok);
+                if (!result.ok) m_services.message(messageParent, result.message);
+            });
+    emit applyStarted();
+    m_worker->start();
 }
 
 bool TWallpaperFlow::SaveContentPicture(QWidget *pnlRight, QString *error)
@@ -148,6 +174,14 @@ bool TWallpaperFlow::SaveContentPicture(QWidget *pnlRight, QString *error)
 }
 
 TWallpaperFlow::ApplyResult TWallpaperFlow::applyToDesktop(QWidget *pnlRight)
+{
+    QString picture;
+    const ApplyResult prepared = prepareApply(pnlRight, &picture);
+    if (!prepared.ok) return prepared;
+    return finishApply(DeskBGSetFrm.SetDeskWallpaper(picture), picture, m_listLoads);
+}
+
+TWallpaperFlow::ApplyResult TWallpaperFlow::prepareApply(QWidget *pnlRight, QString *picture)
 {
     auto failed = [](const QString &what) {
         return ApplyResult{false, what + QStringLiteral("壁纸未更换。")};
@@ -210,12 +244,20 @@ TWallpaperFlow::ApplyResult TWallpaperFlow::applyToDesktop(QWidget *pnlRight)
 
     // The desktop is given the file's real name: on a case-sensitive file system "Mix.Bmp"
     // would name no file.
-    const DesktopWallpaper::Result installed = desk.SetDeskWallpaper(mixBmp);
+    *picture = mixBmp;
+    return {true, QString()};
+}
+
+TWallpaperFlow::ApplyResult TWallpaperFlow::finishApply(const DesktopWallpaper::Result &installed,
+                                                        const QString &picture,
+                                                        quint64 listLoadsBefore)
+{
     if (!installed.ok)
         return {false, QStringLiteral("无法设置此桌面的壁纸（%1）。壁纸图片已保存在“%2”。")
-                           .arg(installed.error, mixBmp)};
+                           .arg(installed.error, picture)};
+    if (m_listLoads != listLoadsBefore) return {true, QString()};
     --FBgIndex;
-    if (FBgIndex <= 0) FBgIndex = n - 1;
+    if (FBgIndex <= 0) FBgIndex = qint32(PicBGList.size()) - 1;
     return {true, QString()};
 }
 
@@ -238,6 +280,6 @@ QColor TWallpaperFlow::BoxColor()
 
 QColor TWallpaperFlow::N_BgTransparentClick(QWidget *parent)
 {
-    WallpaperUi::execModal(SetTransFrm(parent));
+    m_services.runModal(SetTransFrm(parent));
     return BoxColor();
 }

@@ -6,10 +6,15 @@
 
 #include <QColor>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
+class QThread;
 class QWidget;
+class Services;
 class TInforFrm;
 class TPicSelFrm;
 class TSetTransFrm;
@@ -18,11 +23,12 @@ class TSetTransFrm;
 // confirmation before a change, the apply that turns the week panel into the wallpaper, and
 // the transparency of the note boxes. The main window owns one and calls it; nothing here
 // knows the main window: it passes the widgets the flow needs.
-class TWallpaperFlow
+class TWallpaperFlow : public QObject
 {
+    Q_OBJECT
 public:
-    TWallpaperFlow();
-    ~TWallpaperFlow();
+    explicit TWallpaperFlow(Services &services);
+    ~TWallpaperFlow() override;
     TWallpaperFlow(const TWallpaperFlow &) = delete;
     TWallpaperFlow &operator=(const TWallpaperFlow &) = delete;
 
@@ -51,16 +57,19 @@ public:
     // The picture choice button: shows the selection window, then reloads the list.
     void imgAddToDeskClick(QWidget *parent);
 
-    // The apply button: confirmation when configured, then the apply. A failure after the
-    // confirmation is told in one message box; files already written stay.
+    // The apply button: confirmation when configured, then the apply. The files are written
+    // at once; the desktop's part runs on a worker thread, between applyStarted and
+    // applyFinished, so the window goes on answering. A failure after the confirmation is told
+    // in one message box; files already written stay. A click while an apply runs does nothing.
     void imgAppToDeskClick(QWidget *pnlRight, QWidget *parent);
+    bool applying() const { return m_worker != nullptr; }
 
     struct ApplyResult {
         bool ok = false;
         QString message; // for the user, when !ok
     };
-    // The apply without confirmation or message: capture, background choice, blend, Mix.bmp,
-    // Mix.Jpg, the final Mix.bmp, install, rotation.
+    // The apply without confirmation or message, waiting for the desktop: capture, background
+    // choice, blend, Mix.bmp, Mix.Jpg, the final Mix.bmp, install, rotation.
     ApplyResult applyToDesktop(QWidget *pnlRight);
 
     // The week panel into PicFolder + "Content.bmp".
@@ -81,7 +90,21 @@ public:
     TInforFrm &InforFrm(QWidget *parent = nullptr);
     TSetTransFrm &SetTransFrm(QWidget *parent = nullptr);
 
+signals:
+    void applyStarted();
+    void applyFinished(bool ok);
+
 private:
+    // Everything the apply writes, up to the final Mix.bmp; *picture is the file to install.
+    ApplyResult prepareApply(QWidget *pnlRight, QString *picture);
+    // After the desktop's answer: the rotation, unless the list was loaded again meanwhile
+    // (a picture chosen during the apply is the next background).
+    ApplyResult finishApply(const DesktopWallpaper::Result &installed, const QString &picture,
+                            quint64 listLoadsBefore);
+
+    Services &m_services;
+    std::unique_ptr<QThread> m_worker;
+    quint64 m_listLoads = 0;
     QPointer<TPicSelFrm> m_picSelFrm;
     QPointer<TInforFrm> m_inforFrm;
     QPointer<TSetTransFrm> m_setTransFrm;

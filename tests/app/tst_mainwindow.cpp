@@ -3,11 +3,11 @@
 
 #include "programfixture.h"
 
-#include "appmessage.h"
 #include "bmpfile.h"
 #include "chncalendar.h"
 #include "dategrid.h"
 #include "deskbgsetfrm.h"
+#include "fakeservices.h"
 #include "formsize.h"
 #include "loginfile.h"
 #include "loginlock.h"
@@ -15,7 +15,6 @@
 #include "notebookapp.h"
 #include "textfile.h"
 #include "untpwset.h"
-#include "wallpaperui.h"
 #include "weblinks.h"
 #include "weblinkview.h"
 #include "webstrip.h"
@@ -30,7 +29,10 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 namespace
 {
@@ -130,23 +132,18 @@ class TstMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        TNotebookApp::initApplication();
-        AppMessage::setHook(
-            [this](QWidget *, const QString &text, const QString &) { messages << text; });
-        TMainFrm::setTerminator([this] { ++ends; });
-    }
+    void initTestCase() { TNotebookApp::initApplication(); }
     void init()
     {
         messages.clear();
-        ends = 0;
+        services = std::make_unique<FakeServices>();
+        services->onMessage = [this](const FakeServices::Message &m) { messages << m.text; };
     }
 
     void firstRunCreatesTheSettingsFiles()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         const QString data = folder.dir.filePath("Data/");
@@ -202,7 +199,7 @@ private slots:
         const QString path = folder.dir.filePath("Data/FormSize.ini");
         QVERIFY(TextFile::writeLines(path, file));
         const QByteArray before = bytes(path);
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         QVERIFY(messages.isEmpty());
@@ -275,7 +272,7 @@ private slots:
         const bool folderInPlace = content == "<dir>";
         QVERIFY(folderInPlace ? QDir().mkpath(data + fileName) : put(data + fileName, content));
         const QByteArray formSize = bytes(data + "FormSize.ini");
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         QCOMPARE(messages.size(), reported ? 1 : 0);
@@ -309,7 +306,7 @@ private slots:
         const QString path = folder.dir.filePath("Data/FormSize.ini");
         QVERIFY(TextFile::writeLines(path, {"1", "950", "560", "20", "30", "7"}));
         const QByteArray before = bytes(path);
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -317,20 +314,20 @@ private slots:
         frm->setGeometry(60, 70, 1000, 620);
 
         frm->popSysset()->findChild<QAction *>("N_ExitPrj")->trigger();
-        QCOMPARE(ends, 1);
+        QCOMPARE(services->quits, 1);
         QCOMPARE(bytes(path), before);
 
         // The hidden controls' only lasting effect: lines 1 and 6.
         frm->findChild<QPushButton *>("btnC")->click();
         frm->findChild<QMenu *>("ppMonth")->findChild<QAction *>("N_Month11")->trigger();
         frm->img_close_highlightClick();
-        QCOMPARE(ends, 2);
+        QCOMPARE(services->quits, 2);
         QCOMPARE(lines(path), (QStringList{"3", "1000", "620", "60", "70", "11"}));
 
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path)); // cannot be replaced
         frm->img_close_highlightClick();
-        QCOMPARE(ends, 2);
+        QCOMPARE(services->quits, 2);
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains(u"FormSize.ini"_qs));
         QVERIFY(frm->isVisible());
@@ -339,7 +336,7 @@ private slots:
         QVERIFY(put(path, "old\r\n"));
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         frm->img_close_highlightClick();
-        QCOMPARE(ends, 2);
+        QCOMPARE(services->quits, 2);
         QCOMPARE(bytes(path), QByteArray("old\r\n"));
     }
 
@@ -347,7 +344,7 @@ private slots:
     void monthSelector()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         auto *edit = frm->findChild<QLineEdit *>("edtMonth");
@@ -396,7 +393,7 @@ private slots:
         QFETCH(QByteArray, handler);
         QFETCH(QList<bool>, state);
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -415,7 +412,7 @@ private slots:
     void titleButtonsByMouse()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -432,7 +429,7 @@ private slots:
         QTest::mousePress(child(frm, "img_close_highlight"), Qt::LeftButton, {}, {10, 10});
         QCOMPARE(titleState(frm), (QList<bool>{false, false, true, true, false, false}));
         QTest::mouseRelease(child(frm, "img_close_highlight"), Qt::LeftButton, {}, {10, 10});
-        QCOMPARE(ends, 1);
+        QCOMPARE(services->quits, 1);
         QCOMPARE(lines(folder.dir.filePath("Data/FormSize.ini")).mid(1, 2),
                  (QStringList{"1100", "600"}));
 
@@ -456,7 +453,7 @@ private slots:
     {
         QFETCH(QByteArray, button);
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -471,7 +468,7 @@ private slots:
         QVERIFY(child(frm, ("img_" + button + "_down").constData())->isVisible());
         QTest::mouseRelease(window, Qt::LeftButton, {}, p);
         if (button == "close")
-            QCOMPARE(ends, 1);
+            QCOMPARE(services->quits, 1);
         else
             QTRY_VERIFY(frm->windowState() & Qt::WindowMinimized);
     }
@@ -481,7 +478,7 @@ private slots:
     void dragAndResize()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -535,7 +532,7 @@ private slots:
         QFETCH(QRect, pnlRight);
         QFETCH(QList<int>, separators);
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -566,7 +563,7 @@ private slots:
     void optionsMenu()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -602,7 +599,7 @@ private slots:
         QDesktopServices::unsetUrlHandler("file");
         QCOMPARE(opened.urls, (QList<QUrl>{WebLinks::helpUrl(), WebLinks::feedbackUrl()}));
         QVERIFY(opened.urls[0].toLocalFile().startsWith(folder.dir.path()));
-        QCOMPARE(ends, 0);
+        QCOMPARE(services->quits, 0);
     }
 
     void transparencyColoursTheBoxes_data()
@@ -619,7 +616,7 @@ private slots:
         QFETCH(QColor, colour);
         ProgramFixture folder;
         QVERIFY(put(folder.dir.filePath("Data/SetTrans.ini"), file));
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -633,7 +630,7 @@ private slots:
     void sundayClickInTheCalendar()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -685,7 +682,7 @@ private slots:
         ProgramFixture folder;
         const QString page = WebLinks::localPagePath();
         if (localPage) QVERIFY(put(page, "<html><body><p>本地页面</p></body></html>"));
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -705,7 +702,7 @@ private slots:
     {
         ProgramFixture folder;
         QVERIFY(put(WebLinks::localPagePath(), "<p>page text</p>"));
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -743,7 +740,7 @@ private slots:
         QFETCH(bool, accept);
         ProgramFixture folder;
         QVERIFY(LoginFile::write(true, u"Secret 1"_qs));
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QString weekAtPrompt;
         bool windowShownAtPrompt = true;
         bool promptSeen = false;
@@ -799,19 +796,19 @@ private slots:
         QDir(folder.dir.path()).mkpath("source/DeskTopBG");
         QVERIFY(BmpFile::write(background, folder.dir.filePath("source/DeskTopBG/A1.bmp"), 24));
         QStringList installed;
-        TDeskBGSetFrm::setInstaller([&](const QString &path) {
+        services->installer = [&](const QString &path) {
             installed << path;
             return DesktopWallpaper::Result{true, {}};
-        });
+        };
         int confirmations = 0;
-        WallpaperUi::setModalRunner([&](QDialog &dialog) {
+        services->modalRunner = [&](QDialog &dialog) {
             ++confirmations;
             dialog.show();
             if (auto *ok = dialog.findChild<QPushButton *>("btnok")) ok->click();
             if (dialog.isVisible()) dialog.reject();
             return dialog.result();
-        });
-        TNotebookApp app;
+        };
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -819,8 +816,7 @@ private slots:
         frm->redt(1)->setFocus();
         QTest::keyClicks(frm->redt(1), "wallpaper note");
         QTest::mouseClick(child(frm, "imgAppToDesk"), Qt::LeftButton, {}, {20, 10});
-        WallpaperUi::setModalRunner({});
-        TDeskBGSetFrm::setInstaller({});
+        QTRY_VERIFY(!frm->wallpaper().applying());
 
         QCOMPARE(confirmations, 1);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0)));
@@ -840,9 +836,62 @@ private slots:
         QVERIFY(changed > 0);
     }
 
+    // A desktop that takes 5 s to answer: the window goes on answering and saves what is
+    // typed meanwhile; the button is busy and deaf until the answer, then the rotation follows.
+    void applyWhileTheDesktopIsSlow()
+    {
+        ProgramFixture folder;
+        QDir(folder.dir.path()).mkpath("source/DeskTopBG");
+        QImage background(1280, 800, QImage::Format_RGB32);
+        background.fill(qRgb(90, 140, 200));
+        for (const char *name : {"A1.bmp", "B.bmp"})
+            QVERIFY(
+                BmpFile::write(background, folder.dir.filePath("source/DeskTopBG/") + name, 24));
+        QVERIFY(TextFile::writeLines(folder.dir.filePath("Data/BGPicList.ini"),
+                                     {"A1.bmp", "A1.bmp", "B.bmp"}));
+        QVERIFY(TextFile::writeLines(folder.dir.filePath("Data/configSetBg.ini"), {"0"}));
+        std::atomic<bool> desktopWorking = false;
+        services->installer = [&](const QString &) {
+            desktopWorking = true;
+            QThread::sleep(5);
+            desktopWorking = false;
+            return DesktopWallpaper::Result{true, {}};
+        };
+        TNotebookApp app(*services);
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        TMainFrm *frm = app.MainFrm();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        QCOMPARE(frm->wallpaper().FBgIndex, 2);
+        QWidget *button = child(frm, "imgAppToDesk");
+
+        QTest::mouseClick(button, Qt::LeftButton, {}, {20, 10});
+        QVERIFY(frm->wallpaper().applying());
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->cursor().shape(), Qt::BusyCursor);
+        bool timerRan = false;
+        QTimer::singleShot(10, frm, [&] { timerRan = true; });
+        QTRY_VERIFY(timerRan);
+        frm->redt(3)->setFocus();
+        QTest::keyClicks(frm->redt(3), "typed meanwhile");
+        const std::optional<NoteRow> row = folder.row(WeekList[2].DateKey);
+        QVERIFY(row);
+        QCOMPARE(row->plain, QStringLiteral("typed meanwhile"));
+        QVERIFY(desktopWorking);
+        QCOMPARE(frm->wallpaper().FBgIndex, 2);
+        QTest::mouseClick(button, Qt::LeftButton, {}, {20, 10});
+
+        QTRY_VERIFY_WITH_TIMEOUT(!frm->wallpaper().applying(), 15000);
+        QCOMPARE(services->installed().size(), 1);
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(frm->wallpaper().FBgIndex, 1);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0)));
+    }
+
 private:
     QStringList messages;
-    int ends = 0;
+    std::unique_ptr<FakeServices> services;
 };
 
 QTEST_MAIN(TstMainWindow)

@@ -2,7 +2,7 @@
 
 #include "chncalendar.h"
 #include "dm.h"
-#include "infobox.h"
+#include "fakeservices.h"
 #include "mainfrm.h"
 #include "notebookapp.h"
 #include "rtfcodec.h"
@@ -227,12 +227,13 @@ class TstNotebookApp : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
+    void initTestCase() { TNotebookApp::initApplication(); }
+    void init()
     {
-        TNotebookApp::initApplication();
-        InfoBox::setHandler([this](QWidget *, const QString &text) { messages << text; });
+        messages.clear();
+        services = std::make_unique<FakeServices>();
+        services->onMessage = [this](const FakeServices::Message &m) { messages << m.text; };
     }
-    void init() { messages.clear(); }
 
     // Qt's own dialogs (file, colour, font) show Chinese buttons, whatever the session locale.
     void qtDialogTextsInChinese()
@@ -253,7 +254,7 @@ private slots:
     void firstKeystrokeCreatesTheWeek()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         QVERIFY(frm->notesReady());
@@ -291,7 +292,7 @@ private slots:
     void sundayIsStoredUnderSaturday()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -319,7 +320,7 @@ private slots:
                              "'second')",
                              "insert into tb_NewKQ(YearMonthStr, Content) values('20110630', "
                              "null)"}));
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -378,7 +379,7 @@ private slots:
         const QByteArray before = fileHash(folder.database());
         const QStringList filesBefore = QDir(folder.dir.filePath("Data")).entryList(QDir::Files);
         {
-            TNotebookApp app;
+            TNotebookApp app(*services);
             QCOMPARE(app.start(), TNotebookApp::Outcome::DatabaseFailed);
             QVERIFY(!app.MainFrm());
             QVERIFY(!app.DM()->isOpen());
@@ -397,7 +398,7 @@ private slots:
     void saveFailureIsVisibleAndRetried()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -428,7 +429,7 @@ private slots:
     void saveFailsWhileAnotherProgramWrites()
     {
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -489,11 +490,9 @@ private slots:
         QFETCH(bool, left);
         QFETCH(bool, saved);
         ProgramFixture folder;
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
-        int ends = 0;
-        TMainFrm::setTerminator([&] { ++ends; });
         frm->show();
         QVERIFY(QTest::qWaitForWindowExposed(frm));
         frm->chnRili()->setDateTime(value(2011, 6, 29));
@@ -534,7 +533,7 @@ private slots:
             // The calendar goes back to the week in the boxes.
             QCOMPARE(DateKeyOf(frm->selectedDateTime()), left ? u"20110706"_qs : u"20110629"_qs);
         } else if (leaveBy != "windowClose") {
-            QCOMPARE(ends, left ? 1 : 0);
+            QCOMPARE(services->quits, left ? 1 : 0);
         }
         if (!left) {
             QVERIFY(frm->isVisible());
@@ -542,7 +541,6 @@ private slots:
         }
         lock.release();
         QCOMPARE(folder.row("20110629")->plain, saved ? u"kept!"_qs : u"kept"_qs);
-        TMainFrm::setTerminator({});
     }
 
     // A note too long to lay out in bounded time is not loaded: its box is empty and read-only,
@@ -565,7 +563,7 @@ private slots:
         ProgramFixture folder;
         QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, Content) values('20110629', x'" +
                              QString::fromLatin1(note.toHex()) + "')"}));
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -601,7 +599,7 @@ private slots:
                                  QString::fromLatin1(plainNote(30000, 0).toHex()) + "')",
                              "insert into tb_NewKQ(YearMonthStr, Content) values('20110702', x'" +
                                  QString::fromLatin1(plainNote(30000, 0).toHex()) + "')"}));
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         frm->show();
@@ -668,7 +666,7 @@ private slots:
         }
         QCOMPARE(WalCheck::foreignLogReason(folder.database()).isEmpty(), replayed);
         {
-            TNotebookApp app;
+            TNotebookApp app(*services);
             QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         }
         const QList<NoteRow> after = folder.rows();
@@ -706,7 +704,7 @@ private slots:
         }
         ReadOnlyFolder readOnly(folder.dir.filePath("Data"));
         if (!readOnly.ok) QSKIP("cannot make a read-only folder here");
-        TNotebookApp app;
+        TNotebookApp app(*services);
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         // The settings files that cannot be created are reported after it.
         QVERIFY(!messages.isEmpty());
@@ -724,17 +722,17 @@ private slots:
     void secondInstanceEnds()
     {
         ProgramFixture folder;
-        auto first = std::make_unique<TNotebookApp>();
+        auto first = std::make_unique<TNotebookApp>(*services);
         QCOMPARE(first->start(), TNotebookApp::Outcome::Running);
         {
-            TNotebookApp second;
+            TNotebookApp second(*services);
             QCOMPARE(second.start(), TNotebookApp::Outcome::AlreadyRunning);
             QVERIFY(!second.DM());
             QVERIFY(!second.MainFrm());
         }
         QCOMPARE(messages, QStringList{u"程序已在运行。"_qs});
         first.reset();
-        TNotebookApp third;
+        TNotebookApp third(*services);
         QCOMPARE(third.start(), TNotebookApp::Outcome::Running);
     }
 
@@ -757,7 +755,7 @@ private slots:
         QTemporaryDir elsewhere;
         const QString old = QDir::currentPath();
         QDir::setCurrent(elsewhere.path());
-        TNotebookApp app;
+        TNotebookApp app(*services);
         const TNotebookApp::Outcome outcome = app.start();
         QDir::setCurrent(old);
         QCOMPARE(outcome, TNotebookApp::Outcome::Running);
@@ -766,6 +764,7 @@ private slots:
 
 private:
     QStringList messages;
+    std::unique_ptr<FakeServices> services;
 };
 
 QTEST_MAIN(TstNotebookApp)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lockmessage.h"
+#include "fakeservices.h"
 #include "loginfile.h"
 #include "programfolder.h"
 
@@ -10,31 +10,19 @@
 #include <QTest>
 #include <QWidget>
 
-// A program folder of its own with an empty Data folder, and a recorder in place of the
-// message boxes.
+// A program folder of its own with an empty Data folder, and services that record the
+// message boxes and run the windows' own modal loops.
 struct LockFixture {
-    struct Message {
-        QWidget *owner;
-        QString text;
-        QString caption;
-    };
-
     QTemporaryDir dir;
-    QList<Message> messages;
+    FakeServices services;
+    QList<FakeServices::Message> &messages = services.messages;
 
     LockFixture()
     {
         QDir(dir.path()).mkdir(QStringLiteral("Data"));
         ProgramFolder::setRoot(dir.path());
-        LockMessage::setHook([this](QWidget *owner, const QString &text, const QString &caption) {
-            messages.append({owner, text, caption});
-        });
     }
-    ~LockFixture()
-    {
-        LockMessage::setHook({});
-        ProgramFolder::setRoot(QString());
-    }
+    ~LockFixture() { ProgramFolder::setRoot(QString()); }
     LockFixture(const LockFixture &) = delete;
     LockFixture &operator=(const LockFixture &) = delete;
 

@@ -23,7 +23,7 @@ struct PromptRun {
     bool leftOpen = false;
 };
 
-PromptRun runCheck(const std::function<void(TLockLogin *)> &script)
+PromptRun runCheck(Services &services, const std::function<void(TLockLogin *)> &script)
 {
     PromptRun run;
     QTimer::singleShot(0, [&] {
@@ -36,7 +36,7 @@ PromptRun runCheck(const std::function<void(TLockLogin *)> &script)
             prompt->reject();
         }
     });
-    run.result = CheckLoginPassword(nullptr);
+    run.result = CheckLoginPassword(nullptr, services);
     QCoreApplication::processEvents();
     return run;
 }
@@ -85,7 +85,7 @@ void TestLoginLock::noPromptWithoutPassword()
     QFETCH(QByteArray, bytes);
     LockFixture fx;
     if (exists) LockFixture::writeRaw(bytes);
-    const PromptRun run = runCheck([](TLockLogin *) {});
+    const PromptRun run = runCheck(fx.services, [](TLockLogin *) {});
     QVERIFY(run.result);
     QVERIFY(!run.promptSeen);
     QVERIFY(fx.messages.isEmpty());
@@ -117,7 +117,7 @@ void TestLoginLock::refusedThenAccepted()
     int messagesAfterClick = -1;
     bool clearedAfterClick = false;
     bool focusAfterClick = false;
-    const PromptRun run = runCheck([&](TLockLogin *p) {
+    const PromptRun run = runCheck(fx.services, [&](TLockLogin *p) {
         promptSeen = p;
         QLineEdit *edt = passwordBox(p);
         QTest::keyClicks(edt, wrong);
@@ -162,7 +162,7 @@ void TestLoginLock::endsWithoutAcceptedPassword()
     QFETCH(QString, how);
     LockFixture fx;
     LockFixture::writeRaw("abc\r\nabc\r\n-1\r\n");
-    const PromptRun run = runCheck([&](TLockLogin *p) {
+    const PromptRun run = runCheck(fx.services, [&](TLockLogin *p) {
         QTest::keyClicks(passwordBox(p), u"abc"_qs);
         if (how == u"cancel") {
             button(p, "spdCancel")->click();
@@ -186,7 +186,7 @@ void TestLoginLock::passwordRemovedWhilePromptOpen()
 {
     LockFixture fx;
     LockFixture::writeRaw("abc\r\nabc\r\n-1\r\n");
-    const PromptRun run = runCheck([&](TLockLogin *p) {
+    const PromptRun run = runCheck(fx.services, [&](TLockLogin *p) {
         LockFixture::writeRaw(MarkerFile);
         button(p, "spdOK")->click();
     });
@@ -205,7 +205,7 @@ void TestLoginLock::promptWindow()
     Qt::WindowFlags flags;
     bool modal = false;
     QLineEdit::EchoMode echo = QLineEdit::Normal;
-    const PromptRun run = runCheck([&](TLockLogin *p) {
+    const PromptRun run = runCheck(fx.services, [&](TLockLogin *p) {
         for (const QLabel *l : p->findChildren<QLabel *>())
             texts << l->text();
         texts << button(p, "spdOK")->text() << button(p, "spdCancel")->text();
@@ -246,7 +246,7 @@ void TestLoginLock::acceptedPasswordIsStoredHashed()
         QVERIFY(LoginFile::write(true, u"abc"_qs));
     }
     const QByteArray before = LockFixture::readRaw();
-    const PromptRun run = runCheck([&](TLockLogin *p) {
+    const PromptRun run = runCheck(fx.services, [&](TLockLogin *p) {
         QTest::keyClicks(passwordBox(p), u"abc"_qs);
         button(p, "spdOK")->click();
     });
@@ -302,7 +302,7 @@ void TestLoginLock::unreadableFileKeepsTheLock()
     int messagesWhileUnreadable = -1;
     bool stayedOpen = false;
     FifoWatchdog guard({file});
-    const PromptRun run = runCheck([&](TLockLogin *p) {
+    const PromptRun run = runCheck(fx.services, [&](TLockLogin *p) {
         // Any text, the right one included, is refused while the file cannot be read.
         QTest::keyClicks(passwordBox(p), u"abc"_qs);
         button(p, "spdOK")->click();

@@ -82,7 +82,7 @@ void TestPwset::validation()
     QFETCH(QString, focus);
     LockFixture fx;
     LockFixture::writeRaw(MarkerFile);
-    TpwsetFrm frm;
+    TpwsetFrm frm(fx.services);
     Widgets w(frm);
     frm.show();
     w.check->setChecked(true);
@@ -105,7 +105,7 @@ void TestPwset::untickedApplyWritesMarker()
 {
     LockFixture fx;
     LockFixture::writeRaw("abc\r\nabc\r\n-1\r\n");
-    TpwsetFrm frm;
+    TpwsetFrm frm(fx.services);
     Widgets w(frm);
     const int result = openModal(frm, [&] {
         w.check->setChecked(false);
@@ -127,7 +127,7 @@ void TestPwset::tickedApplyLocksNextStart()
     LockFixture fx;
     LockFixture::writeRaw("old\r\nold\r\n-1\r\n");
     const QString password = u" new 密码 "_qs;
-    TpwsetFrm frm;
+    TpwsetFrm frm(fx.services);
     Widgets w(frm);
     const int result = openModal(frm, [&] {
         QVERIFY(w.check->isChecked());
@@ -160,7 +160,7 @@ void TestPwset::tickedApplyLocksNextStart()
         QTest::keyClick(edt, Qt::Key_Return);
         if (prompt->isVisible()) prompt->reject();
     });
-    QVERIFY(CheckLoginPassword(nullptr));
+    QVERIFY(CheckLoginPassword(nullptr, fx.services));
     QVERIFY(promptSeen);
     QCOMPARE(fx.messages.size(), 1);
 }
@@ -172,7 +172,7 @@ void TestPwset::stateKeptBetweenOpenings()
     QWidget owner;
     owner.setGeometry(200, 150, 800, 600);
     owner.show();
-    TpwsetFrm frm(&owner);
+    TpwsetFrm frm(fx.services, &owner);
     Widgets w(frm);
 
     QPoint centre;
@@ -222,7 +222,7 @@ void TestPwset::formShow()
     QFETCH(bool, reported);
     LockFixture fx;
     if (exists) LockFixture::writeRaw(bytes);
-    TpwsetFrm frm;
+    TpwsetFrm frm(fx.services);
     frm.FormShow();
     QCOMPARE(Widgets(frm).check->isChecked(), ticked);
     QCOMPARE(fx.messages.size(), reported ? 1 : 0);
@@ -236,7 +236,7 @@ void TestPwset::unwritableFileKeepsWindowOpen()
 {
     LockFixture fx;
     QVERIFY(QDir(fx.dir.path()).rmdir(u"Data"_qs));
-    TpwsetFrm frm;
+    TpwsetFrm frm(fx.services);
     Widgets w(frm);
     frm.show();
     w.apply->click();
@@ -273,7 +273,7 @@ void TestPwset::fullDiskKeepsOldPassword()
     QVERIFY(LoginFile::write(true, u"old"_qs));
     const QByteArray before = LockFixture::readRaw();
 
-    TpwsetFrm frm;
+    TpwsetFrm frm(fx.services);
     Widgets w(frm);
     disk.arm();
     const int result = openModal(frm, [&] {

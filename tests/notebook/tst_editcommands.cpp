@@ -4,10 +4,11 @@
 #include "notestore.h"
 #include "weekexport.h"
 
-#include "appmessage.h"
+#include "fakeservices.h"
 #include "fontsubstitutions.h"
 #include "kqresources.h"
 #include "programfolder.h"
+#include "systemservices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +41,7 @@ namespace
 // A window with the week panel and one control outside it that can take the focus, as the
 // calendar does.
 struct Fixture {
+    FakeServices services;
     QWidget window;
     QWidget *pnlRight = nullptr;
     QLineEdit *calendar = nullptr;
@@ -62,16 +64,16 @@ struct Fixture {
             boxes[i]->setObjectName(QStringLiteral("redt%1").arg(i + 1));
             boxes[i]->setGeometry(3 + (i % 3) * 196, i < 3 ? 26 : 241, 190, 180);
         }
-        commands = new TEditCommands(&window, pnlRight);
-        commands->setColorDialog([this](QWidget *, const QColor &) {
+        commands = new TEditCommands(&window, pnlRight, services);
+        services.colorAnswer = [this](QWidget *, const QColor &) {
             ++colorDialogs;
             return std::optional<QColor>(Qt::green);
-        });
-        commands->setFontDialog([this](QWidget *, const TFontChoice &initial) {
+        };
+        services.fontAnswer = [this](QWidget *, const TFontChoice &initial) {
             ++fontDialogs;
             return std::optional<TFontChoice>(initial);
-        });
-        commands->setClock([] { return QDateTime(QDate(2011, 6, 29), QTime(9, 5, 41)); });
+        };
+        services.clock = QDateTime(QDate(2011, 6, 29), QTime(9, 5, 41));
         window.show();
         window.activateWindow();
     }
@@ -153,18 +155,15 @@ private slots:
         QDir(folder.path()).mkpath(QStringLiteral("Data"));
         ProgramFolder::setRoot(folder.path());
     }
-    void cleanupTestCase()
-    {
-        ProgramFolder::setRoot({});
-        WeekExport::setSaveDialog({});
-    }
+    void cleanupTestCase() { ProgramFolder::setRoot({}); }
 
     // The commands in the window: the tools on it, the menu on its boxes, each text command
     // saving the week, and the export item writing what the boxes show.
     void inMainWindow()
     {
         MemoryStore store;
-        TMainFrm frm(store);
+        FakeServices services;
+        TMainFrm frm(store, services);
         QVERIFY(frm.FormCreate());
         frm.show();
         QVERIFY(QTest::qWaitForWindowActive(&frm));
@@ -188,9 +187,9 @@ private slots:
 
         QTemporaryDir out;
         QVERIFY(out.isValid());
-        WeekExport::setSaveDialog([&](QWidget *, const QString &, const QString &) {
+        services.saveAnswer = [&](QWidget *, const QString &, const QString &) {
             return std::optional<QString>(out.filePath(QStringLiteral("week")));
-        });
+        };
         auto *item = frm.findChild<QAction *>(QStringLiteral("N_DataOut"));
         QVERIFY(item);
         item->trigger();
@@ -499,14 +498,14 @@ private slots:
         std::optional<QColor> answer = QColor(Qt::red);
         TNoteBox *box = f.boxes[2];
         QWidget *dialogParent = nullptr;
-        f.commands->setColorDialog([&](QWidget *parent, const QColor &initial) {
+        f.services.colorAnswer = [&](QWidget *parent, const QColor &initial) {
             initials << initial;
             dialogParent = parent;
             // A real dialog takes the focus, and the box drops its selection meanwhile.
             QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
             QApplication::sendEvent(box, &out);
             return answer;
-        });
+        };
         f.focus(box, QStringLiteral("abcd"), 1, 3);
         f.run(QStringLiteral("imgRedColor"));
         QCOMPARE(dialogParent, &f.window);
@@ -536,12 +535,12 @@ private slots:
         TNoteBox *box = f.boxes[5];
         QList<TFontChoice> initials;
         std::optional<TFontChoice> answer;
-        f.commands->setFontDialog([&](QWidget *, const TFontChoice &initial) {
+        f.services.fontAnswer = [&](QWidget *, const TFontChoice &initial) {
             initials << initial;
             QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
             QApplication::sendEvent(box, &out);
             return answer;
-        });
+        };
 
         // Cancelled: the selection keeps text and format.
         f.focus(box, QStringLiteral("abcd"), 1, 3);
@@ -589,8 +588,13 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.ready());
-        f.commands->setColorDialog({});
-        f.commands->setFontDialog({});
+        SystemServices system;
+        f.services.colorAnswer = [&](QWidget *parent, const QColor &initial) {
+            return system.chooseColor(parent, initial);
+        };
+        f.services.fontAnswer = [&](QWidget *parent, const TFontChoice &initial) {
+            return system.chooseFont(parent, initial);
+        };
         TNoteBox *box = f.boxes[0];
         f.focus(box, QStringLiteral("abcd"), 0, 2);
 

@@ -2,7 +2,7 @@
 #include "mainfrm.h"
 #include "notestore.h"
 
-#include "appmessage.h"
+#include "fakeservices.h"
 #include "programfolder.h"
 #include "textfile.h"
 
@@ -33,6 +33,7 @@ class TstFormSize : public QObject
 
     QTemporaryDir m_folder;
     QStringList m_messages;
+    FakeServices m_services;
 
 private slots:
     void initTestCase()
@@ -40,14 +41,9 @@ private slots:
         QVERIFY(m_folder.isValid());
         QDir(m_folder.path()).mkpath(QStringLiteral("Data"));
         ProgramFolder::setRoot(m_folder.path());
-        AppMessage::setHook(
-            [this](QWidget *, const QString &text, const QString &) { m_messages << text; });
+        m_services.onMessage = [this](const FakeServices::Message &m) { m_messages << m.text; };
     }
-    void cleanupTestCase()
-    {
-        AppMessage::setHook({});
-        ProgramFolder::setRoot({});
-    }
+    void cleanupTestCase() { ProgramFolder::setRoot({}); }
     void init() { m_messages.clear(); }
 
     void fittedBounds_data()
@@ -94,7 +90,7 @@ private slots:
         const QString max = QString::number(std::numeric_limits<int>::max());
         QVERIFY(TextFile::writeLines(FormSize::path(), {"1", max, max, max, max, "7"}));
         EmptyStore store;
-        TMainFrm frm(store);
+        TMainFrm frm(store, m_services);
         QVERIFY(frm.FormCreate());
         QVERIFY(m_messages.isEmpty());
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();

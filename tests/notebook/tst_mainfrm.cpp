@@ -6,7 +6,7 @@
 #include "notestore.h"
 #include "weeklist.h"
 
-#include "appmessage.h"
+#include "fakeservices.h"
 #include "fontsubstitutions.h"
 #include "programfolder.h"
 #include "textfile.h"
@@ -70,15 +70,11 @@ private slots:
         QVERIFY(folder.isValid());
         QDir(folder.path()).mkpath(QStringLiteral("Data"));
         ProgramFolder::setRoot(folder.path());
-        AppMessage::setHook([](QWidget *, const QString &text, const QString &) {
-            QFAIL(qPrintable(QStringLiteral("unexpected message: ") + text));
-        });
+        services.onMessage = [](const FakeServices::Message &m) {
+            QFAIL(qPrintable(QStringLiteral("unexpected message: ") + m.text));
+        };
     }
-    void cleanupTestCase()
-    {
-        AppMessage::setHook({});
-        ProgramFolder::setRoot({});
-    }
+    void cleanupTestCase() { ProgramFolder::setRoot({}); }
 
     // The designed panel 594 x 445 and a larger one.
     void arrangeBoxes_data()
@@ -106,7 +102,7 @@ private slots:
         QFETCH(QList<int>, band2);
         QFETCH(QList<QRect>, boxes);
         MemoryStore store;
-        TMainFrm frm(store);
+        TMainFrm frm(store, services);
         QVERIFY(frm.FormCreate());
         frm.pnlRight()->resize(panel);
         frm.ArrangeBoxes();
@@ -136,7 +132,7 @@ private slots:
     void captionsAndLook()
     {
         MemoryStore store;
-        TMainFrm frm(store);
+        TMainFrm frm(store, services);
         const QStringList expected{u"周 一"_qs, u"周 二"_qs, u"周 三"_qs,
                                    u"周 四"_qs, u"周 五"_qs, u"周 六/日"_qs};
         const QStringList names{"lblweek1", "lblweek2", "lblweek3",
@@ -173,7 +169,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(bool, topRow);
         MemoryStore store;
-        TMainFrm frm(store);
+        TMainFrm frm(store, services);
         frm.pnlRight()->resize(594, 445);
         frm.ArrangeBoxes();
         frm.LoadWeekNotes(value(2011, 6, 29));
@@ -197,7 +193,7 @@ private slots:
         store.notes["20110627"] = "Monday";
         store.notes["20110628"] = "Tuesday";
         store.failingKeys << "20110629";
-        TMainFrm frm(store);
+        TMainFrm frm(store, services);
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         QVERIFY(frm.shown());
@@ -234,7 +230,7 @@ private slots:
     void createLoadsTheWeekWhenTheCalendarStaysSilent()
     {
         MemoryStore store;
-        TMainFrm frm(store);
+        TMainFrm frm(store, services);
         frm.chnRili()->blockSignals(true);
         QVERIFY(frm.FormCreate());
         frm.chnRili()->blockSignals(false);
@@ -269,7 +265,7 @@ private slots:
         } cleanup{{holidays, setting}};
 
         MemoryStore store;
-        TMainFrm frm(store);
+        TMainFrm frm(store, services);
         QVERIFY(frm.FormCreate());
         QAction *item = frm.popSysset()->findChild<QAction *>(QStringLiteral("N_WorkdayMarks"));
         QVERIFY(item && item->isCheckable());
@@ -290,7 +286,7 @@ private slots:
     void boxEvents()
     {
         MemoryStore store;
-        TMainFrm frm(store);
+        TMainFrm frm(store, services);
         QVERIFY(frm.FormCreate());
         QSignalSpy changed(frm.redt(2), &QTextEdit::textChanged);
         QSignalSpy exited(frm.redt(2), &TNoteBox::exited);
@@ -327,7 +323,7 @@ private slots:
     void selectionHiddenWhenUnfocused()
     {
         MemoryStore store;
-        TMainFrm frm(store);
+        TMainFrm frm(store, services);
         frm.show();
         QVERIFY(QTest::qWaitForWindowActive(&frm));
         for (int n : {2, 6}) {
@@ -369,6 +365,7 @@ private slots:
 
 private:
     QTemporaryDir folder;
+    FakeServices services;
 };
 
 QTEST_MAIN(TstMainFrm)

@@ -1,7 +1,6 @@
 #include "weekexport.h"
 
-#include "errorreport.h"
-#include "infobox.h"
+#include "fakeservices.h"
 #include "notebox.h"
 
 #include <QFile>
@@ -37,13 +36,6 @@ class TstWeekExport : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup()
-    {
-        WeekExport::setSaveDialog({});
-        InfoBox::setHandler({});
-        ErrorReport::setHandler({});
-    }
-
     void exportLines_data()
     {
         QTest::addColumn<double>("selected");
@@ -133,15 +125,15 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QString preset, filter;
-        WeekExport::setSaveDialog([&](QWidget *, const QString &name, const QString &f) {
+        FakeServices services;
+        services.saveAnswer = [&](QWidget *, const QString &name, const QString &f) {
             preset = name;
             filter = f;
             if (answer && !answer->isEmpty()) return std::optional<QString>(dir.filePath(*answer));
             return answer;
-        });
+        };
         QStringList messages;
-        InfoBox::setHandler([&](QWidget *, const QString &text) { messages << text; });
-        ErrorReport::setHandler([&](QWidget *, const QString &text) { messages << text; });
+        services.onMessage = [&](const FakeServices::Message &m) { messages << m.text; };
 
         std::array<std::unique_ptr<TNoteBox>, 6> owned;
         std::array<TNoteBox *, 6> boxes{};
@@ -155,7 +147,8 @@ private slots:
         const double selected = ValueOfDateTime(QDateTime(QDate(2011, 6, 29), QTime(10, 30, 15)));
         BuildWeek(week, selected);
 
-        QCOMPARE(int(WeekExport::N_DataOutClick(nullptr, week, boxes, selected)), outcome);
+        QCOMPARE(int(WeekExport::N_DataOutClick(services, nullptr, week, boxes, selected)),
+                 outcome);
         QCOMPARE(preset, QStringLiteral("周 20110629103015"));
         QCOMPARE(filter, QStringLiteral("*.Txt (*.Txt)"));
         QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
@@ -180,11 +173,12 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QString target = dir.filePath(QStringLiteral("old"));
-        WeekExport::setSaveDialog(
-            [&](QWidget *, const QString &, const QString &) { return std::optional(target); });
+        FakeServices services;
+        services.saveAnswer = [&](QWidget *, const QString &, const QString &) {
+            return std::optional(target);
+        };
         QStringList errors;
-        ErrorReport::setHandler([&](QWidget *, const QString &text) { errors << text; });
-        InfoBox::setHandler([&](QWidget *, const QString &text) { errors << text; });
+        services.onMessage = [&](const FakeServices::Message &m) { errors << m.text; };
         {
             QFile old(target + QStringLiteral(".txt"));
             QVERIFY(old.open(QIODevice::WriteOnly));
@@ -195,7 +189,7 @@ private slots:
         const std::array<TNoteBox *, 6> boxes{&box, &box, &box, &box, &box, &box};
         TWeekList week;
         BuildWeek(week, value(2011, 6, 29));
-        QCOMPARE(WeekExport::N_DataOutClick(nullptr, week, boxes, value(2011, 6, 29)),
+        QCOMPARE(WeekExport::N_DataOutClick(services, nullptr, week, boxes, value(2011, 6, 29)),
                  WeekExport::Outcome::Written);
         QFile replaced(target + QStringLiteral(".txt"));
         QVERIFY(replaced.open(QIODevice::ReadOnly));
@@ -205,7 +199,7 @@ private slots:
         QVERIFY(errors.isEmpty());
 
         target = dir.filePath(QStringLiteral("missing/folder/notes"));
-        QCOMPARE(WeekExport::N_DataOutClick(nullptr, week, boxes, value(2011, 6, 29)),
+        QCOMPARE(WeekExport::N_DataOutClick(services, nullptr, week, boxes, value(2011, 6, 29)),
                  WeekExport::Outcome::WriteFailed);
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors[0].contains(QStringLiteral("notes.txt")));

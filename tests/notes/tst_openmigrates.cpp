@@ -1,4 +1,5 @@
 #include "dm.h"
+#include "fakeservices.h"
 #include "notesearch.h"
 #include "notesfixture.h"
 #include "programfolder.h"
@@ -29,7 +30,8 @@ void TstOpenMigrates::previousVersionIsMigrated()
     }
     ProgramFolder::setRoot(program.path());
     {
-        TDM dm(QStringLiteral("dm-test"));
+        FakeServices services;
+        TDM dm(services, QStringLiteral("dm-test"));
         QVERIFY2(dm.OpenDatabase(), qPrintable(dm.lastError()));
         const QSqlDatabase db = QSqlDatabase::database(dm.connectionName());
         QCOMPARE(TNotesSchema::version(db), TNotesSchema::currentVersion());

@@ -49,7 +49,7 @@ private slots:
     void missingFileIsCreatedWithDefaults()
     {
         WallpaperFixture fx;
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(false));
         QCOMPARE(fx.bytes(fx.data("BGPicList.ini")), QByteArray("A1.bmp\r\nA1.bmp\r\n"));
         QCOMPARE(flow.FBgPicName, QStringLiteral("A1.bmp"));
@@ -80,7 +80,7 @@ private slots:
         QFETCH(int, index);
         WallpaperFixture fx;
         QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf(lines)));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(bySelection));
         QCOMPARE(flow.FBgIndex, index);
         QCOMPARE(flow.FBgPicName, lines.first());
@@ -91,7 +91,7 @@ private slots:
     void emptyFileKeepsStateUnreadableFileFails()
     {
         WallpaperFixture fx;
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"B.bmp", "A1.bmp", "B.bmp"})));
         QVERIFY(flow.LoadPicBGList(true));
         QVERIFY(fx.put(fx.data("BGPicList.ini"), QByteArray()));
@@ -132,7 +132,7 @@ private slots:
         QFETCH(int, index);
         WallpaperFixture fx;
         QVERIFY(fx.put(fx.data("BGPicList.ini"), "A1.bmp\nA1.bmp\nB.bmp\nC.bmp\n"));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(false));
         flow.FBgIndex = 1; // closing reloads the list, so the rotation restarts
         fx.answer = [&](QDialog &d) {
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(fx.put(fx.data("BGPicList.ini"), lf));
         for (const QString &name : lines)
             QVERIFY(fx.background(name, {8, 8}, qRgb(1, 2, 3)));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(false));
         fx.answer = [&](QDialog &d) {
             selectRows(d, selected);
@@ -200,9 +200,9 @@ private slots:
         QVERIFY(fx.put(at("broken.jpg"), "\xFF\xD8\xFF\xE0 truncated"));
         QVERIFY(BmpFile::write(photo, at("春天 1.bmp"), 24));
         QVERIFY(fx.background(QStringLiteral("A1.bmp"), {16, 16}, qRgb(9, 9, 9)));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(false));
-        WallpaperUi::setPictureChooser([&](QWidget *) {
+        fx.services.picturesAnswer = [&](QWidget *) {
             return QStringList{at("Photo.JPEG"),
                                at("icon.png"),
                                at("gone.jpg"),
@@ -210,7 +210,7 @@ private slots:
                                at("春天 1.bmp"),
                                at("春天 1.bmp"),
                                fx.pictures() + QStringLiteral("A1.bmp")};
-        });
+        };
         fx.answer = [&](QDialog &d) { click(d, "btnAdd"); };
         flow.imgAddToDeskClick(nullptr);
 
@@ -235,16 +235,16 @@ private slots:
         for (const char *name : {"one.bmp", "two.bmp"})
             QVERIFY(BmpFile::write(photo, outside.filePath(QString::fromLatin1(name)), 24));
         QVERIFY(QDir().mkdir(fx.data("BGPicList.ini"))); // cannot be replaced
-        WallpaperUi::setPictureChooser([&](QWidget *) {
+        fx.services.picturesAnswer = [&](QWidget *) {
             return QStringList{outside.filePath("one.bmp"), outside.filePath("two.bmp")};
-        });
-        TPicSelFrm frm;
+        };
+        TPicSelFrm frm(fx.services);
         fx.answer = [&](QDialog &d) {
             click(d, "btnAdd");
             QCOMPARE(static_cast<TPicSelFrm &>(d).pictureNames(),
                      QStringList({"one.bmp", "two.bmp"}));
         };
-        WallpaperUi::execModal(frm);
+        fx.services.runModal(frm);
         QVERIFY(QFile::exists(fx.pictures() + "two.bmp")); // the second file is still handled
         QCOMPARE(fx.messages.size(), 1);
     }

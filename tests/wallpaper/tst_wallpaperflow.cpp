@@ -9,8 +9,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
+
+#include <atomic>
 
 namespace
 {
@@ -35,19 +40,34 @@ public:
     }
 };
 
+// The desktop, answering on the apply's worker thread; read once the apply has ended.
 struct Installs {
     QStringList paths;
     bool succeed = true;
-    Installs()
+    explicit Installs(WallpaperFixture &fx)
     {
-        TDeskBGSetFrm::setInstaller([this](const QString &path) {
+        fx.services.installer = [this](const QString &path) {
             paths << path;
             return succeed ? DesktopWallpaper::Result{true, {}}
                            : DesktopWallpaper::Result{false, QStringLiteral("桌面拒绝")};
-        });
+        };
     }
-    ~Installs() { TDeskBGSetFrm::setInstaller({}); }
 };
+
+// A1, B and C in the list, the program just started: C is the next background.
+void threeBackgrounds(WallpaperFixture &fx)
+{
+    for (const char *name : {"A1.bmp", "B.bmp", "C.bmp"})
+        QVERIFY(fx.background(QString::fromLatin1(name), {800, 600}, qRgb(100, 100, 100)));
+    QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"A1.bmp", "A1.bmp", "B.bmp", "C.bmp"})));
+}
+
+// The apply button, then the desktop's answer.
+void clickApply(TWallpaperFlow &flow, QWidget *panel)
+{
+    flow.imgAppToDeskClick(panel, nullptr);
+    QTRY_VERIFY(!flow.applying());
+}
 
 void click(QDialog &d, const char *name)
 {
@@ -93,7 +113,7 @@ private slots:
         QFETCH(bool, ask);
         WallpaperFixture fx;
         if (content != "-") QVERIFY(fx.put(fx.data("configSetBg.ini"), content));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QString error;
         QCOMPARE(flow.LoadConfigSetBg(&error), loads);
         QCOMPARE(error.isEmpty(), loads);
@@ -128,9 +148,9 @@ private slots:
         QFETCH(bool, askAfter);
         QFETCH(QByteArray, file);
         WallpaperFixture fx;
-        Installs installs;
+        Installs installs(fx);
         QVERIFY(fx.background("A1.bmp", {1024, 768}, qRgb(90, 140, 200)));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadConfigSetBg());
         QVERIFY(flow.LoadPicBGList(false));
         WeekPanel panel;
@@ -145,7 +165,7 @@ private slots:
                 click(d, button.toLatin1().constData());
         };
         flow.SetBgConfirmed = true; // an earlier answer must not carry over
-        flow.imgAppToDeskClick(&panel, nullptr);
+        clickApply(flow, &panel);
         QCOMPARE(fx.modalRuns, 1);
         QCOMPARE(installs.paths.size(), applied ? 1 : 0);
         QCOMPARE(QFile::exists(fx.pictures() + "Content.bmp"), applied);
@@ -154,7 +174,7 @@ private slots:
         QCOMPARE(fx.bytes(fx.data("configSetBg.ini")), file);
         QVERIFY(fx.messages.isEmpty());
 
-        flow.imgAppToDeskClick(&panel, nullptr); // asks again only when still configured so
+        clickApply(flow, &panel); // asks again only when still configured so
         QCOMPARE(fx.modalRuns, askAfter ? 2 : 1);
         // The tick is kept from one showing to the next.
         QCOMPARE(
@@ -165,13 +185,13 @@ private slots:
     void applyWritesThePictures()
     {
         WallpaperFixture fx;
-        Installs installs;
+        Installs installs(fx);
         QVERIFY(fx.background("A1.bmp", {1024, 768}, qRgb(90, 140, 200)));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(false));
         flow.ShowSetBgInfo = false;
         WeekPanel panel;
-        flow.imgAppToDeskClick(&panel, nullptr);
+        clickApply(flow, &panel);
         QVERIFY2(fx.messages.isEmpty(), qPrintable(fx.messages.value(0)));
         QCOMPARE(installs.paths, QStringList{fx.pictures() + "Mix.bmp"});
 
@@ -205,7 +225,7 @@ private slots:
         panel.show();
         const qreal ratio = panel.devicePixelRatioF();
         if (qEnvironmentVariable("QT_SCALE_FACTOR") == u"2") QCOMPARE(ratio, 2.0);
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.SaveContentPicture(&panel));
         const std::optional<QImage> content = BmpFile::read(fx.pictures() + "Content.bmp");
         QVERIFY(content);
@@ -216,18 +236,16 @@ private slots:
     void rotation()
     {
         WallpaperFixture fx;
-        Installs installs;
-        for (const char *name : {"A1.bmp", "B.bmp", "C.bmp"})
-            QVERIFY(fx.background(QString::fromLatin1(name), {800, 600}, qRgb(100, 100, 100)));
-        QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"A1.bmp", "A1.bmp", "B.bmp", "C.bmp"})));
-        TWallpaperFlow flow;
+        Installs installs(fx);
+        threeBackgrounds(fx);
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(false));
         flow.ShowSetBgInfo = false;
         WeekPanel panel;
         QStringList used;
         QList<int> indices;
         for (int i = 0; i < 5; ++i) {
-            flow.imgAppToDeskClick(&panel, nullptr);
+            clickApply(flow, &panel);
             used << QFileInfo(flow.DeskBGSetFrm.BGFile).fileName();
             indices << flow.FBgIndex;
         }
@@ -236,17 +254,89 @@ private slots:
         QCOMPARE(installs.paths.size(), 5);
     }
 
+    // The desktop answers on the worker thread: nothing rotates before its answer, a click
+    // meanwhile starts nothing, and a picture chosen meanwhile stays the next background.
+    void desktopAnswersLater()
+    {
+        WallpaperFixture fx;
+        QSemaphore gate;
+        QStringList paths;
+        fx.services.installer = [&](const QString &path) {
+            gate.acquire();
+            paths << path;
+            return DesktopWallpaper::Result{true, {}};
+        };
+        threeBackgrounds(fx);
+        TWallpaperFlow flow(fx.services);
+        QVERIFY(flow.LoadPicBGList(false));
+        flow.ShowSetBgInfo = false;
+        WeekPanel panel;
+        QSignalSpy started(&flow, &TWallpaperFlow::applyStarted);
+        QSignalSpy finished(&flow, &TWallpaperFlow::applyFinished);
+
+        flow.imgAppToDeskClick(&panel, nullptr);
+        QVERIFY(flow.applying());
+        QCOMPARE(started.size(), 1);
+        QVERIFY(QFile::exists(fx.pictures() + "Mix.bmp")); // written before the desktop is asked
+        QCOMPARE(flow.FBgIndex, 3);
+        flow.imgAppToDeskClick(&panel, nullptr);
+        QCOMPARE(started.size(), 1);
+        gate.release();
+        QTRY_VERIFY(!flow.applying());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toBool(), true);
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(flow.FBgIndex, 2);
+
+        // The user picks B.bmp while the desktop works: the list is loaded again.
+        flow.imgAppToDeskClick(&panel, nullptr);
+        QVERIFY(QFile::exists(fx.pictures() + "B.bmp"));
+        QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"B.bmp", "A1.bmp", "B.bmp", "C.bmp"})));
+        flow.FBgPicName = QStringLiteral("B.bmp");
+        QVERIFY(flow.LoadPicBGList(true));
+        QCOMPARE(flow.FBgIndex, 2);
+        gate.release();
+        QTRY_VERIFY(!flow.applying());
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(flow.FBgIndex, 2);
+        QVERIFY2(fx.messages.isEmpty(), qPrintable(fx.messages.value(0)));
+    }
+
+    // Ending the program during an apply waits for the desktop's tool instead of leaving a
+    // thread behind.
+    void flowEndsAfterTheDesktopAnswered()
+    {
+        WallpaperFixture fx;
+        std::atomic<bool> answered = false;
+        fx.services.installer = [&](const QString &) {
+            QThread::msleep(200);
+            answered = true;
+            return DesktopWallpaper::Result{true, {}};
+        };
+        QVERIFY(fx.background("A1.bmp", {800, 600}, qRgb(100, 100, 100)));
+        WeekPanel panel;
+        {
+            TWallpaperFlow flow(fx.services);
+            QVERIFY(flow.LoadPicBGList(false));
+            flow.ShowSetBgInfo = false;
+            flow.imgAppToDeskClick(&panel, nullptr);
+            QVERIFY(flow.applying());
+        }
+        QVERIFY(answered);
+        QVERIFY(fx.messages.isEmpty());
+    }
+
     void missingBackgroundFallsBackToEntryOne()
     {
         WallpaperFixture fx;
-        Installs installs;
+        Installs installs(fx);
         QVERIFY(fx.background("A1.bmp", {800, 600}, qRgb(100, 100, 100)));
         QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"A1.bmp", "A1.bmp", "B.bmp", "C.bmp"})));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(false)); // index 3: C.bmp, which is missing
         flow.ShowSetBgInfo = false;
         WeekPanel panel;
-        flow.imgAppToDeskClick(&panel, nullptr);
+        clickApply(flow, &panel);
         QCOMPARE(QFileInfo(flow.DeskBGSetFrm.BGFile).fileName(), QStringLiteral("A1.bmp"));
         QCOMPARE(flow.FBgIndex, 3); // 1, then the rotation wraps
         QCOMPARE(installs.paths.size(), 1);
@@ -254,7 +344,7 @@ private slots:
         // The second choice is not tested: B.bmp missing after falling back from index 2.
         flow.FBgIndex = 2;
         QFile::remove(fx.pictures() + "A1.bmp");
-        flow.imgAppToDeskClick(&panel, nullptr);
+        clickApply(flow, &panel);
         QCOMPARE(installs.paths.size(), 1);
         QCOMPARE(flow.FBgIndex, 3);
         QCOMPARE(fx.messages.size(), 1);
@@ -280,9 +370,9 @@ private slots:
         QFETCH(QString, says);
         QFETCH(bool, mixWritten);
         WallpaperFixture fx;
-        Installs desk;
+        Installs desk(fx);
         desk.succeed = installs;
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         if (backgroundSize.isValid()) {
             QVERIFY(fx.background("A1.bmp", backgroundSize, qRgb(100, 100, 100)));
             QVERIFY(flow.LoadPicBGList(false));
@@ -290,7 +380,7 @@ private slots:
         flow.ShowSetBgInfo = false;
         const int index = flow.FBgIndex;
         WeekPanel panel;
-        flow.imgAppToDeskClick(&panel, nullptr);
+        clickApply(flow, &panel);
         QCOMPARE(fx.messages.size(), 1);
         QVERIFY2(fx.messages[0].contains(says), qPrintable(fx.messages[0]));
         QCOMPARE(flow.FBgIndex, index);
@@ -303,11 +393,11 @@ private slots:
     void fifoBackgroundsAreRefused()
     {
         WallpaperFixture fx;
-        Installs installs;
+        Installs installs(fx);
         QVERIFY(fx.put(fx.data("BGPicList.ini"), fx.crlf({"A1.bmp", "A1.bmp", "B.bmp"})));
         QVERIFY(makeFifo(fx.pictures() + "A1.bmp"));
         QVERIFY(makeFifo(fx.pictures() + "B.bmp"));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QVERIFY(flow.LoadPicBGList(false)); // index 2: B.bmp, then A1.bmp
         flow.ShowSetBgInfo = false;
         WeekPanel panel;
@@ -344,7 +434,7 @@ private slots:
         QFETCH(QByteArray, fileAfter);
         WallpaperFixture fx;
         if (content != "-") QVERIFY(fx.put(fx.data("SetTrans.ini"), content));
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         QCOMPARE(flow.TransMode(), 1);
         QCOMPARE(flow.LoadTransMode(), mode);
         QCOMPARE(flow.BoxColor(),
@@ -381,7 +471,7 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QByteArray, file);
         WallpaperFixture fx;
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         flow.LoadTransMode();
         fx.answer = [&](QDialog &d) {
             QCOMPARE(d.size(), QSize(376, 170));
@@ -398,7 +488,7 @@ private slots:
     void unwritableTransparencyKeepsTheWindowOpen()
     {
         WallpaperFixture fx;
-        TWallpaperFlow flow;
+        TWallpaperFlow flow(fx.services);
         flow.LoadTransMode();
         QFile::remove(fx.data("SetTrans.ini"));
         QVERIFY(QDir().mkdir(fx.data("SetTrans.ini")));

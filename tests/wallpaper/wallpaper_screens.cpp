@@ -6,6 +6,7 @@
 // week's corner at full size.
 #include "bmpfile.h"
 #include "deskbgsetfrm.h"
+#include "fakeservices.h"
 #include "fontsubstitutions.h"
 #include "inforfrm.h"
 #include "picselfrm.h"
@@ -115,7 +116,8 @@ int main(int argc, char **argv)
     TextFile::writeLines(ProgramFolder::path(QStringLiteral("Data\\BGPicList.ini")),
                          {"A1.bmp", "A1.bmp", "春天的湖.bmp", "海边日出.bmp", "雪山 2.bmp"});
 
-    TWallpaperFlow flow;
+    FakeServices services; // takes every wallpaper
+    TWallpaperFlow flow(services);
     flow.LoadPicBGList(false);
 
     TPicSelFrm &sel = flow.PicSelFrm();
@@ -144,7 +146,6 @@ int main(int argc, char **argv)
     ok &= savePng(chooser.grab().toImage(), out + QStringLiteral("wallpaper-add.png"));
     chooser.hide();
 
-    TDeskBGSetFrm::setInstaller([](const QString &) { return DesktopWallpaper::Result{true, {}}; });
     flow.ShowSetBgInfo = false;
     for (const auto &[mode, name] : {std::pair{1, "full"}, std::pair{0, "half"}}) {
         WeekPanel panel(TSetTransFrm::boxColor(mode));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "bmpfile.h"
+#include "fakeservices.h"
 #include "programfolder.h"
-#include "wallpaperui.h"
 
 #include <QDialog>
 #include <QDir>
@@ -11,10 +11,11 @@
 
 #include <functional>
 
-// A temporary program folder with the data and pictures folders, and the modal seams answered
-// by the test: `answer` runs on each modal window while it is shown, and messages are kept.
+// A temporary program folder with the data and pictures folders, and services answered by the
+// test: `answer` runs on each modal window while it is shown, and messages are kept.
 struct WallpaperFixture {
     QTemporaryDir dir;
+    FakeServices services;
     std::function<void(QDialog &)> answer;
     QStringList messages;
     int modalRuns = 0;
@@ -24,24 +25,17 @@ struct WallpaperFixture {
         ProgramFolder::setRoot(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("Data"));
         QDir(dir.path()).mkpath(QStringLiteral("source/DeskTopBG"));
-        WallpaperUi::setModalRunner([this](QDialog &dialog) {
+        services.modalRunner = [this](QDialog &dialog) {
             ++modalRuns;
             dialog.setResult(0);
             dialog.show();
             if (answer) answer(dialog);
             if (dialog.isVisible()) dialog.reject();
             return dialog.result();
-        });
-        WallpaperUi::setMessageSink(
-            [this](QWidget *, const QString &, const QString &text) { messages << text; });
+        };
+        services.onMessage = [this](const FakeServices::Message &m) { messages << m.text; };
     }
-    ~WallpaperFixture()
-    {
-        WallpaperUi::setModalRunner({});
-        WallpaperUi::setMessageSink({});
-        WallpaperUi::setPictureChooser({});
-        ProgramFolder::setRoot({});
-    }
+    ~WallpaperFixture() { ProgramFolder::setRoot({}); }
 
     QString pictures() const { return dir.path() + QStringLiteral("/source/DeskTopBG/"); }
     QString data(const QString &name) const { return dir.path() + QStringLiteral("/Data/") + name; }

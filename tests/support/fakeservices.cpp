@@ -1,0 +1,90 @@
+#include "fakeservices.h"
+
+#include <QDialog>
+#include <QMutexLocker>
+
+QStringList FakeServices::texts() const
+{
+    QStringList list;
+    for (const Message &m : messages)
+        list << m.text;
+    return list;
+}
+
+void FakeServices::showMessage(QWidget *parent, const QString &text, const QString &caption)
+{
+    messages.append({parent, text, caption});
+    if (onMessage) onMessage(messages.last());
+}
+
+int FakeServices::runModal(QDialog &dialog)
+{
+    ++modalRuns;
+    return modalRunner ? modalRunner(dialog) : dialog.exec();
+}
+
+std::optional<QString> FakeServices::saveFileName(QWidget *parent, const QString &presetName,
+                                                  const QString &filter)
+{
+    return saveAnswer ? saveAnswer(parent, presetName, filter) : std::nullopt;
+}
+
+QStringList FakeServices::choosePictures(QWidget *parent)
+{
+    return picturesAnswer ? picturesAnswer(parent) : QStringList();
+}
+
+std::optional<QColor> FakeServices::chooseColor(QWidget *parent, const QColor &initial)
+{
+    return colorAnswer ? colorAnswer(parent, initial) : std::nullopt;
+}
+
+std::optional<TFontChoice> FakeServices::chooseFont(QWidget *parent, const TFontChoice &initial)
+{
+    return fontAnswer ? fontAnswer(parent, initial) : std::nullopt;
+}
+
+QDateTime FakeServices::now() const
+{
+    return clock.value_or(m_system.now());
+}
+
+QRect FakeServices::screenGeometry() const
+{
+    return screen.value_or(m_system.screenGeometry());
+}
+
+QRect FakeServices::availableGeometry() const
+{
+    return available.value_or(m_system.availableGeometry());
+}
+
+QList<QRect> FakeServices::screenGeometries() const
+{
+    return screens.value_or(m_system.screenGeometries());
+}
+
+QList<QRect> FakeServices::availableGeometries() const
+{
+    return availableAreas.value_or(m_system.availableGeometries());
+}
+
+DesktopWallpaper::Result FakeServices::installWallpaper(const QString &path)
+{
+    {
+        const QMutexLocker lock(&m_installMutex);
+        m_installed << path;
+    }
+    return installer ? installer(path) : DesktopWallpaper::Result{true, {}};
+}
+
+QStringList FakeServices::installed() const
+{
+    const QMutexLocker lock(&m_installMutex);
+    return m_installed;
+}
+
+void FakeServices::quit()
+{
+    ++quits;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "systemservices.h"
+
+#include <QMutex>
+
+#include <functional>
+
+// Services for tests: records every call and answers the dialogs as told, without a modal loop
+// unless asked. Each test makes its own; nothing is shared between tests.
+class FakeServices : public Services
+{
+public:
+    struct Message {
+        QWidget *owner;
+        QString text;
+        QString caption;
+    };
+    // Every message box, in order.
+    QList<Message> messages;
+    QStringList texts() const;
+    // Called after each message is recorded.
+    std::function<void(const Message &)> onMessage;
+
+    // Answers a modal dialog; unset, the dialog runs its own loop (exec).
+    std::function<int(QDialog &)> modalRunner;
+    int modalRuns = 0;
+
+    // Unset dialogs answer "cancelled".
+    std::function<std::optional<QString>(QWidget *, const QString &presetName,
+                                         const QString &filter)>
+        saveAnswer;
+    std::function<QStringList(QWidget *)> picturesAnswer;
+    std::function<std::optional<QColor>(QWidget *, const QColor &)> colorAnswer;
+    std::function<std::optional<TFontChoice>(QWidget *, const TFontChoice &)> fontAnswer;
+
+    // Unset: the system clock.
+    std::optional<QDateTime> clock;
+    // Unset: the real screens.
+    std::optional<QRect> screen;
+    std::optional<QRect> available;
+    std::optional<QList<QRect>> screens;
+    std::optional<QList<QRect>> availableAreas;
+
+    // The desktop. Runs on the apply's worker thread; unset, every picture is taken.
+    std::function<DesktopWallpaper::Result(const QString &path)> installer;
+    QStringList installed() const;
+
+    int quits = 0;
+
+    int runModal(QDialog &dialog) override;
+    std::optional<QString> saveFileName(QWidget *parent, const QString &presetName,
+                                        const QString &filter) override;
+    QStringList choosePictures(QWidget *parent) override;
+    std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) override;
+    std::optional<TFontChoice> chooseFont(QWidget *parent, const TFontChoice &initial) override;
+    QDateTime now() const override;
+    QRect screenGeometry() const override;
+    QRect availableGeometry() const override;
+    QList<QRect> screenGeometries() const override;
+    QList<QRect> availableGeometries() const override;
+    DesktopWallpaper::Result installWallpaper(const QString &path) override;
+    void quit() override;
+
+protected:
+    void showMessage(QWidget *parent, const QString &text, const QString &caption) override;
+
+private:
+    // The real clock and screens, where a test sets none.
+    SystemServices m_system;
+    mutable QMutex m_installMutex;
+    QStringList m_installed;
+};
