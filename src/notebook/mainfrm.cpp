@@ -2,10 +2,12 @@
 
 #include "chncalendar.h"
 #include "editcommands.h"
+#include "findpanel.h"
 #include "formsize.h"
 #include "holidayfile.h"
 #include "kqresources.h"
 #include "loginlock.h"
+#include "notesearch.h"
 #include "picturebutton.h"
 #include "programfolder.h"
 #include "services.h"
@@ -32,8 +34,10 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QSqlDatabase>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -346,6 +350,7 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     createEditingTools();
     createOptionsMenu();
     createHiddenControls();
+    createFindPanel();
 
     for (Qt::Edges edges :
          {Qt::Edges(Qt::LeftEdge), Qt::Edges(Qt::RightEdge), Qt::Edges(Qt::TopEdge),
@@ -406,6 +411,7 @@ void TMainFrm::createOptionsMenu()
         m_popSysset->addSeparator()->setObjectName(QLatin1String(name));
     };
     item("N_DataOut", QStringLiteral("内   容   导   出"), &TMainFrm::N_DataOutClick);
+    item("N_Find", QStringLiteral("查找记事"), &TMainFrm::N_FindClick);
     item("N_BgTransparent", QStringLiteral("背景透明度调节"), &TMainFrm::N_BgTransparentClick);
     QAction *marks = m_popSysset->addAction(QStringLiteral("显示休班标记"));
     marks->setObjectName(QStringLiteral("N_WorkdayMarks"));
@@ -658,6 +664,7 @@ void TMainFrm::followWindowSize()
     m_pnlRight->setGeometry(kRightLeft, kRightTop, width() - kRightLeft - kRightGapX,
                             height() - kRightTop - kRightGapY);
     placeStoreNotice();
+    placeFindPanel();
     for (auto *grip :
          findChildren<QWidget *>(QStringLiteral("resizeGrip"), Qt::FindDirectChildrenOnly))
         static_cast<TResizeGrip *>(grip)->place();
@@ -844,6 +851,71 @@ void TMainFrm::lblSetClick()
 void TMainFrm::N_DataOutClick()
 {
     WeekExport::N_DataOutClick(m_services, this, WeekList, m_redt, selectedDateTime());
+}
+
+void TMainFrm::N_FindClick()
+{
+    m_findPanel->open();
+}
+
+void TMainFrm::createFindPanel()
+{
+    m_findPanel = new TFindPanel([this](const QDate &day) { return openFoundDay(day); }, this);
+    m_findPanel->setDatabase(
+        QSqlDatabase::database(m_store.connectionName(), false).databaseName());
+    // Saves follow every keystroke; this one covers text whose save is still owed.
+    m_findPanel->setBeforeSearch([this] { redt1Exit(); });
+    const auto shortcut = [this](const QKeySequence &keys, auto slot) {
+        auto *s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, slot);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { N_FindClick(); });
+    shortcut(QKeySequence(Qt::Key_F3), [this] { m_findPanel->findNext(); });
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { m_findPanel->findPrevious(); });
+    m_chnRili->setNoteDays([this](const QDate &day) { return hasNote(day); });
+    placeFindPanel();
+}
+
+void TMainFrm::placeFindPanel()
+{
+    // Over the web strip and the picture button, under the calendar: the calendar shows
+    // where a found day lies and the week view beside it shows the day's note.
+    constexpr int top = kRightTop + 253, bottomGap = kDesignHeight - kRightTop - 441;
+    m_findPanel->setGeometry(m_pnlLeft->x(), top, m_pnlLeft->width(),
+                             std::max(height() - top - bottomGap, 120));
+}
+
+QTextEdit *TMainFrm::openFoundDay(const QDate &day)
+{
+    // Through the calendar, so that the week loads as after a click.
+    if (DateOfValue(selectedDateTime()) != day) m_chnRili->setDateTime(ValueOfDate(day));
+    const QString key = DateKeyOf(ValueOfDate(day));
+    for (int i = 0; i < 6; ++i)
+        if (WeekList[i].DateKey == key) return m_redt[i];
+    return nullptr; // the week did not change: a failed save is being asked about
+}
+
+bool TMainFrm::hasNote(const QDate &day)
+{
+    const QDate month(day.year(), day.month(), 1);
+    // A month build asks for its days in order, so its first day reads the month afresh: one
+    // query per build.
+    if (day.day() == 1 || month != m_marksMonth) {
+        m_marksMonth = month;
+        m_markDays.clear();
+        if (QSqlDatabase::contains(m_store.connectionName())) {
+            const TNoteSearch::Marks marks =
+                TNoteSearch(m_store.connectionName()).monthMarks(day.year(), day.month());
+            if (marks.ok) m_markDays = marks.days;
+        }
+    }
+    return m_markDays.contains(day.day());
+}
+
+void TMainFrm::refreshNoteMarks()
+{
+    m_chnRili->setNoteDays([this](const QDate &day) { return hasNote(day); });
 }
 
 void TMainFrm::N_BgTransparentClick()
@@ -1098,6 +1170,8 @@ void TMainFrm::LoadWeekNotes(double date)
         m_redt[i]->setPlaceholderText(m_refused[i] ? QStringLiteral("这一天的记事过长，没有载入。")
                                                    : QString());
     }
+    for (int i = 0; i < 6; ++i)
+        m_blank[i] = TNoteSearch::isBlank(m_redt[i]->toPlainText());
     m_loadError = failure;
     // A failure of the week before is no longer the boxes' concern.
     m_saveError.clear();
@@ -1123,8 +1197,17 @@ void TMainFrm::SaveWeekNotes()
             break;
         }
     }
+    bool marksChanged = false;
+    for (int j = 0; j < 6; ++j) {
+        if (!errors[j].isEmpty() || notes[j].keep) continue;
+        const bool blank = TNoteSearch::isBlank(notes[j].plainText);
+        marksChanged = marksChanged || blank != m_blank[j];
+        m_blank[j] = blank;
+    }
     updateStoreNotice();
     NotesReady = true;
+    if (marksChanged) refreshNoteMarks();
+    m_findPanel->notesChanged();
 }
 
 void TMainFrm::updateStoreNotice()

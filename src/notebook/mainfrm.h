@@ -19,6 +19,8 @@ class QPushButton;
 class QSpinBox;
 class Services;
 class TChnCalendar;
+class TFindPanel;
+class QTextEdit;
 class TPictureButton;
 class TpwsetFrm;
 class WebStrip;
@@ -65,6 +67,7 @@ public:
     QMenu *popSysset() const { return m_popSysset; }
     TWallpaperFlow &wallpaper() { return m_wallpaper; }
     TpwsetFrm *pwsetFrm() const { return m_pwsetFrm; }
+    TFindPanel *findPanel() const { return m_findPanel; }
     // The calendar's DateTime.
     double selectedDateTime() const;
 
@@ -109,6 +112,7 @@ public slots:
     // Options menu and its items.
     void lblSetClick();
     void N_DataOutClick();
+    void N_FindClick();
     void N_BgTransparentClick();
     void N_WorkdayMarksClick(bool checked);
     void N7Click();
@@ -153,6 +157,13 @@ private:
     void endApplication();
     // The apply button shows a running apply: busy and deaf to clicks.
     void showApplyRunning(bool running);
+    // The find panel, Ctrl+F and F3, and the calendar's marks of days with notes.
+    void createFindPanel();
+    void placeFindPanel();
+    QTextEdit *openFoundDay(const QDate &day);
+    bool hasNote(const QDate &day);
+    // Builds the shown month again, with its marks read afresh.
+    void refreshNoteMarks();
 
     TNoteStore &m_store;
     Services &m_services;
@@ -196,6 +207,13 @@ private:
     std::array<QPushButton *, 5> m_btnLetters{};
 
     TpwsetFrm *m_pwsetFrm = nullptr; // owned as a child window
+    TFindPanel *m_findPanel = nullptr;
+    // The days with notes of one month, read at its build.
+    QDate m_marksMonth;
+    QList<int> m_markDays;
+    // Whether each box's note is blank, as last loaded or saved: a save that changes it
+    // changes the calendar's marks.
+    std::array<bool, 6> m_blank{};
 
     // Re-entrancy guard of load and save: false while either runs, and before the first load.
     bool NotesReady = false;

@@ -575,10 +575,10 @@ private slots:
         for (QAction *a : frm->popSysset()->actions())
             items << a->objectName() + '=' + (a->isSeparator() ? u"-"_qs : a->text());
         QCOMPARE(items, (QStringList{
-                            u"N_DataOut=内   容   导   出"_qs, u"N_BgTransparent=背景透明度调节"_qs,
-                            u"N_WorkdayMarks=显示休班标记"_qs, u"N8=-"_qs, u"N7=登陆密码"_qs,
-                            u"N_help=帮助说明"_qs, u"N_Submit=意见反馈"_qs, u"N4=-"_qs,
-                            u"N_ExitPrj=退出程序"_qs}));
+                            u"N_DataOut=内   容   导   出"_qs, u"N_Find=查找记事"_qs,
+                            u"N_BgTransparent=背景透明度调节"_qs, u"N_WorkdayMarks=显示休班标记"_qs,
+                            u"N8=-"_qs, u"N7=登陆密码"_qs, u"N_help=帮助说明"_qs,
+                            u"N_Submit=意见反馈"_qs, u"N4=-"_qs, u"N_ExitPrj=退出程序"_qs}));
 
         // It opens under the label's bottom-left corner.
         frm->move(-400, 0); // room for the menu on the small test screen
@@ -667,6 +667,51 @@ private slots:
         frm->chnRili()->setDateTime(value(2011, 7, 8));
         QCOMPARE(frm->redt(2)->toPlainText(), u"tue"_qs);
         QCOMPARE(band->geometry().x(), child(frm->pnlRight(), "pnl_yearLine1")->x() + 1);
+    }
+
+    // Days with notes are marked in the calendar from the database, and the marks follow the
+    // saves: the first text marks a day at once, an emptied note loses its mark.
+    void noteMarksFollowSaves()
+    {
+        ProgramFixture folder;
+        QVERIFY2(folder.exec({u"insert into tb_NewKQ (YearMonthStr, Content, ContentBak) values "
+                              "('20110815', 'x', 'x'), ('20110816', 'x', ' '||char(13, 10))"_qs}),
+                 qPrintable(folder.lastError));
+        TNotebookApp app(*services);
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        TMainFrm *frm = app.MainFrm();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowActive(frm));
+        frm->chnRili()->setDateTime(value(2011, 7, 5));
+        const auto marked = [frm](int day) {
+            for (int t = 1; t <= 37; ++t)
+                if (frm->chnRili()->Cell(t).Used && frm->chnRili()->Cell(t).DayOfMonth == day)
+                    return frm->chnRili()->Cell(t).HasNote;
+            return false;
+        };
+        QVERIFY(!marked(5));
+        frm->redt(2)->setFocus();
+        QTest::keyClicks(frm->redt(2), "tue");
+        QVERIFY(marked(5));
+        // Saturday's box holds Sunday's note too.
+        frm->redt(6)->setFocus();
+        QTest::keyClicks(frm->redt(6), "weekend");
+        QVERIFY(marked(9));
+        QVERIFY(marked(10));
+
+        frm->redt(2)->setFocus();
+        frm->redt(2)->selectAll();
+        QTest::keyClick(frm->redt(2), Qt::Key_Delete);
+        QVERIFY(!marked(5));
+        QTest::keyClicks(frm->redt(2), "  ");
+        QVERIFY(!marked(5)); // blanks only are empty
+        QVERIFY(marked(9));
+        QCOMPARE(folder.row("20110705")->plain, u"  "_qs);
+
+        frm->chnRili()->setDateTime(value(2011, 8, 20));
+        QVERIFY(marked(15));
+        QVERIFY(!marked(16));
+        QVERIFY(!marked(20));
     }
 
     void stripOffline_data()

@@ -2,10 +2,12 @@
 // picture of the window after each step. Not a test: the pictures are for looking at.
 //   kq_mainwindow_shots FOLDER OUT_PREFIX type   type notes on several days, switch weeks
 //   kq_mainwindow_shots FOLDER OUT_PREFIX show   start, show the week of 2011-06-29, picture
+//   kq_mainwindow_shots FOLDER OUT_PREFIX find   type notes in a month, find one word in them
 // FOLDER must hold Data/UserData.db. It prints the time from the process start to the first
 // exposed window.
 
 #include "chncalendar.h"
+#include "findpanel.h"
 #include "mainfrm.h"
 #include "notebookapp.h"
 #include "programfolder.h"
@@ -15,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 
 #include <cstdio>
@@ -67,7 +71,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: kq_mainwindow_shots FOLDER OUT_PREFIX type|show\n");
+        std::fprintf(stderr, "usage: kq_mainwindow_shots FOLDER OUT_PREFIX type|show|find\n");
         return 2;
     }
     ProgramFolder::setRoot(args[1]);
@@ -100,6 +104,30 @@ int main(int argc, char *argv[])
         shot(frm, prefix, "2-next-week");
         at(2011, 7, 3);
         shot(frm, prefix, "3-back-sunday");
+    } else if (args[3] == QLatin1String("find")) {
+        at(2026, 11, 14);
+        type(frm->redt(6), QStringLiteral("办银行卡，带身份证"));
+        at(2026, 12, 2);
+        type(frm->redt(1), QStringLiteral("例会"));
+        type(frm->redt(3), QStringLiteral("交电费"));
+        type(frm->redt(6), QStringLiteral("周末聚会\n还要去银行取钱"));
+        at(2026, 12, 16);
+        type(frm->redt(2), QStringLiteral("体检，空腹"));
+        at(2026, 12, 9);
+        type(frm->redt(1), QStringLiteral("整理年终总结"));
+        type(frm->redt(3), QStringLiteral("上午开会\n下午去银行，再去一次银行办卡"));
+        shot(frm, prefix, "marks");
+        frm->findPanel()->open();
+        auto *field = frm->findChild<QLineEdit *>(QStringLiteral("edtFind"));
+        for (QChar c : QStringLiteral("银行")) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(field, &commit);
+        }
+        QTest::qWait(600);
+        shot(frm, prefix, "find-list");
+        QTest::keyClick(field, Qt::Key_Return);
+        shot(frm, prefix, "find-open");
     } else {
         at(2011, 6, 29);
         shot(frm, prefix, "restart");

@@ -35,6 +35,10 @@ const QColor kDayOffInk(0xE0, 0x00, 0x00);
 const QColor kDayOffGround(0xFF, 0xE6, 0xE6);
 const QColor kWorkDayInk(0x40, 0x40, 0x40);
 const QColor kWorkDayGround(0xEC, 0xEC, 0xEC);
+// The dot of a day with notes: in the top-right corner, clear of the centred day number and of
+// the 休/班 box on the left.
+constexpr int kNoteDot = 5;
+constexpr int kNoteDotInset = 2;
 
 // Sizes are given in points at 96 dpi, as the layout's pixel positions assume; pixel sizes keep
 // the title bar and cells in place whatever the screen's resolution.
@@ -619,6 +623,16 @@ void TChnCalendar::DrawDayCell(QPainter &p, int t, int wd, int ht, bool selected
     const QRect whole(0, 0, wd, ht);
     const int day = cell.DayText.toInt();
     DrawDayMark(p, cell);
+    if (cell.HasNote) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        // On the selection's own gradient the dot turns white to stay visible.
+        p.setBrush(highlighted ? QColor(Qt::white) : FColorSelectedFrame);
+        p.drawEllipse(
+            QRectF(wd - kNoteDotInset - kNoteDot - 1, kNoteDotInset + 1, kNoteDot, kNoteDot));
+        p.restore();
+    }
 
     p.setFont(FFontDate);
     p.setPen(cell.DayColor);

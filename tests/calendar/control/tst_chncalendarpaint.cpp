@@ -77,6 +77,7 @@ private slots:
     void failingDrawEvent();
     void weekendNumbersRed();
     void workdayMarks();
+    void noteDots();
     void watermark();
     void frame();
     void backgroundBlend_data();
@@ -417,6 +418,40 @@ void TestChnCalendarPaint::workdayMarks()
     image = Render();
     QCOMPARE(CountColor(image, corner(3, 1), offGround), 0);
     QCOMPARE(CountColor(image, corner(7, 2), workGround), 0);
+}
+
+void TestChnCalendarPaint::noteDots()
+{
+    // October 2024: the 1st (selected, a day off), the 12th (a Saturday worked) and the 14th
+    // (plain) have notes, the 13th has none.
+    FCal->setDateTime(Day(2024, 10, 1));
+    FCal->setNoteDays(
+        [](const QDate &day) { return day.day() == 1 || day.day() == 12 || day.day() == 14; });
+    const QColor dot = FCal->ColorSelectedFrame();
+    const auto corner = [&](int col, int row) {
+        const QRect cell = CellInControl(col, row);
+        return RectLTRB(cell.right() - 9, cell.top() + 1, cell.right(), cell.top() + 10);
+    };
+    // The rest of the cell: the day number, the lunar text and the 休/班 box stay clear.
+    const auto rest = [&](int col, int row) {
+        const QRect cell = CellInControl(col, row);
+        return RectLTRB(cell.left(), cell.top(), cell.right() - 9, cell.bottom() + 1);
+    };
+    QImage image = Render();
+    QVERIFY(CountColor(image, corner(7, 2), dot) > 4);
+    QVERIFY(CountColor(image, corner(2, 3), dot) > 4);
+    QCOMPARE(CountColor(image, rest(7, 2), dot) + CountColor(image, rest(2, 3), dot), 0);
+    QCOMPARE(CountColor(image, corner(1, 3), dot), 0);
+    // The 班 box beside the dot is untouched.
+    QVERIFY(CountColor(image, CellInControl(7, 2).adjusted(1, 1, 0, 0), QColor(0xEC, 0xEC, 0xEC)) >
+            20);
+    // On the selection's gradient the dot is white.
+    QVERIFY(CountColor(image, corner(3, 1), Qt::white) > 4);
+
+    FCal->setNoteDays({});
+    image = Render();
+    QCOMPARE(CountColor(image, corner(7, 2), dot) + CountColor(image, corner(2, 3), dot), 0);
+    QCOMPARE(CountColor(image, corner(3, 1), Qt::white), 0);
 }
 
 void TestChnCalendarPaint::watermark()

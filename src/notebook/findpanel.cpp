@@ -1,0 +1,513 @@
+#include "findpanel.h"
+
+#include "datevalue.h"
+#include "framelessdialog.h"
+#include "notesconnection.h"
+#include "notestore.h"
+#include "uistyle.h"
+
+#include <chncalendaruse.h>
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTextEdit>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+
+namespace
+{
+
+// Long enough to skip the queries of a word being typed, short enough to feel immediate.
+constexpr int kDebounceMs = 150;
+
+enum Role { DayRole = Qt::UserRole, SnippetRole, MatchStartRole, MatchLengthRole };
+
+const QColor kMatchGround(255, 226, 122);
+const QString kEllipsis = QStringLiteral("…");
+
+// One row: the day's caption, and below it the snippet with the match on a marker ground,
+// shifted so that the match stays in view in a narrow list.
+class TFoundDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {option.rect.width(), 2 * option.fontMetrics.height() + 8};
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        p->save();
+        const QRect r = option.rect;
+        if (option.state & QStyle::State_Selected)
+            p->fillRect(r, UiStyle::Pressed);
+        else if (option.state & QStyle::State_MouseOver)
+            p->fillRect(r, UiStyle::Light);
+        p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), UiStyle::Blue);
+
+        const QFontMetrics fm = option.fontMetrics;
+        const int lineHeight = fm.height();
+        QRect line(r.left() + 6, r.top() + 3, r.width() - 12, lineHeight);
+        p->setFont(option.font);
+        p->setPen(UiStyle::Navy);
+        p->drawText(
+            line, Qt::AlignLeft | Qt::AlignVCenter,
+            fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, line.width()));
+
+        const QString snippet = index.data(SnippetRole).toString();
+        const qsizetype start =
+            std::clamp<qsizetype>(index.data(MatchStartRole).toLongLong(), 0, snippet.size());
+        const qsizetype length = std::clamp<qsizetype>(index.data(MatchLengthRole).toLongLong(), 0,
+                                                       snippet.size() - start);
+        QString before = snippet.left(start);
+        const QString match = snippet.mid(start, length);
+        const QString after = snippet.mid(start + length);
+        line.translate(0, lineHeight + 1);
+        // Keep the match within the first two thirds of the line.
+        bool cut = false;
+        while (!before.isEmpty() && fm.horizontalAdvance((cut ? kEllipsis : QString()) + before +
+                                                         match) > line.width() * 2 / 3) {
+            before.remove(0, before.size() > 1 && before.at(0).isHighSurrogate() ? 2 : 1);
+            cut = true;
+        }
+        if (cut && !before.startsWith(kEllipsis)) before.prepend(kEllipsis);
+
+        p->setClipRect(line);
+        int x = line.left();
+        p->setPen(QColor(64, 64, 64));
+        p->drawText(QRect(x, line.top(), line.right() - x, lineHeight),
+                    Qt::AlignLeft | Qt::AlignVCenter, before);
+        x += fm.horizontalAdvance(before);
+        const int matchWidth = fm.horizontalAdvance(match);
+        p->fillRect(QRect(x, line.top(), matchWidth, lineHeight), kMatchGround);
+        p->setPen(Qt::black);
+        p->drawText(QRect(x, line.top(), matchWidth + 1, lineHeight),
+                    Qt::AlignLeft | Qt::AlignVCenter, match);
+        x += matchWidth;
+        p->setPen(QColor(64, 64, 64));
+        if (x < line.right())
+            p->drawText(QRect(x, line.top(), line.right() - x, lineHeight),
+                        Qt::AlignLeft | Qt::AlignVCenter,
+                        fm.elidedText(after, Qt::ElideRight, line.right() - x));
+        p->restore();
+    }
+};
+
+// Every match of any of the words, in text order.
+QList<TNoteSearch::Match> matchesIn(const QString &text, const QStringList &words)
+{
+    QList<TNoteSearch::Match> all;
+    for (const QString &word : words) {
+        if (word.isEmpty()) continue;
+        for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(word, at + 1, Qt::CaseInsensitive))
+            all.append({at, word.size()});
+    }
+    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) {
+        return a.start != b.start ? a.start < b.start : a.length > b.length;
+    });
+    return all;
+}
+
+QString localPathOf(const QString &database)
+{
+    if (!database.startsWith(QStringLiteral("file:"))) return database;
+    return QUrl(database).toLocalFile();
+}
+
+} // namespace
+
+// The search thread and its connection; the connection is opened, used and closed on the
+// thread, as Qt SQL requires.
+class TFindPanel::Worker
+{
+public:
+    Worker()
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~Worker()
+    {
+        QMetaObject::invokeMethod(
+            &m_context, [this] { NotesConnection::close(m_connection); },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    // Posts a search; its result comes back to the panel in the panel's thread.
+    void search(TFindPanel *panel, quint64 generation, const QString &path, const QString &query)
+    {
+        m_latest = generation;
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, panel, generation, path, query] {
+                // A newer query is queued already.
+                if (generation != m_latest) return;
+                TNoteSearch::Result result;
+                if (const std::optional<QString> error = ensureOpen(path))
+                    result.error = *error;
+                else
+                    result = TNoteSearch(m_connection).find(query);
+                const QStringList words = TNoteSearch::words(query);
+                QMetaObject::invokeMethod(
+                    panel,
+                    [panel, generation, words, result] {
+                        panel->showResult(generation, words, result);
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    // On the worker thread only.
+    std::optional<QString> ensureOpen(const QString &path)
+    {
+        if (path != m_path) {
+            NotesConnection::close(m_connection);
+            m_open = false;
+            m_path = path;
+        }
+        if (m_open) return std::nullopt;
+        if (path.isEmpty()) return QStringLiteral("no database");
+        // A database that could not be opened is tried again at the next query.
+        std::optional<QString> error = NotesConnection::openReadOnly(m_connection, path);
+        m_open = !error;
+        return error;
+    }
+
+    QThread m_thread;
+    QObject m_context;
+    std::atomic<quint64> m_latest{0};
+    const QString m_connection = QStringLiteral("find-") + QUuid::createUuid().toString();
+    QString m_path;
+    bool m_open = false;
+};
+
+TFindPanel::TFindPanel(DayOpener opener, QWidget *parent)
+    : QWidget(parent), m_open(std::move(opener)), m_worker(std::make_unique<Worker>())
+{
+    setObjectName(QStringLiteral("pnlFind"));
+    setPalette(UiStyle::palette());
+    setAutoFillBackground(true);
+
+    auto *title = new QLabel(QStringLiteral("查找记事"), this);
+    title->setObjectName(QStringLiteral("lblFindTitle"));
+    title->setFont(UiStyle::pixelFont(QStringLiteral("微软雅黑"), 12, true));
+    title->setStyleSheet(QStringLiteral("color: rgb(40, 72, 128);"));
+
+    m_lblCount = new QLabel(this);
+    m_lblCount->setObjectName(QStringLiteral("lblFindCount"));
+    m_lblCount->setFont(UiStyle::pixelFont(QStringLiteral("宋体"), 12));
+    m_lblCount->setStyleSheet(QStringLiteral("color: rgb(40, 72, 128);"));
+
+    auto *closeButton = new CloseButton(this, [] {
+        CloseButtonLook look;
+        look.size = QSize(22, 18);
+        look.arm = 3.5;
+        return look;
+    }());
+    closeButton->setObjectName(QStringLiteral("btnFindClose"));
+    closeButton->setToolTip(QStringLiteral("关闭 (Esc)"));
+    closeButton->setFocusPolicy(Qt::NoFocus);
+    connect(closeButton, &QToolButton::clicked, this, &TFindPanel::closePanel);
+
+    m_edtFind = new QLineEdit(this);
+    m_edtFind->setObjectName(QStringLiteral("edtFind"));
+    m_edtFind->setFont(UiStyle::pixelFont(QStringLiteral("宋体"), 12));
+    m_edtFind->setPlaceholderText(QStringLiteral("输入要查找的文字，空格分隔多个词"));
+    m_edtFind->setClearButtonEnabled(true);
+    m_edtFind->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid rgb(146, 168, 218); border-radius: 2px;"
+                       " padding: 2px 3px; background: white; }"
+                       "QLineEdit:focus { border-color: rgb(74, 125, 196); }"));
+    m_edtFind->installEventFilter(this);
+
+    m_lstFound = new QListWidget(this);
+    m_lstFound->setObjectName(QStringLiteral("lstFound"));
+    m_lstFound->setFont(UiStyle::pixelFont(QStringLiteral("宋体"), 12));
+    m_lstFound->setFrameShape(QFrame::NoFrame);
+    m_lstFound->setItemDelegate(new TFoundDelegate(m_lstFound));
+    m_lstFound->setMouseTracking(true);
+    m_lstFound->setUniformItemSizes(true);
+    m_lstFound->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lstFound->installEventFilter(this);
+    connect(m_lstFound, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { activate(m_lstFound->row(item), Step::First); });
+    connect(m_lstFound, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { activate(m_lstFound->row(item), Step::First); });
+
+    auto *head = new QHBoxLayout;
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(6);
+    head->addWidget(title);
+    head->addStretch(1);
+    head->addWidget(m_lblCount);
+    head->addWidget(closeButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 3, 4, 4);
+    layout->setSpacing(4);
+    layout->addLayout(head);
+    layout->addWidget(m_edtFind);
+    layout->addWidget(m_lstFound, 1);
+
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(kDebounceMs);
+    connect(&m_debounce, &QTimer::timeout, this, &TFindPanel::startSearch);
+    connect(m_edtFind, &QLineEdit::textChanged, this, [this] { m_debounce.start(); });
+    hide();
+}
+
+TFindPanel::~TFindPanel()
+{
+    // Stops the thread before the panel that its results are posted to goes.
+    m_worker.reset();
+}
+
+void TFindPanel::setDatabase(const QString &path)
+{
+    m_databasePath = localPathOf(path);
+}
+
+void TFindPanel::open()
+{
+    show();
+    raise();
+    m_edtFind->setFocus(Qt::ShortcutFocusReason);
+    m_edtFind->selectAll();
+    if (!m_edtFind->text().isEmpty()) m_debounce.start(0);
+}
+
+void TFindPanel::closePanel()
+{
+    m_debounce.stop();
+    m_enterPending = false;
+    hide();
+    emit closed();
+}
+
+void TFindPanel::notesChanged()
+{
+    if (isVisible() && !m_inBeforeSearch && !words().isEmpty()) m_debounce.start();
+}
+
+QStringList TFindPanel::words() const
+{
+    return TNoteSearch::words(m_edtFind->text());
+}
+
+QDate TFindPanel::currentDay() const
+{
+    const QListWidgetItem *item = m_lstFound->currentItem();
+    return item ? item->data(DayRole).toDate() : QDate();
+}
+
+void TFindPanel::startSearch()
+{
+    if (m_beforeSearch && !m_inBeforeSearch) {
+        m_inBeforeSearch = true;
+        m_beforeSearch();
+        m_inBeforeSearch = false;
+    }
+    const quint64 generation = ++m_generation;
+    const QString query = m_edtFind->text();
+    if (TNoteSearch::words(query).isEmpty()) {
+        showResult(generation, {}, TNoteSearch::Result{true, {}, {}, false});
+        return;
+    }
+    m_searching = true;
+    m_worker->search(this, generation, m_databasePath, query);
+}
+
+void TFindPanel::showResult(quint64 generation, const QStringList &words,
+                            const TNoteSearch::Result &result)
+{
+    if (generation != m_generation) return;
+    m_searching = false;
+    const QDate keep = currentDay();
+    const bool sameWords = words == m_shownWords;
+    m_shownWords = words;
+    m_lstFound->clear();
+    if (!result.ok) {
+        m_lblCount->setText(
+            QStringLiteral("无法查找：%1")
+                .arg(StoreErrorReason(result.error, QFileInfo(m_databasePath).path())));
+        m_lblCount->setToolTip(result.error);
+    } else {
+        m_lblCount->setToolTip({});
+        m_lblCount->setText(words.isEmpty() ? QString()
+                            : result.hits.empty()
+                                ? QStringLiteral("没有找到")
+                                : QStringLiteral("找到 %1 天").arg(result.hits.size()));
+    }
+    int current = result.hits.isEmpty() ? -1 : 0;
+    for (const TNoteSearch::Hit &hit : result.hits) {
+        auto *item = new QListWidgetItem(dayCaption(hit.date), m_lstFound);
+        item->setData(DayRole, hit.date);
+        item->setData(SnippetRole, hit.snippet);
+        item->setData(MatchStartRole, qlonglong(hit.matchStart));
+        item->setData(MatchLengthRole, qlonglong(hit.matchLength));
+        item->setToolTip(hit.snippet);
+        // A search again after a save keeps the day the user is on.
+        if (sameWords && hit.date == keep) current = m_lstFound->count() - 1;
+    }
+    if (!sameWords) m_activeRow = -1;
+    if (current >= 0) m_lstFound->setCurrentRow(current);
+    emit resultsShown();
+    if (m_enterPending) {
+        m_enterPending = false;
+        activate(current, Step::First);
+    }
+}
+
+void TFindPanel::activate(int row, Step step)
+{
+    if (row < 0 || row >= m_lstFound->count()) return;
+    m_lstFound->setCurrentRow(row);
+    m_activeRow = row;
+    QTextEdit *box = m_open ? m_open(m_lstFound->item(row)->data(DayRole).toDate()) : nullptr;
+    if (!box) return;
+    box->setFocus(Qt::OtherFocusReason);
+    // Without a match (the note changed since the list was made) the cursor is still there.
+    selectMatch(box, m_shownWords, step);
+}
+
+void TFindPanel::findNext()
+{
+    if (!isVisible() || m_lstFound->count() == 0) return;
+    const int row = m_lstFound->currentRow();
+    if (row < 0 || row != m_activeRow) {
+        activate(std::max(row, 0), Step::First);
+        return;
+    }
+    QTextEdit *box = m_open ? m_open(currentDay()) : nullptr;
+    if (box && selectMatch(box, m_shownWords, Step::Next)) {
+        box->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    activate((row + 1) % m_lstFound->count(), Step::First);
+}
+
+void TFindPanel::findPrevious()
+{
+    if (!isVisible() || m_lstFound->count() == 0) return;
+    const int row = m_lstFound->currentRow();
+    if (row < 0 || row != m_activeRow) {
+        activate(std::max(row, 0), Step::Last);
+        return;
+    }
+    QTextEdit *box = m_open ? m_open(currentDay()) : nullptr;
+    if (box && selectMatch(box, m_shownWords, Step::Previous)) {
+        box->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const int count = m_lstFound->count();
+    activate((row - 1 + count) % count, Step::Last);
+}
+
+bool TFindPanel::selectMatch(QTextEdit *box, const QStringList &words, Step step)
+{
+    // Positions of the plain text and of the document agree: a paragraph end is one character
+    // in both.
+    const QList<TNoteSearch::Match> all = matchesIn(box->toPlainText(), words);
+    if (all.isEmpty()) return false;
+    const QTextCursor now = box->textCursor();
+    std::optional<TNoteSearch::Match> chosen;
+    switch (step) {
+    case Step::First:
+        chosen = all.first();
+        break;
+    case Step::Last:
+        chosen = all.last();
+        break;
+    case Step::Next:
+        for (const TNoteSearch::Match &m : all)
+            if (now.hasSelection() ? m.start > now.selectionStart() : m.start >= now.position()) {
+                chosen = m;
+                break;
+            }
+        break;
+    case Step::Previous:
+        for (auto it = all.crbegin(); it != all.crend(); ++it)
+            if (it->start < now.selectionStart()) {
+                chosen = *it;
+                break;
+            }
+        break;
+    }
+    if (!chosen) return false;
+    QTextCursor cursor(box->document());
+    cursor.setPosition(int(chosen->start));
+    cursor.setPosition(int(chosen->start + chosen->length), QTextCursor::KeepAnchor);
+    box->setTextCursor(cursor);
+    box->ensureCursorVisible();
+    return true;
+}
+
+QString TFindPanel::dayCaption(const QDate &date)
+{
+    static const QString weekdays = QStringLiteral("一二三四五六日");
+    TChnCal cal;
+    FillDayInfo(cal, ValueOfDate(date));
+    return QStringLiteral("%1 周%2 %3%4")
+        .arg(date.toString(QStringLiteral("yyyy-MM-dd")), weekdays.at(date.dayOfWeek() - 1),
+             QString::fromStdString(cal.CnMonthText), QString::fromStdString(cal.CnDayText));
+}
+
+bool TFindPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Escape) {
+        closePanel();
+        return true;
+    }
+    if (watched == m_edtFind) {
+        const int count = m_lstFound->count();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            // Enter before the list caught up with the typing searches first.
+            if (m_debounce.isActive()) {
+                m_debounce.stop();
+                startSearch();
+            }
+            if (m_searching) {
+                m_enterPending = true;
+                return true;
+            }
+            activate(std::max(m_lstFound->currentRow(), 0), Step::First);
+            return true;
+        }
+        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && count > 0) {
+            const int step = key->key() == Qt::Key_Down ? 1 : -1;
+            m_lstFound->setCurrentRow(std::clamp(m_lstFound->currentRow() + step, 0, count - 1));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFindPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect head(0, 0, width(), m_edtFind->y() - 2);
+    UiStyle::paintWash(p, head, UiStyle::Light, UiStyle::Blue);
+    p.setPen(UiStyle::Frame);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
