@@ -152,16 +152,17 @@ public:
     }
 
     // Posts a search; its result comes back to the panel in the panel's thread.
-    void search(TFindPanel *panel, quint64 generation, const QString &path, const QString &query)
+    void search(TFindPanel *panel, quint64 generation, const QString &path, quint64 epoch,
+                const QString &query)
     {
         m_latest = generation;
         QMetaObject::invokeMethod(
             &m_context,
-            [this, panel, generation, path, query] {
+            [this, panel, generation, path, epoch, query] {
                 // A newer query is queued already.
                 if (generation != m_latest) return;
                 TNoteSearch::Result result;
-                if (const std::optional<QString> error = ensureOpen(path))
+                if (const std::optional<QString> error = ensureOpen(path, epoch))
                     result.error = *error;
                 else
                     result = TNoteSearch(m_connection).find(query);
@@ -178,12 +179,13 @@ public:
 
 private:
     // On the worker thread only.
-    std::optional<QString> ensureOpen(const QString &path)
+    std::optional<QString> ensureOpen(const QString &path, quint64 epoch)
     {
-        if (path != m_path) {
+        if (path != m_path || epoch != m_epoch) {
             NotesConnection::close(m_connection);
             m_open = false;
             m_path = path;
+            m_epoch = epoch;
         }
         if (m_open) return std::nullopt;
         if (path.isEmpty()) return QStringLiteral("no database");
@@ -198,6 +200,7 @@ private:
     std::atomic<quint64> m_latest{0};
     const QString m_connection = QStringLiteral("find-") + QUuid::createUuid().toString();
     QString m_path;
+    quint64 m_epoch = 0;
     bool m_open = false;
 };
 
@@ -284,6 +287,7 @@ TFindPanel::~TFindPanel()
 void TFindPanel::setDatabase(const QString &path)
 {
     m_databasePath = localPathOf(path);
+    ++m_databaseEpoch;
 }
 
 void TFindPanel::open()
@@ -333,7 +337,7 @@ void TFindPanel::startSearch()
         return;
     }
     m_searching = true;
-    m_worker->search(this, generation, m_databasePath, query);
+    m_worker->search(this, generation, m_databasePath, m_databaseEpoch, query);
 }
 
 void TFindPanel::showResult(quint64 generation, const QStringList &words,
@@ -368,7 +372,7 @@ void TFindPanel::showResult(quint64 generation, const QStringList &words,
         // A search again after a save keeps the day the user is on.
         if (sameWords && hit.date == keep) current = m_lstFound->count() - 1;
     }
-    if (!sameWords) m_activeRow = -1;
+    if (!sameWords) m_activeDay = QDate();
     if (current >= 0) m_lstFound->setCurrentRow(current);
     emit resultsShown();
     if (m_enterPending) {
@@ -381,8 +385,8 @@ void TFindPanel::activate(int row, Step step)
 {
     if (row < 0 || row >= m_lstFound->count()) return;
     m_lstFound->setCurrentRow(row);
-    m_activeRow = row;
-    QTextEdit *box = m_open ? m_open(m_lstFound->item(row)->data(DayRole).toDate()) : nullptr;
+    m_activeDay = currentDay();
+    QTextEdit *box = m_open ? m_open(m_activeDay) : nullptr;
     if (!box) return;
     box->setFocus(Qt::OtherFocusReason);
     // Without a match (the note changed since the list was made) the cursor is still there.
@@ -393,7 +397,7 @@ void TFindPanel::findNext()
 {
     if (!isVisible() || m_lstFound->count() == 0) return;
     const int row = m_lstFound->currentRow();
-    if (row < 0 || row != m_activeRow) {
+    if (row < 0 || currentDay() != m_activeDay) {
         activate(std::max(row, 0), Step::First);
         return;
     }
@@ -409,7 +413,7 @@ void TFindPanel::findPrevious()
 {
     if (!isVisible() || m_lstFound->count() == 0) return;
     const int row = m_lstFound->currentRow();
-    if (row < 0 || row != m_activeRow) {
+    if (row < 0 || currentDay() != m_activeDay) {
         activate(std::max(row, 0), Step::Last);
         return;
     }

@@ -32,6 +32,8 @@ public:
     ~TFindPanel() override;
 
     // The notes database file (a path or an SQLite file URI); empty: nothing can be searched.
+    // The next search opens it afresh, also when the path is the same (a file put back from a
+    // backup is another file).
     void setDatabase(const QString &path);
     // Runs before each query, so that text typed but not yet written is saved first.
     void setBeforeSearch(std::function<void()> hook) { m_beforeSearch = std::move(hook); }
@@ -81,10 +83,11 @@ private:
     QTimer m_debounce;
     QStringList m_shownWords; // the words of the shown list
     QString m_databasePath;
+    quint64 m_databaseEpoch = 0;
     quint64 m_generation = 0;
     bool m_searching = false;    // a query is with the worker
     bool m_enterPending = false; // Enter came before the list of the typed text
-    int m_activeRow = -1;        // the row whose day was last opened
+    QDate m_activeDay;           // the day last opened from the list
 
     class Worker;
     std::unique_ptr<Worker> m_worker;

@@ -68,6 +68,9 @@ public:
     TWallpaperFlow &wallpaper() { return m_wallpaper; }
     TpwsetFrm *pwsetFrm() const { return m_pwsetFrm; }
     TFindPanel *findPanel() const { return m_findPanel; }
+    // Builds the calendar's month again with the marks of days with notes read afresh (after
+    // the notes changed other than through the boxes).
+    void refreshNoteMarks();
     // The calendar's DateTime.
     double selectedDateTime() const;
 
@@ -162,8 +165,6 @@ private:
     void placeFindPanel();
     QTextEdit *openFoundDay(const QDate &day);
     bool hasNote(const QDate &day);
-    // Builds the shown month again, with its marks read afresh.
-    void refreshNoteMarks();
 
     TNoteStore &m_store;
     Services &m_services;
