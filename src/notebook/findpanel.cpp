@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QThread>
@@ -275,6 +276,12 @@ TFindPanel::TFindPanel(DayOpener opener, QWidget *parent)
     m_debounce.setInterval(kDebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, &TFindPanel::startSearch);
     connect(m_edtFind, &QLineEdit::textChanged, this, [this] { m_debounce.start(); });
+    // Esc also closes the panel from a box that a found day was opened in; the shortcut
+    // exists only while the panel shows, so that nothing else loses the key.
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escape->setContext(Qt::WindowShortcut);
+    m_escape->setEnabled(false);
+    connect(m_escape, &QShortcut::activated, this, &TFindPanel::closePanel);
     hide();
 }
 
@@ -294,6 +301,7 @@ void TFindPanel::open()
 {
     show();
     raise();
+    m_escape->setEnabled(true);
     m_edtFind->setFocus(Qt::ShortcutFocusReason);
     m_edtFind->selectAll();
     if (!m_edtFind->text().isEmpty()) m_debounce.start(0);
@@ -303,6 +311,7 @@ void TFindPanel::closePanel()
 {
     m_debounce.stop();
     m_enterPending = false;
+    m_escape->setEnabled(false);
     hide();
     emit closed();
 }

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QShortcut;
 class QTextEdit;
 
 // The find panel of the notebook window: a search field edtFind, the count lblFindCount and
@@ -80,6 +81,7 @@ private:
     QLineEdit *m_edtFind = nullptr;
     QLabel *m_lblCount = nullptr;
     QListWidget *m_lstFound = nullptr;
+    QShortcut *m_escape = nullptr;
     QTimer m_debounce;
     QStringList m_shownWords; // the words of the shown list
     QString m_databasePath;

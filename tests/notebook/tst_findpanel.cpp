@@ -176,6 +176,11 @@ private slots:
         QCOMPARE(notes->value(u"select ContentBak from tb_NewKQ where YearMonthStr = '20261205'"_qs)
                      .toString(),
                  u"周末 Bank 聚会\r\n还要去X"_qs);
+
+        // Esc in the box closes the panel and leaves the text alone.
+        QTest::keyClick(frm->redt(6), Qt::Key_Escape);
+        QVERIFY(!frm->findPanel()->isVisible());
+        QCOMPARE(frm->redt(6)->toPlainText(), u"周末 Bank 聚会\n还要去X"_qs);
     }
 
     // F3 walks every match: within the day first, then the next day; Shift+F3 walks back.
