@@ -1,7 +1,8 @@
 // Shows the month control alone, for looking at it and for screenshots.
 //
 //   kqcaldemo [--date YYYY-MM-DD] [--background PICTURE] [--alpha N] [--stretch] [--center]
-//             [--weeknum] [--notitle] [--width W --height H] [--screenshot FILE.png [--zoom N]]
+//             [--weeknum] [--notitle] [--width W --height H] [--notes D,D...]
+//             [--screenshot FILE.png [--zoom N]]
 //
 // With --screenshot the window is shown, rendered into the PNG file and the program ends.
 
@@ -37,10 +38,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption widthOption(u"width"_qs, u"Control width."_qs, u"px"_qs);
     const QCommandLineOption heightOption(u"height"_qs, u"Control height."_qs, u"px"_qs);
     const QCommandLineOption zoomOption(u"zoom"_qs, u"Scale the screenshot by n."_qs, u"n"_qs);
+    const QCommandLineOption notesOption(
+        u"notes"_qs, u"Days of any month marked as having notes."_qs, u"days"_qs);
     const QCommandLineOption shotOption(u"screenshot"_qs, u"Write a PNG and exit."_qs, u"file"_qs);
     parser.addOptions({dateOption, pictureOption, alphaOption, stretchOption, centerOption,
                        weekNumOption, noTitleOption, widthOption, heightOption, zoomOption,
-                       shotOption});
+                       notesOption, shotOption});
     parser.process(app);
 
     TChnCalendar calendar;
@@ -63,6 +66,12 @@ int main(int argc, char *argv[])
         QTextStream(stdout) << DateOfValue(calendar.DateTime())->toString(Qt::ISODate) << ' '
                             << calendar.CnDate() << '\n';
     });
+    if (parser.isSet(notesOption)) {
+        QList<int> days;
+        for (const QString &day : parser.value(notesOption).split(u','))
+            days.append(day.toInt());
+        calendar.setNoteDays([days](const QDate &date) { return days.contains(date.day()); });
+    }
     // The first show sets the control to now; the chosen date follows.
     calendar.show();
     if (parser.isSet(weekNumOption)) {
