@@ -102,6 +102,10 @@ private slots:
                 frm->chnRili()->mapTo(frm.get(), QPoint(0, 0)).y() + frm->chnRili()->height());
         QVERIFY(panel->geometry().right() < frm->pnlRight()->x());
         QVERIFY(frm->rect().contains(panel->geometry()));
+        // A taller window gives the list the room.
+        const int height = panel->height();
+        frm->resize(frm->width(), frm->height() + 100);
+        QCOMPARE(panel->height(), height + 100);
 
         QTest::keyClick(field(), Qt::Key_Escape);
         QVERIFY(!panel->isVisible());
@@ -181,6 +185,22 @@ private slots:
         QTest::keyClick(frm->redt(6), Qt::Key_Escape);
         QVERIFY(!frm->findPanel()->isVisible());
         QCOMPARE(frm->redt(6)->toPlainText(), u"周末 Bank 聚会\n还要去X"_qs);
+    }
+
+    void arrowKeysChooseTheRow()
+    {
+        frm->findPanel()->open();
+        type(field(), u"银行"_qs);
+        QTRY_COMPARE(list()->count(), 3);
+        QTest::keyClick(field(), Qt::Key_Up); // stays on the first row
+        QTest::keyClick(field(), Qt::Key_Down);
+        QTest::keyClick(field(), Qt::Key_Down);
+        QTest::keyClick(field(), Qt::Key_Down); // stays on the last row
+        QCOMPARE(list()->currentRow(), 2);
+        QTest::keyClick(field(), Qt::Key_Return);
+        QCOMPARE(shownDay(), QDate(2026, 11, 14));
+        QCOMPARE(QApplication::focusWidget(), frm->redt(6));
+        QCOMPARE(frm->redt(6)->textCursor().selectedText(), u"银行"_qs);
     }
 
     // F3 walks every match: within the day first, then the next day; Shift+F3 walks back.
