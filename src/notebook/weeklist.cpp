@@ -4,18 +4,9 @@
 
 TWeekList WeekList{};
 
-namespace
-{
-// The date part of a value; values that name no date give the epoch rather than a null date.
-QDate dateOf(double value)
-{
-    return DateOfValue(value).value_or(QDate(1899, 12, 30));
-}
-} // namespace
-
 QString DateKeyOf(double value)
 {
-    const QDate date = dateOf(value);
+    const QDate date = DateOfValueOrEpoch(value);
     // QDate's own format pads years below 1000 only to their digits; the key needs four.
     return QStringLiteral("%1%2%3")
         .arg(date.year(), 4, 10, QLatin1Char('0'))
@@ -25,7 +16,7 @@ QString DateKeyOf(double value)
 
 void BuildWeek(TWeekList &week, double d)
 {
-    const int w = dateOf(d).dayOfWeek(); // ISO: 1 = Monday ... 7 = Sunday
+    const int w = DateOfValueOrEpoch(d).dayOfWeek(); // ISO: 1 = Monday ... 7 = Sunday
     for (int i = 0; i < 7; ++i) {
         TWeekConList &entry = week[i];
         entry.DayNo = i + 1;

@@ -100,6 +100,21 @@ TNoteBackup::Result stage(const QString &databasePath, const QString &backupPath
     return result;
 }
 
+// Puts the staged copy in the database's place; the result names the backup it came from.
+TNoteBackup::Result publish(const QString &staged, const QString &databasePath,
+                            const QString &backupPath)
+{
+    TNoteBackup::Result result;
+    if (!replaceFile(staged, databasePath)) {
+        QFile::remove(staged);
+        result.error = QStringLiteral("cannot replace %1").arg(databasePath);
+        return result;
+    }
+    result.ok = true;
+    result.path = backupPath;
+    return result;
+}
+
 } // namespace
 
 QString TNoteBackup::folderOf(const QString &databasePath)
@@ -289,15 +304,7 @@ TNoteBackup::Result TNoteBackup::restore(const QString &databasePath, const QStr
     // The log of the old file would be replayed into the new one.
     QFile::remove(databasePath + QStringLiteral("-wal"));
     QFile::remove(databasePath + QStringLiteral("-shm"));
-    Result result;
-    if (!replaceFile(staged.path, databasePath)) {
-        QFile::remove(staged.path);
-        result.error = QStringLiteral("cannot replace %1").arg(databasePath);
-        return result;
-    }
-    result.ok = true;
-    result.path = backupPath;
-    return result;
+    return publish(staged.path, databasePath, backupPath);
 }
 
 TNoteBackup::Result TNoteBackup::restoreDamaged(const QString &databasePath,
@@ -317,14 +324,7 @@ TNoteBackup::Result TNoteBackup::restoreDamaged(const QString &databasePath,
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
         if (QFileInfo::exists(databasePath + suffix))
             QFile::rename(databasePath + suffix, damaged + suffix);
-    if (!replaceFile(staged.path, databasePath)) {
-        QFile::remove(staged.path);
-        result.error = QStringLiteral("cannot replace %1").arg(databasePath);
-        return result;
-    }
-    result.ok = true;
-    result.path = backupPath;
-    return result;
+    return publish(staged.path, databasePath, backupPath);
 }
 
 std::optional<TNoteBackup::Info> TNoteBackup::newestUsable(const QString &folder)

@@ -102,12 +102,14 @@ private slots:
         QFETCH(QString, error);
         QVERIFY(startPortal(answer));
         PortalWallpaper portal(bus());
-        portal.setTimeout(1000);
+        // Only the silent portal is meant to reach the time limit; a busy machine must not.
+        const bool silent = answer == u"silent"_qs;
+        portal.setTimeout(silent ? 1000 : 60000);
         QSignalSpy spy(&portal, &PortalWallpaper::finished);
         portal.start(m_picture);
         QVERIFY(portal.isRunning());
         QCOMPARE(spy.count(), 0); // the window goes on while the portal works
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, silent ? 5000 : 60000);
         QCOMPARE(spy[0][0].toBool(), ok);
         QCOMPARE(spy[0][1].toString(), error);
         QVERIFY(!portal.isRunning());

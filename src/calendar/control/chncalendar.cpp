@@ -481,7 +481,7 @@ void TChnCalendar::RebuildBackground()
             }
         }
 
-        const QDate date = DateOfValue(FDateTime).value_or(QDate(1899, 12, 30));
+        const QDate date = DateOfValueOrEpoch(FDateTime);
         FBackYearMonth = QPoint(date.year(), date.month());
         if (FShowBackYearMonth) {
             const QRect grid = FGrid->geometry();

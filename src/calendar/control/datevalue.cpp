@@ -24,6 +24,12 @@ std::optional<QDate> DateOfValue(double value)
     return date;
 }
 
+QDate DateOfValueOrEpoch(double value)
+{
+    return DateOfValue(value).value_or(
+        QDate(daycount::ValueEpoch.year, daycount::ValueEpoch.month, daycount::ValueEpoch.day));
+}
+
 double ValueOfDate(const QDate &date)
 {
     if (!date.isValid()) return 0; // as QDate::daysTo answers for an invalid date

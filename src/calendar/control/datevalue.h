@@ -11,6 +11,9 @@
 // The calendar date of a value, time of day ignored (floor); nullopt for NaN, infinities and
 // values beyond any calendar date.
 std::optional<QDate> DateOfValue(double value);
+// The same, with the epoch standing in for a value that names no date, where a caller needs a
+// date whatever it is given.
+QDate DateOfValueOrEpoch(double value);
 // Midnight of a valid date.
 double ValueOfDate(const QDate &date);
 double ValueOfDateTime(const QDateTime &dateTime);
