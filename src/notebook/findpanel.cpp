@@ -145,11 +145,21 @@ public:
     }
     ~Worker()
     {
-        QMetaObject::invokeMethod(
-            &m_context, [this] { NotesConnection::close(m_connection); },
-            Qt::BlockingQueuedConnection);
+        release();
         m_thread.quit();
         m_thread.wait();
+    }
+
+    // Returns once the connection is closed; a search running now finishes first.
+    void release()
+    {
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+                NotesConnection::close(m_connection);
+                m_open = false;
+            },
+            Qt::BlockingQueuedConnection);
     }
 
     // Posts a search; its result comes back to the panel in the panel's thread.
@@ -295,6 +305,11 @@ void TFindPanel::setDatabase(const QString &path)
 {
     m_databasePath = localPathOf(path);
     ++m_databaseEpoch;
+}
+
+void TFindPanel::releaseDatabase()
+{
+    m_worker->release();
 }
 
 void TFindPanel::open()

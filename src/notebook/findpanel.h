@@ -36,6 +36,9 @@ public:
     // The next search opens it afresh, also when the path is the same (a file put back from a
     // backup is another file).
     void setDatabase(const QString &path);
+    // Closes the search connection now (it stays open between searches), as a restore that
+    // replaces the file needs; the next search opens the file afresh.
+    void releaseDatabase();
     // Runs before each query, so that text typed but not yet written is saved first.
     void setBeforeSearch(std::function<void()> hook) { m_beforeSearch = std::move(hook); }
 

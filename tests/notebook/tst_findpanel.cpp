@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QTest>
 #include <QTextCursor>
 
@@ -250,6 +252,24 @@ private slots:
         frm->redt(2)->selectAll();
         QTest::keyClick(frm->redt(2), Qt::Key_Delete);
         QTRY_COMPARE(countLabel()->text(), u"没有找到"_qs);
+    }
+
+    // The search connection stays open between searches; a restore must be able to close it.
+    void releaseClosesTheSearchConnection()
+    {
+        const auto searchConnections = [] {
+            return QSqlDatabase::connectionNames().filter(QRegularExpression(u"^find-"_qs)).size();
+        };
+        frm->findPanel()->open();
+        type(field(), u"银行"_qs);
+        QTRY_COMPARE(list()->count(), 3);
+        QCOMPARE(searchConnections(), 1);
+        frm->findPanel()->releaseDatabase();
+        QCOMPARE(searchConnections(), 0);
+        // The next search opens the file again.
+        type(field(), u" alpha"_qs);
+        QTRY_COMPARE(countLabel()->text(), u"找到 1 天"_qs);
+        QCOMPARE(searchConnections(), 1);
     }
 
     void databaseThatCannotBeOpened()
