@@ -17,6 +17,7 @@ class TNoteStore
 public:
     explicit TNoteStore(QString connectionName);
     virtual ~TNoteStore();
+    QString connectionName() const { return m_connection; }
     TNoteStore(const TNoteStore &) = delete;
     TNoteStore &operator=(const TNoteStore &) = delete;
 
