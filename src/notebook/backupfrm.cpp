@@ -1,5 +1,6 @@
 #include "backupfrm.h"
 
+#include "notestore.h"
 #include "services.h"
 
 #include <QApplication>
@@ -90,7 +91,8 @@ void TBackupFrm::btnBackupNowClick()
     if (result.ok)
         showStatus(QStringLiteral("已备份：") + QFileInfo(result.path).fileName(), false);
     else
-        showStatus(QStringLiteral("备份失败：") + result.error, true);
+        showStatus(QStringLiteral("备份失败：") + BackupErrorReason(result.error, m_databasePath),
+                   true);
     refresh();
 }
 
@@ -118,6 +120,17 @@ void TBackupFrm::btnRestoreClick()
     if (result.ok)
         showStatus(QStringLiteral("已从 %1 的备份恢复。").arg(timeText(backup.time)), false);
     else
-        showStatus(QStringLiteral("恢复失败：") + result.error, true);
+        showStatus(QStringLiteral("恢复失败：") + BackupErrorReason(result.error, m_databasePath),
+                   true);
     refresh();
+}
+
+QString BackupErrorReason(const QString &error, const QString &databasePath)
+{
+    const QFileInfo folder(TNoteBackup::folderOf(databasePath));
+    const QFileInfo dataFolder(folder.absolutePath());
+    if (folder.isDir() ? !folder.isWritable() : !dataFolder.isWritable())
+        return QStringLiteral("备份文件夹不能写入");
+    if (error.startsWith(QLatin1String("missing:"))) return QStringLiteral("找不到记事数据库");
+    return StoreErrorReason(error, dataFolder.filePath());
 }

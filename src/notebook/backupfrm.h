@@ -41,3 +41,6 @@ private:
     QPushButton *m_restore = nullptr;
     QList<TNoteBackup::Info> m_backups;
 };
+
+// A short Chinese reason for a failed backup or restore of the database at `databasePath`.
+QString BackupErrorReason(const QString &error, const QString &databasePath);

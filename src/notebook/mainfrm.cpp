@@ -964,10 +964,12 @@ void TMainFrm::startAutoBackup()
                     if (result.ok)
                         m_backupNotice.clear();
                     else if (m_backupNotice.isEmpty())
-                        m_backupNotice = QStringLiteral("自动备份失败：") + result.error +
-                                         QStringLiteral("。稍后再试。");
+                        m_backupNotice = QStringLiteral("自动备份失败：") +
+                                         BackupErrorReason(result.error, databaseAccess().path) +
+                                         QStringLiteral("，稍后再试。");
                     else
                         return;
+                    m_backupDetail = result.error;
                     updateStoreNotice();
                 });
         m_autoBackup->startTimer();
@@ -1266,7 +1268,10 @@ void TMainFrm::updateStoreNotice()
                        .arg(kMaxNoteBytes / (1024 * 1024))
                        .arg(kMaxParagraphChars);
     }
-    if (!m_backupNotice.isEmpty()) lines << m_backupNotice;
+    if (!m_backupNotice.isEmpty()) {
+        lines << m_backupNotice;
+        details << m_backupDetail;
+    }
     if (lines.isEmpty() && !m_holidayNotice.isEmpty()) lines << m_holidayNotice;
     m_lblStoreNotice->setText(lines.join(QLatin1Char('\n')));
     m_lblStoreNotice->setToolTip(details.join(QLatin1Char('\n')));

@@ -239,6 +239,7 @@ private:
     QString m_saveError;
     QString m_holidayNotice; // bad lines of the user's holiday file, told once
     QString m_backupNotice;  // the last automatic backup failed
+    QString m_backupDetail;
     DatabaseAccess m_database;
     TAutoBackup *m_autoBackup = nullptr;
     std::array<bool, 6> m_refused{};
