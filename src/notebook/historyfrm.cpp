@@ -1,6 +1,7 @@
 #include "historyfrm.h"
 
 #include "notebox.h"
+#include "uistyle.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -24,13 +25,18 @@ THistoryFrm::THistoryFrm(Services &services, QWidget *owner)
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lstVersions"));
-    m_list->setGeometry(12, 44, 262, 304);
+    m_list->setGeometry(12, 44, 282, 304);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
     connect(m_list, &QListWidget::currentRowChanged, this, &THistoryFrm::lstVersionsChange);
 
     m_preview = new TNoteBox(this);
     m_preview->setObjectName(QStringLiteral("redtPreview"));
-    m_preview->setGeometry(284, 44, 344, 304);
+    m_preview->setGeometry(304, 44, 324, 304);
     m_preview->setReadOnly(true);
+    m_preview->setFrameShape(QFrame::Box);
+    m_preview->setStyleSheet(
+        QStringLiteral("TNoteBox { border: 1px solid %1; }").arg(UiStyle::Frame.name()));
 
     m_empty = new QLabel(QStringLiteral("这一天的记事还没有历史版本。"), this);
     m_empty->setObjectName(QStringLiteral("lblEmpty"));
@@ -62,6 +68,8 @@ void THistoryFrm::setVersions(const QString &dayCaption, QList<TNoteVersions::Ve
         m_list->clear();
         for (const TNoteVersions::Version &version : m_versions)
             m_list->addItem(rowText(version));
+        for (int i = 0; i < m_list->count(); ++i)
+            m_list->item(i)->setToolTip(m_versions[i].firstLine());
     }
     m_empty->setVisible(m_versions.isEmpty());
     m_list->setCurrentRow(m_versions.isEmpty() ? -1 : 0);
