@@ -5,12 +5,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace
 {
@@ -84,10 +88,22 @@ void TBackupFrm::showStatus(const QString &text, bool error)
 
 void TBackupFrm::btnBackupNowClick()
 {
-    // A copy of a large notebook takes a moment; the window waits for it.
+    // A copy of a large notebook takes a while: it runs on a thread of its own while the
+    // window, greyed out, keeps painting.
+    showStatus(QStringLiteral("正在备份……"), false);
+    setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TNoteBackup::Result result = TNoteBackup::make(m_databasePath, m_services.now());
+    TNoteBackup::Result result;
+    const QDateTime now = m_services.now();
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { result = TNoteBackup::make(m_databasePath, now); }));
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
     QApplication::restoreOverrideCursor();
+    setEnabled(true);
     if (result.ok)
         showStatus(QStringLiteral("已备份：") + QFileInfo(result.path).fileName(), false);
     else
