@@ -179,6 +179,36 @@ BENCHMARK(BM_SaveWeekNotes_Full)
     ->Iterations(2000)
     ->Unit(benchmark::kMillisecond);
 
+// The same keystrokes with the change events blocked: the insertion and layout alone, which
+// the saves above include.
+void BM_TypeWithoutSave(benchmark::State &state)
+{
+    SaveFixture fixture(int(state.range(0)), "FULL");
+    if (!fixture.frm) {
+        state.SkipWithError("the notebook did not start");
+        return;
+    }
+    std::vector<double> ms;
+    int i = 0;
+    for (auto _ : state) {
+        TNoteBox *box = fixture.frm->redt(i % 6 + 1);
+        const QSignalBlocker quiet(box);
+        const auto start = std::chrono::steady_clock::now();
+        QTextCursor(box->document()).insertText(QStringLiteral("字"));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1000);
+        ++i;
+    }
+    reportPercentiles(state, ms);
+}
+BENCHMARK(BM_TypeWithoutSave)
+    ->Arg(2048)
+    ->Arg(51200)
+    ->UseManualTime()
+    ->Iterations(2000)
+    ->Unit(benchmark::kMillisecond);
+
 // A week of six long notes of about 250 KB of RTF each: 30,000 formatting runs, either all in
 // one paragraph or in paragraphs of 40 runs. Measured from the week's load to the boxes laid
 // out and painted.
