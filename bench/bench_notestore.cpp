@@ -116,7 +116,8 @@ void reportPercentiles(benchmark::State &state, std::vector<double> &ms)
     state.counters["max_ms"] = ms.back();
 }
 
-// One SaveWeekNotes of a week whose rows exist: six RTF captures, six selects and updates.
+// One keystroke's save of a week whose rows exist: the changed box's RTF capture, its select
+// and update.
 void saveWeek(benchmark::State &state, const char *synchronous)
 {
     SaveFixture fixture(int(state.range(0)), synchronous);
@@ -128,13 +129,11 @@ void saveWeek(benchmark::State &state, const char *synchronous)
     int i = 0;
     for (auto _ : state) {
         // A keystroke's worth of change, so that every save writes new content.
+        // The box's change event runs the save, as typing does; the insertion itself is timed
+        // with it.
         TNoteBox *box = fixture.frm->redt(i % 6 + 1);
-        {
-            const QSignalBlocker quiet(box); // its own change event would save once more
-            QTextCursor(box->document()).insertText(QStringLiteral("字"));
-        }
         const auto start = std::chrono::steady_clock::now();
-        fixture.frm->SaveWeekNotes();
+        QTextCursor(box->document()).insertText(QStringLiteral("字"));
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         ms.push_back(took.count() * 1000);
@@ -174,6 +173,36 @@ BENCHMARK(BM_SaveWeekNotes_Normal)
     ->Iterations(2000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWeekNotes_Full)
+    ->Arg(2048)
+    ->Arg(51200)
+    ->UseManualTime()
+    ->Iterations(2000)
+    ->Unit(benchmark::kMillisecond);
+
+// The same keystrokes with the change events blocked: the insertion and layout alone, which
+// the saves above include.
+void BM_TypeWithoutSave(benchmark::State &state)
+{
+    SaveFixture fixture(int(state.range(0)), "FULL");
+    if (!fixture.frm) {
+        state.SkipWithError("the notebook did not start");
+        return;
+    }
+    std::vector<double> ms;
+    int i = 0;
+    for (auto _ : state) {
+        TNoteBox *box = fixture.frm->redt(i % 6 + 1);
+        const QSignalBlocker quiet(box);
+        const auto start = std::chrono::steady_clock::now();
+        QTextCursor(box->document()).insertText(QStringLiteral("字"));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1000);
+        ++i;
+    }
+    reportPercentiles(state, ms);
+}
+BENCHMARK(BM_TypeWithoutSave)
     ->Arg(2048)
     ->Arg(51200)
     ->UseManualTime()

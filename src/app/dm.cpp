@@ -123,17 +123,28 @@ std::optional<QString> TDM::connect()
     return std::nullopt;
 }
 
-bool TDM::OpenDatabase()
+bool TDM::tryOpen()
 {
     m_error.clear();
     if (std::optional<QString> problem = connect()) {
         m_error = *problem;
-        if (QSqlDatabase::contains(m_connection)) {
-            QSqlDatabase::database(m_connection, false).close();
-            QSqlDatabase::removeDatabase(m_connection);
-        }
-        m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
+        close();
         return false;
     }
     return true;
+}
+
+bool TDM::OpenDatabase()
+{
+    if (tryOpen()) return true;
+    m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
+    return false;
+}
+
+void TDM::close()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
 }

@@ -19,6 +19,10 @@ public:
     // false. The program never creates the file or the table, and a file that fails the checks
     // is left exactly as it was.
     bool OpenDatabase();
+    // OpenDatabase without the message: the caller decides what the user is told.
+    bool tryOpen();
+    // Lets go of the file (a restore replaces it); OpenDatabase takes it up again.
+    void close();
 
     QString connectionName() const { return m_connection; }
     bool isOpen() const;

@@ -4,6 +4,7 @@
 #include "fontsubstitutions.h"
 #include "kqresources.h"
 #include "mainfrm.h"
+#include "notebackup.h"
 #include "notestore.h"
 #include "programfolder.h"
 #include "systemservices.h"
@@ -16,6 +17,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTranslator>
 
 TNotebookApp::TNotebookApp()
@@ -103,7 +106,10 @@ TNotebookApp::Outcome TNotebookApp::start()
 
     // The data module first: without the notes database there is nothing to show.
     m_dm = std::make_unique<TDM>(m_services);
-    if (!m_dm->OpenDatabase()) return Outcome::DatabaseFailed;
+    if (!m_dm->tryOpen() && !restoreDamagedDatabase()) {
+        m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
+        return Outcome::DatabaseFailed;
+    }
     m_store = std::make_unique<TNoteStore>(m_dm->connectionName());
     // Versions and backups are dated by the same clock as the windows.
     m_store->setClock([&services = m_services] { return services.now(); });
@@ -116,5 +122,37 @@ TNotebookApp::Outcome TNotebookApp::start()
         return Outcome::Refused;
     }
     m_mainFrm->CreateSecondaryWindows();
+    TDM *dm = m_dm.get();
+    m_mainFrm->setDatabaseAccess(
+        {TDM::databasePath(), [dm] { dm->close(); }, [dm] { return dm->OpenDatabase(); }});
+    m_mainFrm->startAutoBackup();
     return Outcome::Running;
+}
+
+bool TNotebookApp::restoreDamagedDatabase()
+{
+    const QString path = TDM::databasePath();
+    // A missing file is not damage: the program never makes the database, and a backup put in
+    // its place could hide a wrong data folder.
+    if (!QFileInfo::exists(path)) return false;
+    const std::optional<TNoteBackup::Info> backup =
+        TNoteBackup::newestUsable(TNoteBackup::folderOf(path));
+    if (!backup) return false;
+    QMessageBox box(QMessageBox::NoIcon, Services::appTitle(),
+                    QStringLiteral("笔记数据库已损坏。是否从 %1 的备份恢复？")
+                        .arg(backup->time.toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setObjectName(QStringLiteral("damagedQuestion"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    box.setDefaultButton(QMessageBox::Yes);
+    m_services.runModal(box);
+    if (box.clickedButton() != box.button(QMessageBox::Yes)) return false;
+    const TNoteBackup::Result restored =
+        TNoteBackup::restoreDamaged(path, backup->path, m_services.now());
+    if (!restored.ok) {
+        qWarning("kqnotebook: restore failed: %s", qPrintable(restored.error));
+        return false;
+    }
+    return m_dm->tryOpen();
 }

@@ -43,6 +43,9 @@ public:
     static QString lockFilePath();
 
 private:
+    // The database did not open: offers the newest usable backup. True when it was restored
+    // and now opens.
+    bool restoreDamagedDatabase();
     // Declared in creation order, so that they are released in reverse.
     std::unique_ptr<Services> m_ownServices;
     Services &m_services;

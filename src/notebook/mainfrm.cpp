@@ -1,13 +1,17 @@
 #include "mainfrm.h"
 
+#include "autobackup.h"
+#include "backupfrm.h"
 #include "chncalendar.h"
 #include "editcommands.h"
 #include "findpanel.h"
 #include "formsize.h"
+#include "historyfrm.h"
 #include "holidayfile.h"
 #include "kqresources.h"
 #include "loginlock.h"
 #include "notesearch.h"
+#include "noteversions.h"
 #include "picturebutton.h"
 #include "programfolder.h"
 #include "services.h"
@@ -40,6 +44,7 @@
 #include <QSqlDatabase>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QWindow>
 
@@ -329,6 +334,8 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     for (int i = 0; i < 6; ++i) {
         auto *box = new TNoteBox(m_pnlRight);
         box->setObjectName(QStringLiteral("redt%1").arg(i + 1));
+        // Before the save it triggers: the box's stored form must be taken anew.
+        connect(box, &QTextEdit::textChanged, this, [this, i] { m_captured[i].reset(); });
         connect(box, &QTextEdit::textChanged, this, &TMainFrm::redt1Exit);
         connect(box, &TNoteBox::exited, this, &TMainFrm::redt1Exit);
         m_redt[i] = box;
@@ -419,6 +426,7 @@ void TMainFrm::createOptionsMenu()
     connect(marks, &QAction::triggered, this, &TMainFrm::N_WorkdayMarksClick);
     separator("N8");
     item("N7", QStringLiteral("登陆密码"), &TMainFrm::N7Click);
+    item("N_Backup", QStringLiteral("备份与恢复"), &TMainFrm::N_BackupClick);
     item("N_help", QStringLiteral("帮助说明"), &TMainFrm::N_helpClick);
     item("N_Submit", QStringLiteral("意见反馈"), &TMainFrm::N_SubmitClick);
     separator("N4");
@@ -477,7 +485,12 @@ void TMainFrm::createEditingTools()
 {
     // The tool row (imgFont, btnGou, btnX, imgDate, imgRedColor, btnClearRdt) and the boxes'
     // menu pmDeskTopMonCal; owned by the window.
-    new TEditCommands(this, m_pnlRight, m_services);
+    auto *commands = new TEditCommands(this, m_pnlRight, m_services);
+    QMenu *menu = commands->pmDeskTopMonCal();
+    menu->addSeparator()->setObjectName(QStringLiteral("N_HistorySeparator"));
+    QAction *history = menu->addAction(QStringLiteral("历史版本"));
+    history->setObjectName(QStringLiteral("N_History"));
+    connect(history, &QAction::triggered, this, &TMainFrm::N_HistoryClick);
 }
 
 bool TMainFrm::FormCreate()
@@ -939,6 +952,105 @@ void TMainFrm::N7Click()
     m_pwsetFrm->ShowModal();
 }
 
+void TMainFrm::N_BackupClick()
+{
+    // Typing not yet written would otherwise be lost to a restore or missing from a backup.
+    if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
+    TBackupFrm window(m_services, this, databaseAccess().path,
+                      [this](const QString &backup) { return restoreBackup(backup); });
+    window.ShowModal();
+}
+
+void TMainFrm::N_HistoryClick()
+{
+    const auto *commands = findChild<TEditCommands *>();
+    TNoteBox *box = commands ? commands->targetBox() : nullptr;
+    const auto found = std::find(m_redt.begin(), m_redt.end(), box);
+    if (!box || found == m_redt.end()) return;
+    const int slot = int(found - m_redt.begin());
+    if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
+    QString error;
+    const auto versions = TNoteVersions::list(
+        QSqlDatabase::database(m_store.connectionName(), false), WeekList[slot].DateKey, &error);
+    if (!versions) {
+        m_services.message(
+            this, QStringLiteral("无法读取历史版本：") +
+                      StoreErrorReason(error, ProgramFolder::path(QStringLiteral("Data"))));
+        return;
+    }
+    const QDate day = QDate::fromString(WeekList[slot].DateKey, QStringLiteral("yyyyMMdd"));
+    THistoryFrm window(m_services, this);
+    window.setVersions(day.toString(QStringLiteral("yyyy年M月d日")), *versions, !box->isReadOnly());
+    if (window.ShowModal() != QDialog::Accepted || !window.chosen()) return;
+    restoreVersion(slot + 1, window.chosen()->content);
+}
+
+void TMainFrm::restoreVersion(int n, const QByteArray &content)
+{
+    TNoteBox *box = redt(n);
+    if (box->isReadOnly()) return;
+    m_store.startSession(WeekList[n - 1].DateKey);
+    const std::unique_ptr<QTextDocument> doc = box->readDocument(content);
+    // One edit block: the box's own undo takes the whole restore back.
+    QTextCursor cursor(box->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertFragment(QTextDocumentFragment(doc.get()));
+    cursor.endEditBlock();
+}
+
+TMainFrm::DatabaseAccess TMainFrm::databaseAccess() const
+{
+    DatabaseAccess access = m_database;
+    if (access.path.isEmpty())
+        access.path = ProgramFolder::path(QStringLiteral("Data\\UserData.db"));
+    const QString name = m_store.connectionName();
+    if (!access.close) access.close = [name] { QSqlDatabase::database(name, false).close(); };
+    if (!access.open) access.open = [name] { return QSqlDatabase::database(name, false).open(); };
+    return access;
+}
+
+TNoteBackup::Result TMainFrm::restoreBackup(const QString &backupPath)
+{
+    if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
+    const DatabaseAccess access = databaseAccess();
+    // A restore replaces the file: no connection may stay open on it, the search's included.
+    if (m_findPanel) m_findPanel->releaseDatabase();
+    access.close();
+    const TNoteBackup::Result result =
+        TNoteBackup::restore(access.path, backupPath, m_services.now());
+    const bool reopened = access.open();
+    LoadWeekNotes(m_shownDate);
+    MarkSelectedDay(m_shownDate);
+    refreshNoteMarks();
+    if (result.ok && !reopened)
+        return {false, result.path, QStringLiteral("恢复后的数据库无法打开")};
+    return result;
+}
+
+void TMainFrm::startAutoBackup()
+{
+    if (!m_autoBackup) {
+        m_autoBackup = new TAutoBackup(m_services, databaseAccess().path, this);
+        connect(m_autoBackup, &TAutoBackup::finished, this,
+                [this](const TNoteBackup::Result &result) {
+                    // Told once: a failure that repeats does not come back after being read.
+                    if (result.ok)
+                        m_backupNotice.clear();
+                    else if (m_backupNotice.isEmpty())
+                        m_backupNotice = QStringLiteral("自动备份失败：") +
+                                         BackupErrorReason(result.error, databaseAccess().path) +
+                                         QStringLiteral("，稍后再试。");
+                    else
+                        return;
+                    m_backupDetail = result.error;
+                    updateStoreNotice();
+                });
+        m_autoBackup->startTimer();
+    }
+    m_autoBackup->check();
+}
+
 void TMainFrm::N_helpClick()
 {
     QDesktopServices::openUrl(WebLinks::helpUrl());
@@ -1173,6 +1285,8 @@ void TMainFrm::LoadWeekNotes(double date)
     for (int i = 0; i < 6; ++i)
         m_blank[i] = TNoteSearch::isBlank(m_redt[i]->toPlainText());
     m_loadError = failure;
+    for (auto &captured : m_captured)
+        captured.reset();
     // A failure of the week before is no longer the boxes' concern.
     m_saveError.clear();
     updateStoreNotice();
@@ -1185,9 +1299,13 @@ void TMainFrm::SaveWeekNotes()
     std::array<TNoteStore::Slot, 6> notes;
     for (int j = 0; j < 6; ++j) {
         notes[j].key = WeekList[j].DateKey;
-        notes[j].content = m_redt[j]->saveDocument();
-        notes[j].plainText = m_redt[j]->plainTextCrLf();
         notes[j].keep = m_refused[j];
+        // Encoding a long note costs milliseconds; a box unchanged since its last capture
+        // gives the same bytes, which the store then finds equal to what it holds.
+        if (!m_captured[j])
+            m_captured[j] = Captured{m_redt[j]->saveDocument(), m_redt[j]->plainTextCrLf()};
+        notes[j].content = m_captured[j]->content;
+        notes[j].plainText = m_captured[j]->plainText;
     }
     const std::array<QString, 6> errors = m_store.saveWeek(notes);
     m_saveError.clear();
@@ -1234,6 +1352,10 @@ void TMainFrm::updateStoreNotice()
         details << QStringLiteral("一条记事最多 %1 MB，一段最多 %2 字。")
                        .arg(kMaxNoteBytes / (1024 * 1024))
                        .arg(kMaxParagraphChars);
+    }
+    if (!m_backupNotice.isEmpty()) {
+        lines << m_backupNotice;
+        details << m_backupDetail;
     }
     if (lines.isEmpty() && !m_holidayNotice.isEmpty()) lines << m_holidayNotice;
     m_lblStoreNotice->setText(lines.join(QLatin1Char('\n')));

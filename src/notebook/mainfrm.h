@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notebackup.h"
 #include "notebox.h"
 #include "notestore.h"
 #include "wallpaperflow.h"
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -18,6 +20,7 @@ class QMenu;
 class QPushButton;
 class QSpinBox;
 class Services;
+class TAutoBackup;
 class TChnCalendar;
 class TFindPanel;
 class QTextEdit;
@@ -93,6 +96,24 @@ public:
     // n = 1 ... 6: the box's note was refused at the last load.
     bool noteRefused(int n) const { return m_refused.at(n - 1); }
 
+    // The notes database file and how to let go of it and take it up again around a restore.
+    // Unset: the store's connection is closed and opened as it is.
+    struct DatabaseAccess {
+        QString path;
+        std::function<void()> close;
+        std::function<bool()> open;
+    };
+    void setDatabaseAccess(DatabaseAccess access) { m_database = std::move(access); }
+    // Puts a backup in place of the notes database (the current one is kept as a backup of its
+    // own) and reloads the week.
+    TNoteBackup::Result restoreBackup(const QString &backupPath);
+    // The daily backup: a check now, then every hour.
+    void startAutoBackup();
+    TAutoBackup *autoBackup() const { return m_autoBackup; }
+    // n = 1 ... 6: puts a version's RTF into the box as one edit, saved as typing is; the text
+    // it replaces is kept as a version.
+    void restoreVersion(int n, const QByteArray &content);
+
 public slots:
     // The save trigger of all six boxes: their change and focus-leave events.
     void redt1Exit();
@@ -119,6 +140,9 @@ public slots:
     void N_BgTransparentClick();
     void N_WorkdayMarksClick(bool checked);
     void N7Click();
+    void N_BackupClick();
+    // The boxes' menu: the versions of the focused box's day.
+    void N_HistoryClick();
     void N_helpClick();
     void N_SubmitClick();
     void N_ExitPrjClick();
@@ -158,6 +182,8 @@ private:
     void keepDesignedBounds();
     void applyBounds();
     void endApplication();
+    // m_database with what is unset filled in.
+    DatabaseAccess databaseAccess() const;
     // The apply button shows a running apply: busy and deaf to clicks.
     void showApplyRunning(bool running);
     // The find panel, Ctrl+F and F3, and the calendar's marks of days with notes.
@@ -231,7 +257,18 @@ private:
     QString m_loadError;
     QString m_saveError;
     QString m_holidayNotice; // bad lines of the user's holiday file, told once
+    QString m_backupNotice;  // the last automatic backup failed
+    QString m_backupDetail;
+    DatabaseAccess m_database;
+    TAutoBackup *m_autoBackup = nullptr;
     std::array<bool, 6> m_refused{};
+    // Each box's stored form as last taken for a save; reset by every change of the box and
+    // by a load.
+    struct Captured {
+        QByteArray content;
+        QString plainText;
+    };
+    std::array<std::optional<Captured>, 6> m_captured;
     std::array<qsizetype, 6> m_refusedSize{};
     // The calendar's date of the week in the boxes, and the date it moved to while a switch
     // waits for the question.

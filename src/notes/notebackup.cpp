@@ -229,8 +229,10 @@ QList<int> TNoteBackup::keptByRotation(const QList<QDateTime> &newestFirst)
         const qint64 week = (day - (d.dayOfWeek() - 1)); // Monday of the week
         const qint64 month = qint64(d.year()) * 12 + d.month();
         bool keep = false;
-        // A bucket is filled by its newest copy; only the latest buckets count.
-        if (!days.contains(day) && days.size() < kDaily) {
+        // A bucket is filled by its newest copy; only the latest buckets count. The latest
+        // days keep every copy: one made by hand, or before a restore, must not delete that
+        // day's earlier copy, which may be the only one from before a mistake.
+        if (days.contains(day) || days.size() < kDaily) {
             days.insert(day);
             keep = true;
         }

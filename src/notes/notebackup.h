@@ -38,8 +38,9 @@ public:
     // empty.
     static QList<Info> list(const QString &folder, bool countDays);
 
-    // Keeps the newest copy of each of the 7 latest days, 4 latest weeks (Monday to Sunday)
-    // and 12 latest months that have copies; deletes the others. Returns the deleted paths.
+    // Keeps every copy of the 7 latest days that have copies, and the newest copy of each of
+    // the 4 latest weeks (Monday to Sunday) and 12 latest months; deletes the others. Returns the
+    // deleted paths.
     static QStringList rotate(const QString &folder);
     // Which of the given times (newest first) the rotation keeps; indexes ascending.
     static QList<int> keptByRotation(const QList<QDateTime> &newestFirst);

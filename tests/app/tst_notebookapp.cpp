@@ -1,5 +1,6 @@
 #include "programfixture.h"
 
+#include "autobackup.h"
 #include "chncalendar.h"
 #include "dm.h"
 #include "fakeservices.h"
@@ -713,8 +714,12 @@ private slots:
         TMainFrm *frm = app.MainFrm();
         frm->show();
         QVERIFY(QTest::qWaitForWindowExposed(frm));
+        // The day's backup cannot be written either; it says so once it has tried.
+        QTRY_VERIFY(!frm->autoBackup()->running());
         QTest::keyClicks(frm->redt(2), "x");
-        QCOMPARE(frm->storeNotice(), u"保存失败：数据文件夹不能写入。"_qs);
+        QCOMPARE(
+            frm->storeNotice(),
+            u"保存失败：数据文件夹不能写入。\n自动备份失败：备份文件夹不能写入，稍后再试。"_qs);
         QuestionAnswerer answerer(u"放弃修改"_qs);
         QVERIFY(frm->close());
     }

@@ -171,10 +171,16 @@ void TstNoteBackup::rotation_data()
 {
     QTest::addColumn<QStringList>("times"); // newest first
     QTest::addColumn<QList<int>>("kept");
-    QTest::newRow("seven daily: newest of each day")
+    // A second copy of a day (by hand, or before a restore) keeps the day's first one.
+    QTest::newRow("seven daily: every copy of each day")
         << QStringList{"2026-12-13 09:00", "2026-12-13 08:00", "2026-12-12 09:00",
                        "2026-12-11 09:00"}
-        << QList<int>{0, 2, 3};
+        << QList<int>{0, 1, 2, 3};
+    QTest::newRow("older days: newest of the week")
+        << QStringList{"2026-12-13 09:00", "2026-12-12 09:00", "2026-12-11 09:00",
+                       "2026-12-10 09:00", "2026-12-09 09:00", "2026-12-08 09:00",
+                       "2026-12-07 09:00", "2026-11-30 09:00", "2026-11-30 08:00"}
+        << QList<int>{0, 1, 2, 3, 4, 5, 6, 7};
     // 21 days back from Sunday 12-13, one copy a day: 7 days (to Monday 12-07), the newest of
     // the weeks of Monday 11-30 and 11-23, and the newest of November (11-30).
     QStringList fortnight;

@@ -1,0 +1,152 @@
+#include "backupfrm.h"
+
+#include "notestore.h"
+#include "services.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace
+{
+constexpr QSize ClientSize(480, 360);
+
+QString timeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString daysText(int days)
+{
+    return days < 0 ? QStringLiteral("无法读取") : QStringLiteral("%1 天").arg(days);
+}
+} // namespace
+
+TBackupFrm::TBackupFrm(Services &services, QWidget *owner, QString databasePath, Restorer restorer)
+    : TToolFrm(services, owner, ClientSize, QStringLiteral("备份与恢复")),
+      m_databasePath(std::move(databasePath)), m_restorer(std::move(restorer))
+{
+    setObjectName(QStringLiteral("BackupFrm"));
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("lstBackups"));
+    m_list->setGeometry(12, 44, 456, 244);
+    m_list->setRootIsDecorated(false);
+    m_list->setHeaderLabels({QStringLiteral("备份时间"), QStringLiteral("有记事的天数")});
+    m_list->header()->resizeSection(0, 260);
+    connect(m_list, &QTreeWidget::currentItemChanged, this,
+            [this] { m_restore->setEnabled(m_list->currentItem() != nullptr); });
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setGeometry(12, 292, 456, 20);
+
+    QPushButton *now =
+        makeButton("btnBackupNow", QStringLiteral("立即备份"), QRect(12, 320, 92, 26));
+    connect(now, &QPushButton::clicked, this, &TBackupFrm::btnBackupNowClick);
+    m_restore = makeButton("btnRestore", QStringLiteral("恢复"), QRect(276, 320, 92, 26));
+    connect(m_restore, &QPushButton::clicked, this, &TBackupFrm::btnRestoreClick);
+    QPushButton *close = makeButton("btnCancel", QStringLiteral("关闭"), QRect(376, 320, 92, 26));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TBackupFrm::FormShow()
+{
+    showStatus({}, false);
+    refresh();
+}
+
+void TBackupFrm::refresh()
+{
+    m_backups = TNoteBackup::list(TNoteBackup::folderOf(m_databasePath), true);
+    m_list->clear();
+    for (const TNoteBackup::Info &info : m_backups) {
+        auto *item =
+            new QTreeWidgetItem(m_list, {timeText(info.time), daysText(info.daysWithNotes)});
+        item->setToolTip(0, QDir::toNativeSeparators(info.path));
+    }
+    if (!m_backups.isEmpty()) m_list->setCurrentItem(m_list->topLevelItem(0));
+    m_restore->setEnabled(m_list->currentItem() != nullptr);
+    if (m_backups.isEmpty() && m_status->text().isEmpty())
+        showStatus(QStringLiteral("还没有备份。"), false);
+}
+
+void TBackupFrm::showStatus(const QString &text, bool error)
+{
+    m_status->setText(text);
+    m_status->setStyleSheet(error ? QStringLiteral("color: red;") : QString());
+}
+
+void TBackupFrm::btnBackupNowClick()
+{
+    // A copy of a large notebook takes a while: it runs on a thread of its own while the
+    // window, greyed out, keeps painting.
+    showStatus(QStringLiteral("正在备份……"), false);
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TNoteBackup::Result result;
+    const QDateTime now = m_services.now();
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { result = TNoteBackup::make(m_databasePath, now); }));
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    if (result.ok)
+        showStatus(QStringLiteral("已备份：") + QFileInfo(result.path).fileName(), false);
+    else
+        showStatus(QStringLiteral("备份失败：") + BackupErrorReason(result.error, m_databasePath),
+                   true);
+    refresh();
+}
+
+QString TBackupFrm::confirmationText(const TNoteBackup::Info &backup)
+{
+    return QStringLiteral("现在的全部记事将被 %1 的备份（%2有记事）替换。\n"
+                          "现在的记事会先另存为一份备份，可以再恢复回来。\n是否恢复？")
+        .arg(timeText(backup.time), daysText(backup.daysWithNotes));
+}
+
+void TBackupFrm::btnRestoreClick()
+{
+    const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
+    if (row < 0 || row >= m_backups.size()) return;
+    const TNoteBackup::Info backup = m_backups[row];
+    QMessageBox box(QMessageBox::NoIcon, Services::appTitle(), confirmationText(backup),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("restoreQuestion"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("恢复"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("取消"));
+    box.setDefaultButton(QMessageBox::No);
+    m_services.runModal(box);
+    if (box.clickedButton() != box.button(QMessageBox::Yes)) return;
+    const TNoteBackup::Result result = m_restorer(backup.path);
+    if (result.ok)
+        showStatus(QStringLiteral("已从 %1 的备份恢复。").arg(timeText(backup.time)), false);
+    else
+        showStatus(QStringLiteral("恢复失败：") + BackupErrorReason(result.error, m_databasePath),
+                   true);
+    refresh();
+}
+
+QString BackupErrorReason(const QString &error, const QString &databasePath)
+{
+    const QFileInfo folder(TNoteBackup::folderOf(databasePath));
+    const QFileInfo dataFolder(folder.absolutePath());
+    if (folder.isDir() ? !folder.isWritable() : !dataFolder.isWritable())
+        return QStringLiteral("备份文件夹不能写入");
+    if (error.startsWith(QLatin1String("missing:"))) return QStringLiteral("找不到记事数据库");
+    return StoreErrorReason(error, dataFolder.filePath());
+}

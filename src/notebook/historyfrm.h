@@ -1,0 +1,42 @@
+#pragma once
+
+#include "noteversions.h"
+#include "toolfrm.h"
+
+#include <QList>
+
+#include <optional>
+
+class QListWidget;
+class TNoteBox;
+
+// The earlier versions of one day's note: a list (time, size, first line) and a preview of the
+// chosen one. "恢复此版本" closes the window with that version chosen; the caller puts it into
+// the box.
+class THistoryFrm : public TToolFrm
+{
+    Q_OBJECT
+public:
+    THistoryFrm(Services &services, QWidget *owner);
+
+    // Newest first. `canRestore` false: the box cannot take a version (read-only).
+    void setVersions(const QString &dayCaption, QList<TNoteVersions::Version> versions,
+                     bool canRestore);
+    // The version "恢复此版本" was pressed for; nullopt when the window was closed otherwise.
+    const std::optional<TNoteVersions::Version> &chosen() const { return m_chosen; }
+
+    // "12月09日 14:05:33    1.2 KB    开会"
+    static QString rowText(const TNoteVersions::Version &version);
+
+private:
+    void lstVersionsChange();
+    void btnRestoreClick();
+
+    QListWidget *m_list = nullptr;
+    TNoteBox *m_preview = nullptr;
+    QLabel *m_empty = nullptr;
+    QPushButton *m_restore = nullptr;
+    QList<TNoteVersions::Version> m_versions;
+    bool m_canRestore = false;
+    std::optional<TNoteVersions::Version> m_chosen;
+};

@@ -1,0 +1,403 @@
+// The notebook's memory as the user meets it: the versions window of a box, the backup window,
+// the daily backup and a start on a damaged database.
+
+#include "autobackup.h"
+#include "backupfrm.h"
+#include "fakeservices.h"
+#include "historyfrm.h"
+#include "mainfrm.h"
+#include "notebackup.h"
+#include "notebookapp.h"
+#include "programfixture.h"
+#include "weeklist.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextCharFormat>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// Wednesday; the shown week is 2026-12-07 ... 2026-12-13.
+const QDateTime kStart(QDate(2026, 12, 9), QTime(10, 0));
+const QString kWednesday = u"20261209"_qs;
+
+// Finds and presses a named button of a dialog that runs without its own loop.
+void press(QDialog &dialog, const char *name)
+{
+    auto *button = dialog.findChild<QAbstractButton *>(QLatin1String(name));
+    QVERIFY2(button, name);
+    QVERIFY2(button->isEnabled(), name);
+    button->click();
+}
+
+// Clicks the button of a message box by its text, and records the box's text.
+int answer(QDialog &dialog, const QString &buttonText, QStringList &texts)
+{
+    auto *box = qobject_cast<QMessageBox *>(&dialog);
+    if (!box) return QDialog::Rejected;
+    texts << box->text();
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == buttonText) button->click();
+    return box->result();
+}
+
+void typeAtEnd(TNoteBox *box, const QString &text)
+{
+    box->setFocus();
+    box->moveCursor(QTextCursor::End);
+    // As typed: one change of the box per character.
+    for (QChar c : text)
+        box->insertPlainText(QString(c));
+}
+
+} // namespace
+
+class TstVersionWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { TNotebookApp::initApplication(); }
+    void init()
+    {
+        services = std::make_unique<FakeServices>();
+        services->clock = kStart;
+        services->onMessage = [this](const FakeServices::Message &m) { messages << m.text; };
+        messages.clear();
+    }
+
+    // Each edit of one box writes what a save of all six boxes would write: every day's row
+    // holds its box's stored form, also after a change of formatting alone.
+    void changedBoxSaveMatchesFullSave_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("typing") << u"type"_qs;
+        QTest::newRow("formatting only") << u"bold"_qs;
+        QTest::newRow("typing then formatting elsewhere") << u"both"_qs;
+    }
+    void changedBoxSaveMatchesFullSave()
+    {
+        QFETCH(QString, edit);
+        ProgramFixture folder;
+        // Rows written by another program as plain text: the boxes store them as RTF.
+        QStringList rows;
+        for (int d = 7; d <= 12; ++d)
+            rows
+                << u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) values('202612%1', '第%2天', '第%2天')"_qs
+                       .arg(d, 2, 10, QChar('0'))
+                       .arg(d);
+        QVERIFY2(folder.exec(rows), qPrintable(folder.lastError));
+        TNotebookApp app(*services);
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        TMainFrm *frm = app.MainFrm();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        if (edit != u"bold") typeAtEnd(frm->redt(3), u"ab"_qs);
+        if (edit != u"type") {
+            QTextCharFormat bold;
+            bold.setFontWeight(QFont::Bold);
+            QTextCursor all(frm->redt(edit == u"both" ? 5 : 3)->document());
+            all.select(QTextCursor::Document);
+            frm->redt(edit == u"both" ? 5 : 3)->setTextCursor(all);
+            frm->redt(edit == u"both" ? 5 : 3)->mergeSelectionFormat(bold);
+        }
+        QVERIFY(frm->storeNotice().isEmpty());
+        for (int n = 1; n <= 6; ++n) {
+            const auto row = folder.row(WeekList[n - 1].DateKey);
+            QVERIFY(row);
+            QCOMPARE(row->content, frm->redt(n)->saveDocument());
+            QCOMPARE(row->plain, frm->redt(n)->plainTextCrLf());
+        }
+        if (edit != u"type")
+            QVERIFY(folder.row(WeekList[edit == u"both" ? 4 : 2].DateKey)->content.contains("\\b"));
+        QVERIFY(frm->close());
+    }
+
+    // "历史版本" lists the day's versions with a preview; "恢复此版本" puts one into the box as
+    // an edit that is saved, and the text it replaced becomes a version, so the restore is
+    // undone the same way (and by the box's own undo).
+    void historyWindowRestoresAndUndoes()
+    {
+        ProgramFixture folder;
+        QVERIFY(folder.exec({u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) "
+                             u"values('20261209', '原来的记事', "
+                             "'原来的记事')"_qs}));
+        TNotebookApp app(*services);
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        TMainFrm *frm = app.MainFrm();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TNoteBox *box = frm->redt(3);
+        typeAtEnd(box, u"改了"_qs);
+        QCOMPARE(folder.row(kWednesday)->plain, u"原来的记事改了"_qs);
+
+        auto *history = frm->findChild<QAction *>(u"N_History"_qs);
+        QVERIFY(history);
+        QCOMPARE(box->popupMenu()->actions().last(), history);
+        QVERIFY(
+            box->popupMenu()->actions().at(box->popupMenu()->actions().size() - 2)->isSeparator());
+
+        QStringList listed;
+        QString preview;
+        const auto restoreRow = [&](int row) {
+            services->modalRunner = [&, row](QDialog &dialog) {
+                auto *window = qobject_cast<THistoryFrm *>(&dialog);
+                if (!window) return int(QDialog::Rejected);
+                auto *list = window->findChild<QListWidget *>(u"lstVersions"_qs);
+                listed.clear();
+                for (int i = 0; i < list->count(); ++i)
+                    listed << list->item(i)->text();
+                list->setCurrentRow(row);
+                preview = window->findChild<TNoteBox *>(u"redtPreview"_qs)->toPlainText();
+                press(dialog, "btnRestore");
+                return dialog.result();
+            };
+            box->setFocus();
+            history->trigger();
+        };
+
+        restoreRow(0);
+        QCOMPARE(listed.size(), 1);
+        QVERIFY2(listed[0].startsWith(u"12月09日 10:00:00    15 字节    原来的记事"_qs),
+                 qPrintable(listed[0]));
+        QCOMPARE(preview, u"原来的记事"_qs);
+        QCOMPARE(box->toPlainText(), u"原来的记事"_qs);
+        QCOMPARE(folder.row(kWednesday)->plain, u"原来的记事"_qs);
+
+        // The restored-over text is the newest version now; restoring it undoes the restore.
+        services->clock = kStart.addSecs(60);
+        restoreRow(0);
+        QCOMPARE(listed.size(), 2);
+        QVERIFY2(listed[0].endsWith(u"原来的记事改了"_qs), qPrintable(listed[0]));
+        QCOMPARE(preview, u"原来的记事改了"_qs);
+        QCOMPARE(folder.row(kWednesday)->plain, u"原来的记事改了"_qs);
+
+        // One step of the box's undo takes a restore back.
+        box->undo();
+        QCOMPARE(box->toPlainText(), u"原来的记事"_qs);
+        QCOMPARE(folder.row(kWednesday)->plain, u"原来的记事"_qs);
+        QVERIFY(frm->storeNotice().isEmpty());
+        QVERIFY(frm->close());
+    }
+
+    // A refused note's box is read-only: the window shows its versions but offers no restore.
+    void historyWindowWithoutRestore()
+    {
+        THistoryFrm window(*services, nullptr);
+        TNoteVersions::Version version;
+        version.savedAt = kStart;
+        version.content = "旧的";
+        version.plainText = u"旧的"_qs;
+        window.setVersions(u"2026年12月9日"_qs, {version}, false);
+        QVERIFY(!window.findChild<QPushButton *>(u"btnRestore"_qs)->isEnabled());
+        QCOMPARE(window.findChild<TNoteBox *>(u"redtPreview"_qs)->toPlainText(), u"旧的"_qs);
+        window.setVersions(u"2026年12月9日"_qs, {}, true);
+        QVERIFY(!window.findChild<QPushButton *>(u"btnRestore"_qs)->isEnabled());
+        QVERIFY(!window.findChild<QLabel *>(u"lblEmpty"_qs)->isHidden());
+    }
+
+    // "备份与恢复": the start's backup is listed, "立即备份" adds one, and "恢复" asks first,
+    // then puts the chosen copy in place (the current notes kept as a backup) and reloads.
+    void backupWindow_data()
+    {
+        QTest::addColumn<QString>("answerText");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("yes") << u"恢复"_qs << true;
+        QTest::newRow("no") << u"取消"_qs << false;
+    }
+    void backupWindow()
+    {
+        QFETCH(QString, answerText);
+        QFETCH(bool, restored);
+        ProgramFixture folder;
+        QVERIFY(folder.exec(
+            {u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) values('20261209', '备份前', '备份前')"_qs}));
+        TNotebookApp app(*services);
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        TMainFrm *frm = app.MainFrm();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        QTRY_VERIFY(!frm->autoBackup()->running());
+        QVERIFY(frm->storeNotice().isEmpty());
+        services->clock = kStart.addSecs(3600);
+        typeAtEnd(frm->redt(3), u"之后"_qs);
+        QCOMPARE(folder.row(kWednesday)->plain, u"备份前之后"_qs);
+
+        QStringList rows, questions;
+        int rowsAfterBackup = 0;
+        services->modalRunner = [&](QDialog &dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(&dialog))
+                return answer(*box, answerText, questions);
+            auto *list = dialog.findChild<QTreeWidget *>(u"lstBackups"_qs);
+            if (!list) return int(QDialog::Rejected);
+            const auto read = [&] {
+                rows.clear();
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    rows << list->topLevelItem(i)->text(0) + u" | "_qs +
+                                list->topLevelItem(i)->text(1);
+            };
+            read();
+            press(dialog, "btnBackupNow");
+            rowsAfterBackup = list->topLevelItemCount();
+            list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
+            press(dialog, "btnRestore");
+            read();
+            return int(QDialog::Rejected);
+        };
+        frm->findChild<QAction *>(u"N_Backup"_qs)->trigger();
+
+        QCOMPARE(rowsAfterBackup, 2);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions[0].contains(u"2026-12-09 10:00 的备份（1 天有记事）替换"_qs),
+                 qPrintable(questions[0]));
+        const QDir backups(folder.dir.filePath(u"Data/backup"_qs));
+        if (restored) {
+            QCOMPARE(rows.size(), 3); // the notes as they were before the restore, kept
+            QCOMPARE(frm->redt(3)->toPlainText(), u"备份前"_qs);
+            QCOMPARE(folder.row(kWednesday)->plain, u"备份前"_qs);
+            // Typing goes on into the restored database.
+            typeAtEnd(frm->redt(3), u"再写"_qs);
+            QCOMPARE(folder.row(kWednesday)->plain, u"备份前再写"_qs);
+        } else {
+            QCOMPARE(rows.size(), 2);
+            QCOMPARE(frm->redt(3)->toPlainText(), u"备份前之后"_qs);
+            QCOMPARE(folder.row(kWednesday)->plain, u"备份前之后"_qs);
+        }
+        QCOMPARE(backups.entryList({u"UserData-*.db"_qs}, QDir::Files).size(), rows.size());
+        QVERIFY(frm->storeNotice().isEmpty());
+        QVERIFY(frm->close());
+    }
+
+    // Due at the first start of a day without a backup, then 24 hours after the last good one;
+    // a failure is retried at the next check and touches nothing.
+    void automaticBackupDueAndRetried()
+    {
+        ProgramFixture folder;
+        const QString backupFolder = TNoteBackup::folderOf(folder.database());
+        TAutoBackup backup(*services, folder.database());
+        QList<TNoteBackup::Result> results;
+        connect(&backup, &TAutoBackup::finished, this,
+                [&](const TNoteBackup::Result &r) { results << r; });
+        const auto checkAt = [&](const QDateTime &time) {
+            services->clock = time;
+            backup.check();
+            QTRY_VERIFY(!backup.running());
+        };
+
+        // A file where the folder should be: the copy cannot be made.
+        QFile blocker(backupFolder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        checkAt(kStart);
+        QCOMPARE(results.size(), 1);
+        QVERIFY(!results[0].ok);
+        QVERIFY(!results[0].error.isEmpty());
+        QVERIFY(TNoteBackup::check(folder.database()) == std::nullopt);
+
+        QVERIFY(QFile::remove(backupFolder));
+        checkAt(kStart.addSecs(3600)); // the next hourly check
+        QCOMPARE(results.size(), 2);
+        QVERIFY(results[1].ok);
+
+        checkAt(kStart.addSecs(2 * 3600));
+        checkAt(kStart.addSecs(24 * 3600)); // 23 hours after the good one
+        QCOMPARE(results.size(), 2);
+        checkAt(kStart.addSecs(25 * 3600));
+        QCOMPARE(results.size(), 3);
+        QCOMPARE(TNoteBackup::list(backupFolder, false).size(), 2);
+    }
+
+    // A new run on a day that has a backup makes none.
+    void startOfADayWithABackup()
+    {
+        ProgramFixture folder;
+        QVERIFY(TNoteBackup::make(folder.database(), kStart.addSecs(-3600)).ok);
+        TAutoBackup backup(*services, folder.database());
+        backup.check();
+        QVERIFY(!backup.running());
+        services->clock = kStart.addDays(1);
+        backup.check();
+        QVERIFY(backup.running());
+        QTRY_VERIFY(!backup.running());
+    }
+
+    // A damaged database with a backup: the question names the backup; yes restores it (the
+    // damaged file kept beside it) and the notebook starts; no ends as without a backup.
+    void damagedStart_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("truncated, yes") << u"truncate"_qs << true;
+        QTest::newRow("truncated, no") << u"truncate"_qs << false;
+        QTest::newRow("zeros, yes") << u"zeros"_qs << true;
+        QTest::newRow("zeros, no") << u"zeros"_qs << false;
+    }
+    void damagedStart()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, yes);
+        ProgramFixture folder;
+        QVERIFY(folder.exec(
+            {u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) values('20261209', '留下的', '留下的')"_qs}));
+        QVERIFY(
+            TNoteBackup::make(folder.database(), QDateTime(QDate(2026, 12, 8), QTime(9, 30))).ok);
+        {
+            QFile file(folder.database());
+            const qint64 size = file.size();
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (damage == u"truncate")
+                QVERIFY(file.resize(size / 3));
+            else
+                file.write(QByteArray(size, '\0'));
+        }
+        QFile::remove(folder.database() + u"-wal"_qs);
+        QFile::remove(folder.database() + u"-shm"_qs);
+        QFile damaged(folder.database());
+        QVERIFY(damaged.open(QIODevice::ReadOnly));
+        const QByteArray damagedBytes = damaged.readAll();
+        damaged.close();
+
+        QStringList questions;
+        services->modalRunner = [&](QDialog &dialog) {
+            return answer(dialog, yes ? u"是"_qs : u"否"_qs, questions);
+        };
+        TNotebookApp app(*services);
+        const TNotebookApp::Outcome outcome = app.start();
+        QCOMPARE(questions,
+                 QStringList{u"笔记数据库已损坏。是否从 2026-12-08 09:30 的备份恢复？"_qs});
+        const QStringList kept = QDir(folder.dir.filePath(u"Data"_qs))
+                                     .entryList({u"UserData.db.damaged-*"_qs}, QDir::Files);
+        if (yes) {
+            QCOMPARE(outcome, TNotebookApp::Outcome::Running);
+            QVERIFY(messages.isEmpty());
+            QCOMPARE(app.MainFrm()->redt(3)->toPlainText(), u"留下的"_qs);
+            QCOMPARE(kept.size(), 1);
+            QFile keptFile(folder.dir.filePath(u"Data/"_qs + kept[0]));
+            QVERIFY(keptFile.open(QIODevice::ReadOnly));
+            QCOMPARE(keptFile.readAll(), damagedBytes);
+        } else {
+            QCOMPARE(outcome, TNotebookApp::Outcome::DatabaseFailed);
+            QCOMPARE(messages, QStringList{u"配置文件加载失败，请重试！"_qs});
+            QVERIFY(kept.isEmpty());
+            QVERIFY(damaged.open(QIODevice::ReadOnly));
+            QCOMPARE(damaged.readAll(), damagedBytes);
+        }
+    }
+
+private:
+    std::unique_ptr<FakeServices> services;
+    QStringList messages;
+};
+
+QTEST_MAIN(TstVersionWindows)
+#include "tst_versionwindows.moc"
