@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -232,6 +233,14 @@ private slots:
         services->clock = kStart.addSecs(3600);
         typeAtEnd(frm->redt(3), u"之后"_qs);
         QCOMPARE(folder.row(kWednesday)->plain, u"备份前之后"_qs);
+        // The search keeps a connection of its own open; a restore must not leave it reading
+        // the replaced file.
+        QTest::keyClick(frm, Qt::Key_F, Qt::ControlModifier);
+        auto *findField = frm->findChild<QLineEdit *>(u"edtFind"_qs);
+        auto *findCount = frm->findChild<QLabel *>(u"lblFindCount"_qs);
+        QVERIFY(findField && findCount);
+        findField->setText(u"之后"_qs);
+        QTRY_COMPARE(findCount->text(), u"找到 1 天"_qs);
 
         QStringList rows, questions;
         int rowsAfterBackup = 0;
@@ -268,10 +277,12 @@ private slots:
             // Typing goes on into the restored database.
             typeAtEnd(frm->redt(3), u"再写"_qs);
             QCOMPARE(folder.row(kWednesday)->plain, u"备份前再写"_qs);
+            QTRY_COMPARE(findCount->text(), u"没有找到"_qs);
         } else {
             QCOMPARE(rows.size(), 2);
             QCOMPARE(frm->redt(3)->toPlainText(), u"备份前之后"_qs);
             QCOMPARE(folder.row(kWednesday)->plain, u"备份前之后"_qs);
+            QCOMPARE(findCount->text(), u"找到 1 天"_qs);
         }
         QCOMPARE(backups.entryList({u"UserData-*.db"_qs}, QDir::Files).size(), rows.size());
         QVERIFY(frm->storeNotice().isEmpty());
