@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 // The notes table tb_NewKQ (YearMonthStr, Content, ContentBak) on an open SQLite connection.
 // Keys are always bound parameters. With two rows of one key (made outside the program) the
@@ -57,6 +58,10 @@ private:
         quint64 touched = 0;
     };
     QHash<QString, Known> m_known;
+    // Prepared at the first save and kept: parsing them for every keystroke was a tenth of a
+    // save.
+    struct Statements;
+    std::unique_ptr<Statements> m_statements;
     quint64 m_touches = 0;
     void remember(const QString &key, Known known);
 };

@@ -85,7 +85,6 @@ std::optional<QString> TNoteVersions::keepBeforeWrite(const QSqlDatabase &db, co
                                                       qint64 rowid, const QDateTime &sessionStart,
                                                       const QDateTime &now)
 {
-    if (!TNotesSchema::hasVersionTable(db)) return std::nullopt;
     // The time alone first: most saves stop at the ten-minute rule.
     QSqlQuery latest(db);
     latest.setForwardOnly(true);

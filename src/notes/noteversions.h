@@ -36,8 +36,8 @@ public:
     // Called inside the save's transaction, before row `rowid` of `key` is overwritten: keeps
     // the row as it stands when the rules ask for it. `sessionStart`: the time of the first
     // save since the note was loaded, invalid for that first save itself. Returns the error
-    // that should fail the save, nullopt on success (including when nothing was kept or the
-    // database has no version table).
+    // that should fail the save, nullopt on success (including when nothing was kept). The
+    // caller has made sure the database has the version table (TNotesSchema::hasVersionTable).
     static std::optional<QString> keepBeforeWrite(const QSqlDatabase &db, const QString &key,
                                                   qint64 rowid, const QDateTime &sessionStart,
                                                   const QDateTime &now);
