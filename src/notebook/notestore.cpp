@@ -48,11 +48,17 @@ std::optional<qint64> firstRow(QSqlQuery &select, const QString &key, QString &e
 } // namespace
 
 struct TNoteStore::Statements {
-    explicit Statements(const QSqlDatabase &db) : select(db), insert(db), update(db) {}
-    QSqlQuery select, insert, update;
+    explicit Statements(const QSqlDatabase &db)
+        : select(db), insert(db), update(db), latestVersion(db)
+    {
+    }
+    QSqlQuery select, insert, update, latestVersion;
     // A database that could not be migrated keeps its index in step by the older triggers.
     std::optional<TNoteIndex> index;
     bool versions = false;
+    // Whether days other than those of the last save may wait to be re-indexed.
+    bool behind = true;
+    QStringList lastKeys;
 };
 
 TNoteStore::TNoteStore(QString connectionName) : m_connection(std::move(connectionName)) {}
@@ -143,7 +149,8 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
             return failAll(reason);
         }
         if (TNoteIndex::keptLazily(db)) s->index.emplace(db);
-        s->versions = TNotesSchema::hasVersionTable(db);
+        s->versions =
+            TNotesSchema::hasVersionTable(db) && TNoteVersions::prepareLatest(s->latestVersion);
         m_statements = std::move(s);
     }
     QSqlQuery &select = m_statements->select, &insert = m_statements->insert,
@@ -179,7 +186,8 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
             }
             if (std::optional<QString> e =
                     m_statements->versions
-                        ? TNoteVersions::keepBeforeWrite(db, slot.key, *row, sessionStart, now)
+                        ? TNoteVersions::keepBeforeWrite(db, slot.key, *row, sessionStart, now,
+                                                         &m_statements->latestVersion)
                         : std::nullopt) {
                 slotError = *e;
                 return false;
@@ -203,13 +211,20 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
         }
     }
 
-    // One note written earlier (a day no longer shown, or a write by another program) is
-    // re-indexed with each save; a failure there costs only search speed, never the save.
+    // After a change of week, the notes written earlier (the days no longer shown, and writes
+    // by other programs) are re-indexed one per save until none is left; typing into the same
+    // week then costs nothing here. A failure costs only search speed, never the save.
     if (m_statements->index) {
-        QStringList busy;
+        QStringList keys;
         for (const Slot &slot : notes)
-            busy.append(slot.key);
-        m_statements->index->catchUp(1, busy);
+            keys.append(slot.key);
+        if (keys != m_statements->lastKeys) {
+            m_statements->behind = true;
+            m_statements->lastKeys = keys;
+        }
+        int done = 0;
+        if (m_statements->behind && !m_statements->index->catchUp(1, keys, &done) && done == 0)
+            m_statements->behind = false;
     }
 
     if (!run(control, QStringLiteral("commit"), error)) {
