@@ -68,6 +68,7 @@ private slots:
     void failedSaveKeepsIndexInStep();
     void indexFollowsWrites_data();
     void indexFollowsWrites();
+    void earlierWeekIndexedAfterChange();
 };
 
 void TstNoteStore::keepRules_data()
@@ -418,6 +419,36 @@ void TstNoteStore::indexFollowsWrites()
     QVERIFY(!TNoteIndex(f.db()).catchUp(-1));
     QCOMPARE(f.staleCount(), 0);
     agree();
+}
+
+// Typing into a week leaves its notes stale (each keystroke costs no index work); once the
+// window saves another week, the earlier notes are re-indexed, one per save.
+void TstNoteStore::earlierWeekIndexedAfterChange()
+{
+    NotesFixture f;
+    TNoteStore store(f.connection);
+    QStringList texts;
+    for (int i = 0; i < 6; ++i)
+        texts.append(QStringLiteral("本周%1 thisweek").arg(i));
+    QVERIFY(noErrors(store.saveWeek(week(texts))));
+    texts[2] += QStringLiteral(" more");
+    QVERIFY(noErrors(store.saveWeek(week(texts))));
+    QCOMPARE(f.staleCount(), 6);
+
+    std::array<TNoteStore::Slot, 6> next;
+    for (int i = 0; i < 6; ++i)
+        next[i] = {QDate(2026, 12, 14).addDays(i).toString(QStringLiteral("yyyyMMdd")), {}, {}};
+    for (int save = 1; save <= 7; ++save) {
+        next[0].plainText = QStringLiteral("下周 nextweek %1").arg(save);
+        next[0].content = next[0].plainText.toUtf8();
+        QVERIFY(noErrors(store.saveWeek(next)));
+        // The six rows of the new week are stale from the first save on.
+        QCOMPARE(f.staleCount(), 6 + std::max(0, 6 - save));
+        QCOMPARE(f.indexMismatch(), QString());
+    }
+    const TNoteSearch::Result found = TNoteSearch(f.connection).find(QStringLiteral("thisweek"));
+    QVERIFY(found.usedIndex);
+    QCOMPARE(found.hits.size(), 6);
 }
 
 QTEST_GUILESS_MAIN(TstNoteStore)
