@@ -4,6 +4,7 @@
 // Each timed benchmark reports its median (p50_ms) and p99 as counters.
 
 #include "notebackup.h"
+#include "noteindex.h"
 #include "notesconnection.h"
 #include "notesearch.h"
 #include "notesschema.h"
@@ -284,17 +285,26 @@ public:
         m_store = std::make_unique<TNoteStore>(m_connection->name);
         m_store->setClock([this] { return m_now; });
         QRandomGenerator random(bytes);
-        const QDate monday(2025, 12, 8); // inside the generated years
-        for (int i = 0; i < 6; ++i) {
-            m_texts.append(noteText(random, bytes));
-            m_week[i] = {monday.addDays(i).toString(QStringLiteral("yyyyMMdd")), rtfOf(m_texts[i]),
-                         m_texts[i]};
+        // Two weeks inside the generated years, to type into by turns.
+        for (const QDate monday : {QDate(2025, 12, 8), QDate(2025, 12, 15)}) {
+            Week &w = m_weeks[m_current++];
+            for (int i = 0; i < 6; ++i) {
+                w.texts.append(noteText(random, bytes));
+                w.days[i] = {monday.addDays(i).toString(QStringLiteral("yyyyMMdd")),
+                              rtfOf(w.texts[i]), w.texts[i]};
+            }
+            m_store->saveWeek(w.days); // the rows hold this week's text from here on
         }
-        m_store->saveWeek(m_week); // the rows hold this week's text from here on
+        m_current = 0;
+        // Index what the set-up wrote, as a start of the notebook would.
+        if (mode == SaveMode::After) TNoteIndex(m_connection->db()).catchUp(-1);
         if (mode != SaveMode::Before)
-            for (const TNoteStore::Slot &slot : m_week)
-                m_store->readNote(slot.key);
+            for (const Week &w : m_weeks)
+                for (const TNoteStore::Slot &slot : w.days)
+                    m_store->readNote(slot.key);
     }
+    // The window moves to the other week.
+    void switchWeek() { m_current = 1 - m_current; }
     ~Typist()
     {
         m_store.reset();
@@ -307,15 +317,16 @@ public:
     Took keystroke()
     {
         // A character typed into one box; the RTF is rewritten as the box would.
+        Week &w = m_weeks[m_current];
         const int box = m_keys++ % 6;
-        m_texts[box].insert(m_texts[box].size() / 2, QStringLiteral("字"));
-        m_week[box].plainText = m_texts[box];
-        m_week[box].content.insert(m_week[box].content.size() / 2, "\\'d7\\'d6");
+        w.texts[box].insert(w.texts[box].size() / 2, QStringLiteral("字"));
+        w.days[box].plainText = w.texts[box];
+        w.days[box].content.insert(w.days[box].content.size() / 2, "\\'d7\\'d6");
         m_now = m_now.addSecs(1);
         if (m_mode == SaveMode::Before) m_store = std::make_unique<TNoteStore>(m_connection->name);
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = threadCpuMs();
-        const std::array<QString, 6> errors = m_store->saveWeek(m_week);
+        const std::array<QString, 6> errors = m_store->saveWeek(w.days);
         const double cpu = threadCpuMs() - cpuStart;
         const std::chrono::duration<double, std::milli> wall =
             std::chrono::steady_clock::now() - start;
@@ -331,8 +342,12 @@ private:
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<TNoteStore> m_store;
     QDateTime m_now{QDate(2026, 12, 9), QTime(9, 0)};
-    std::array<TNoteStore::Slot, 6> m_week;
-    QList<QString> m_texts;
+    struct Week {
+        std::array<TNoteStore::Slot, 6> days;
+        QList<QString> texts;
+    };
+    std::array<Week, 2> m_weeks;
+    int m_current = 0;
     int m_keys = 0;
 };
 
@@ -381,6 +396,38 @@ BENCHMARK(BM_SaveKeystroke_After)
     ->Arg(51200)
     ->UseManualTime()
     ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+// The keystrokes just after the window moved to another week: each also re-indexes one note
+// of the week before (all six typed into), until none is left.
+void BM_SaveAfterWeekChange(benchmark::State &state)
+{
+    Typist typist(SaveMode::After, int(state.range(0)));
+    for (int i = 0; i < 6; ++i)
+        typist.keystroke();
+    std::vector<double> ms, cpu;
+    bool failed = false;
+    for (auto _ : state) {
+        typist.switchWeek();
+        double took = 0;
+        for (int i = 0; i < 6; ++i) {
+            const Typist::Took t = typist.keystroke();
+            failed |= !t.ok;
+            took += t.wallMs;
+            ms.push_back(t.wallMs);
+            cpu.push_back(t.cpuMs);
+        }
+        state.SetIterationTime(took / 1000);
+    }
+    if (failed) state.SkipWithError("a save failed");
+    reportPercentiles(state, ms);
+    reportPercentiles(state, cpu, "cpu_");
+}
+BENCHMARK(BM_SaveAfterWeekChange)
+    ->Arg(2048)
+    ->Arg(51200)
+    ->UseManualTime()
+    ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 
 // The cost of the index and the versions on a shared machine, whose load moves separate runs
@@ -499,15 +546,17 @@ void BM_Migrate(benchmark::State &state)
 }
 BENCHMARK(BM_Migrate)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// What the index adds to the file (pages of the full-text tables).
+// What the index adds to the file (pages of the full-text tables and the stale list).
 void BM_IndexSize(benchmark::State &state)
 {
     Connection c(notebooks().current, true);
     QSqlQuery q(c.db());
     double indexBytes = 0, allBytes = 0;
     for (auto _ : state) {
-        q.exec(QStringLiteral("select sum(case when name like 'tb_NewKQ_fts%' then pgsize end), "
-                              "sum(pgsize) from dbstat"));
+        q.exec(QStringLiteral(
+            "select sum(case when name like 'tb_NewKQ_fts%' or name = 'tb_NoteStale' "
+            "then pgsize end), "
+            "sum(pgsize) from dbstat"));
         if (q.next()) {
             indexBytes = q.value(0).toDouble();
             allBytes = q.value(1).toDouble();

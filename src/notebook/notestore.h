@@ -12,7 +12,9 @@
 // The notes table tb_NewKQ (YearMonthStr, Content, ContentBak) on an open SQLite connection.
 // Keys are always bound parameters. With two rows of one key (made outside the program) the
 // first row is read and written. A save writes only the notes that differ from what this store
-// last read or wrote for their key, and keeps earlier versions of them (TNoteVersions).
+// last read or wrote for their key, and keeps earlier versions of them (TNoteVersions). It
+// leaves the full-text index to follow at a distance (TNoteIndex): after a change of week, each
+// save re-indexes one note written earlier.
 class TNoteStore
 {
 public:
