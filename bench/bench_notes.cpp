@@ -4,6 +4,7 @@
 // Each timed benchmark reports its median (p50_ms) and p99 as counters.
 
 #include "notebackup.h"
+#include "noteindex.h"
 #include "notesconnection.h"
 #include "notesearch.h"
 #include "notesschema.h"
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -167,14 +169,23 @@ Notebooks &notebooks()
     return n;
 }
 
-void reportPercentiles(benchmark::State &state, std::vector<double> &ms)
+void reportPercentiles(benchmark::State &state, std::vector<double> &ms,
+                       const std::string &prefix = {})
 {
     if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * ms.size()))]; };
-    state.counters["p50_ms"] = at(0.50);
-    state.counters["p99_ms"] = at(0.99);
-    state.counters["max_ms"] = ms.back();
+    state.counters[prefix + "p50_ms"] = at(0.50);
+    state.counters[prefix + "p99_ms"] = at(0.99);
+    state.counters[prefix + "max_ms"] = ms.back();
+}
+
+// CPU time of this thread: the wall time of a save also holds the wait for the disk at commit.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 template <typename F> void timed(benchmark::State &state, F &&body)
@@ -262,51 +273,99 @@ BENCHMARK(BM_MonthMarks)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMi
 //  after: the current schema (index and versions), the week loaded.
 enum class SaveMode { Before, ChangedOnly, After };
 
+// A copy of a generated notebook with a store on it, typing into one box after another.
+class Typist
+{
+public:
+    Typist(SaveMode mode, int bytes)
+        : m_mode(mode), m_path(m_dir.filePath(QStringLiteral("UserData.db")))
+    {
+        QFile::copy(mode == SaveMode::After ? notebooks().current : notebooks().v0, m_path);
+        m_connection = std::make_unique<Connection>(m_path);
+        m_store = std::make_unique<TNoteStore>(m_connection->name);
+        m_store->setClock([this] { return m_now; });
+        QRandomGenerator random(bytes);
+        // Two weeks inside the generated years, to type into by turns.
+        for (const QDate monday : {QDate(2025, 12, 8), QDate(2025, 12, 15)}) {
+            Week &w = m_weeks[m_current++];
+            for (int i = 0; i < 6; ++i) {
+                w.texts.append(noteText(random, bytes));
+                w.days[i] = {monday.addDays(i).toString(QStringLiteral("yyyyMMdd")),
+                              rtfOf(w.texts[i]), w.texts[i]};
+            }
+            m_store->saveWeek(w.days); // the rows hold this week's text from here on
+        }
+        m_current = 0;
+        // Index what the set-up wrote, as a start of the notebook would.
+        if (mode == SaveMode::After) TNoteIndex(m_connection->db()).catchUp(-1);
+        if (mode != SaveMode::Before)
+            for (const Week &w : m_weeks)
+                for (const TNoteStore::Slot &slot : w.days)
+                    m_store->readNote(slot.key);
+    }
+    // The window moves to the other week.
+    void switchWeek() { m_current = 1 - m_current; }
+    ~Typist()
+    {
+        m_store.reset();
+        m_connection.reset();
+    }
+    struct Took {
+        double wallMs, cpuMs;
+        bool ok;
+    };
+    Took keystroke()
+    {
+        // A character typed into one box; the RTF is rewritten as the box would.
+        Week &w = m_weeks[m_current];
+        const int box = m_keys++ % 6;
+        w.texts[box].insert(w.texts[box].size() / 2, QStringLiteral("字"));
+        w.days[box].plainText = w.texts[box];
+        w.days[box].content.insert(w.days[box].content.size() / 2, "\\'d7\\'d6");
+        m_now = m_now.addSecs(1);
+        if (m_mode == SaveMode::Before) m_store = std::make_unique<TNoteStore>(m_connection->name);
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuMs();
+        const std::array<QString, 6> errors = m_store->saveWeek(w.days);
+        const double cpu = threadCpuMs() - cpuStart;
+        const std::chrono::duration<double, std::milli> wall =
+            std::chrono::steady_clock::now() - start;
+        return {wall.count(), cpu, std::all_of(errors.begin(), errors.end(), [](const QString &e) {
+                    return e.isEmpty();
+                })};
+    }
+
+private:
+    SaveMode m_mode;
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<TNoteStore> m_store;
+    QDateTime m_now{QDate(2026, 12, 9), QTime(9, 0)};
+    struct Week {
+        std::array<TNoteStore::Slot, 6> days;
+        QList<QString> texts;
+    };
+    std::array<Week, 2> m_weeks;
+    int m_current = 0;
+    int m_keys = 0;
+};
+
 void saveKeystroke(benchmark::State &state, SaveMode mode)
 {
-    const int bytes = int(state.range(0));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("UserData.db"));
-    QFile::copy(mode == SaveMode::After ? notebooks().current : notebooks().v0, path);
-    Connection c(path);
-    auto store = std::make_unique<TNoteStore>(c.name);
-    QDateTime now(QDate(2026, 12, 9), QTime(9, 0));
-    store->setClock([&] { return now; });
-    QRandomGenerator random(bytes);
-    std::array<TNoteStore::Slot, 6> week;
-    QList<QString> texts;
-    const QDate monday(2025, 12, 8); // inside the generated years
-    for (int i = 0; i < 6; ++i) {
-        texts.append(noteText(random, bytes));
-        week[i] = {monday.addDays(i).toString(QStringLiteral("yyyyMMdd")), rtfOf(texts[i]),
-                   texts[i]};
-    }
-    store->saveWeek(week); // the rows hold this week's text from here on
-    if (mode != SaveMode::Before)
-        for (const TNoteStore::Slot &slot : week)
-            store->readNote(slot.key);
-    int i = 0;
-    std::vector<double> ms;
+    Typist typist(mode, int(state.range(0)));
+    std::vector<double> ms, cpu;
     bool failed = false;
     for (auto _ : state) {
-        // A character typed into one box; the RTF is rewritten as the box would.
-        const int box = i % 6;
-        texts[box].insert(texts[box].size() / 2, QStringLiteral("字"));
-        week[box].plainText = texts[box];
-        week[box].content.insert(week[box].content.size() / 2, "\\'d7\\'d6");
-        now = now.addSecs(1);
-        if (mode == SaveMode::Before) store = std::make_unique<TNoteStore>(c.name);
-        const auto start = std::chrono::steady_clock::now();
-        const std::array<QString, 6> errors = store->saveWeek(week);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        failed |= std::any_of(errors.begin(), errors.end(),
-                              [](const QString &e) { return !e.isEmpty(); });
-        state.SetIterationTime(took.count());
-        ms.push_back(took.count() * 1000);
-        ++i;
+        const Typist::Took took = typist.keystroke();
+        failed |= !took.ok;
+        state.SetIterationTime(took.wallMs / 1000);
+        ms.push_back(took.wallMs);
+        cpu.push_back(took.cpuMs);
     }
     if (failed) state.SkipWithError("a save failed");
     reportPercentiles(state, ms);
+    reportPercentiles(state, cpu, "cpu_");
 }
 void BM_SaveKeystroke_Before(benchmark::State &state)
 {
@@ -337,6 +396,74 @@ BENCHMARK(BM_SaveKeystroke_After)
     ->Arg(51200)
     ->UseManualTime()
     ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+// The keystrokes just after the window moved to another week: each also re-indexes one note
+// of the week before (all six typed into), until none is left.
+void BM_SaveAfterWeekChange(benchmark::State &state)
+{
+    Typist typist(SaveMode::After, int(state.range(0)));
+    for (int i = 0; i < 6; ++i)
+        typist.keystroke();
+    std::vector<double> ms, cpu;
+    bool failed = false;
+    for (auto _ : state) {
+        typist.switchWeek();
+        double took = 0;
+        for (int i = 0; i < 6; ++i) {
+            const Typist::Took t = typist.keystroke();
+            failed |= !t.ok;
+            took += t.wallMs;
+            ms.push_back(t.wallMs);
+            cpu.push_back(t.cpuMs);
+        }
+        state.SetIterationTime(took / 1000);
+    }
+    if (failed) state.SkipWithError("a save failed");
+    reportPercentiles(state, ms);
+    reportPercentiles(state, cpu, "cpu_");
+}
+BENCHMARK(BM_SaveAfterWeekChange)
+    ->Arg(2048)
+    ->Arg(51200)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+
+// The cost of the index and the versions on a shared machine, whose load moves separate runs
+// by a fifth: the same keystrokes into the original table (changed slots only) and into the
+// current schema, taking turns. after_vs_before is the ratio of the CPU medians.
+void BM_SaveKeystroke_Paired(benchmark::State &state)
+{
+    Typist before(SaveMode::ChangedOnly, int(state.range(0)));
+    Typist after(SaveMode::After, int(state.range(0)));
+    std::vector<double> beforeMs, beforeCpu, afterMs, afterCpu;
+    bool failed = false;
+    for (auto _ : state) {
+        const bool afterFirst = beforeMs.size() % 2;
+        const Typist::Took a = (afterFirst ? after : before).keystroke();
+        const Typist::Took b = (afterFirst ? before : after).keystroke();
+        const Typist::Took &tb = afterFirst ? b : a, &ta = afterFirst ? a : b;
+        failed |= !ta.ok || !tb.ok;
+        beforeMs.push_back(tb.wallMs);
+        beforeCpu.push_back(tb.cpuMs);
+        afterMs.push_back(ta.wallMs);
+        afterCpu.push_back(ta.cpuMs);
+        state.SetIterationTime(ta.wallMs / 1000);
+    }
+    if (failed) state.SkipWithError("a save failed");
+    reportPercentiles(state, beforeMs, "before_");
+    reportPercentiles(state, beforeCpu, "before_cpu_");
+    reportPercentiles(state, afterMs, "after_");
+    reportPercentiles(state, afterCpu, "after_cpu_");
+    state.counters["after_vs_before"] =
+        state.counters["after_cpu_p50_ms"] / state.counters["before_cpu_p50_ms"];
+}
+BENCHMARK(BM_SaveKeystroke_Paired)
+    ->Arg(2048)
+    ->Arg(51200)
+    ->UseManualTime()
+    ->Iterations(1000)
     ->Unit(benchmark::kMillisecond);
 
 void BM_Backup(benchmark::State &state)
@@ -419,15 +546,17 @@ void BM_Migrate(benchmark::State &state)
 }
 BENCHMARK(BM_Migrate)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// What the index adds to the file (pages of the full-text tables).
+// What the index adds to the file (pages of the full-text tables and the stale list).
 void BM_IndexSize(benchmark::State &state)
 {
     Connection c(notebooks().current, true);
     QSqlQuery q(c.db());
     double indexBytes = 0, allBytes = 0;
     for (auto _ : state) {
-        q.exec(QStringLiteral("select sum(case when name like 'tb_NewKQ_fts%' then pgsize end), "
-                              "sum(pgsize) from dbstat"));
+        q.exec(QStringLiteral(
+            "select sum(case when name like 'tb_NewKQ_fts%' or name = 'tb_NoteStale' "
+            "then pgsize end), "
+            "sum(pgsize) from dbstat"));
         if (q.next()) {
             indexBytes = q.value(0).toDouble();
             allBytes = q.value(1).toDouble();

@@ -57,3 +57,40 @@ create table tb_NoteVersion (
     ContentBak text
 );
 create index ix_NoteVersion_Key on tb_NoteVersion (YearMonthStr, SavedAt);
+
+-- version 3
+-- The index follows the notes at a distance, so that a keystroke's save costs what it did
+-- before the index (re-indexing a note at each save doubled it). A write of a note marks it
+-- stale instead, keeping the text its index row was made from; search reads stale notes
+-- whole, so results stay exact, and the program re-indexes a stale note once nobody is typing
+-- into it (a later save of other days, or the next start). Writes by other programs are
+-- marked the same way.
+drop trigger if exists tr_NewKQ_fts_insert;
+drop trigger if exists tr_NewKQ_fts_delete;
+drop trigger if exists tr_NewKQ_fts_update;
+-- Indexed: the text of the note's index row, when InIndex is 1 (0: the note has no row yet).
+-- Only the first mark counts: later writes leave the row as it is.
+create table tb_NoteStale (
+    NoteID integer primary key,
+    InIndex integer not null,
+    Indexed text
+);
+create trigger tr_NewKQ_stale_insert after insert on tb_NewKQ begin
+    insert or ignore into tb_NoteStale (NoteID, InIndex, Indexed) values (new.ID, 0, null);
+end;
+-- A change of formatting alone leaves the plain text and so the index as they are.
+create trigger tr_NewKQ_stale_update after update of ContentBak on tb_NewKQ
+when old.ContentBak is not new.ContentBak begin
+    insert or ignore into tb_NoteStale (NoteID, InIndex, Indexed)
+        values (old.ID, 1, old.ContentBak);
+end;
+create trigger tr_NewKQ_stale_move after update of ID on tb_NewKQ
+when old.ID is not new.ID begin
+    insert or ignore into tb_NoteStale (NoteID, InIndex, Indexed)
+        values (old.ID, 1, old.ContentBak);
+    insert or ignore into tb_NoteStale (NoteID, InIndex, Indexed) values (new.ID, 0, null);
+end;
+create trigger tr_NewKQ_stale_delete after delete on tb_NewKQ begin
+    insert or ignore into tb_NoteStale (NoteID, InIndex, Indexed)
+        values (old.ID, 1, old.ContentBak);
+end;

@@ -1,5 +1,7 @@
 #include "notestore.h"
 
+#include "noteindex.h"
+#include "notesschema.h"
 #include "noteversions.h"
 
 #include <QFileInfo>
@@ -44,6 +46,20 @@ std::optional<qint64> firstRow(QSqlQuery &select, const QString &key, QString &e
 }
 
 } // namespace
+
+struct TNoteStore::Statements {
+    explicit Statements(const QSqlDatabase &db)
+        : select(db), insert(db), update(db), latestVersion(db)
+    {
+    }
+    QSqlQuery select, insert, update, latestVersion;
+    // A database that could not be migrated keeps its index in step by the older triggers.
+    std::optional<TNoteIndex> index;
+    bool versions = false;
+    // Whether days other than those of the last save may wait to be re-indexed.
+    bool behind = true;
+    QStringList lastKeys;
+};
 
 TNoteStore::TNoteStore(QString connectionName) : m_connection(std::move(connectionName)) {}
 
@@ -116,21 +132,29 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
     // that another writer made stale.
     if (!run(control, QStringLiteral("begin immediate"), error)) return failAll(error);
 
-    QSqlQuery select(db), insert(db), update(db);
-    select.setForwardOnly(true);
-    const bool prepared =
-        select.prepare(QStringLiteral(
-            "select rowid from tb_NewKQ where YearMonthStr = ? order by rowid limit 1")) &&
-        insert.prepare(QStringLiteral("insert into tb_NewKQ(YearMonthStr) values(?)")) &&
-        update.prepare(
-            QStringLiteral("update tb_NewKQ set Content = ?, ContentBak = ? where rowid = ?"));
-    if (!prepared) {
-        const QString reason = errorText(select.lastError().isValid()   ? select
-                                         : insert.lastError().isValid() ? insert
-                                                                        : update);
-        run(control, QStringLiteral("rollback"), error);
-        return failAll(reason);
+    if (!m_statements) {
+        auto s = std::make_unique<Statements>(db);
+        s->select.setForwardOnly(true);
+        const bool prepared =
+            s->select.prepare(QStringLiteral(
+                "select rowid from tb_NewKQ where YearMonthStr = ? order by rowid limit 1")) &&
+            s->insert.prepare(QStringLiteral("insert into tb_NewKQ(YearMonthStr) values(?)")) &&
+            s->update.prepare(
+                QStringLiteral("update tb_NewKQ set Content = ?, ContentBak = ? where rowid = ?"));
+        if (!prepared) {
+            const QString reason = errorText(s->select.lastError().isValid()   ? s->select
+                                             : s->insert.lastError().isValid() ? s->insert
+                                                                               : s->update);
+            run(control, QStringLiteral("rollback"), error);
+            return failAll(reason);
+        }
+        if (TNoteIndex::keptLazily(db)) s->index.emplace(db);
+        s->versions =
+            TNotesSchema::hasVersionTable(db) && TNoteVersions::prepareLatest(s->latestVersion);
+        m_statements = std::move(s);
     }
+    QSqlQuery &select = m_statements->select, &insert = m_statements->insert,
+              &update = m_statements->update;
 
     const QDateTime now = m_clock();
     std::array<bool, 6> written{};
@@ -161,7 +185,10 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
                 }
             }
             if (std::optional<QString> e =
-                    TNoteVersions::keepBeforeWrite(db, slot.key, *row, sessionStart, now)) {
+                    m_statements->versions
+                        ? TNoteVersions::keepBeforeWrite(db, slot.key, *row, sessionStart, now,
+                                                         &m_statements->latestVersion)
+                        : std::nullopt) {
                 slotError = *e;
                 return false;
             }
@@ -182,6 +209,22 @@ std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
             run(control, QStringLiteral("rollback to slot"), ignored);
             run(control, QStringLiteral("release slot"), ignored);
         }
+    }
+
+    // After a change of week, the notes written earlier (the days no longer shown, and writes
+    // by other programs) are re-indexed one per save until none is left; typing into the same
+    // week then costs nothing here. A failure costs only search speed, never the save.
+    if (m_statements->index) {
+        QStringList keys;
+        for (const Slot &slot : notes)
+            keys.append(slot.key);
+        if (keys != m_statements->lastKeys) {
+            m_statements->behind = true;
+            m_statements->lastKeys = keys;
+        }
+        int done = 0;
+        if (m_statements->behind && !m_statements->index->catchUp(1, keys, &done) && done == 0)
+            m_statements->behind = false;
     }
 
     if (!run(control, QStringLiteral("commit"), error)) {

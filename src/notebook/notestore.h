@@ -7,11 +7,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 // The notes table tb_NewKQ (YearMonthStr, Content, ContentBak) on an open SQLite connection.
 // Keys are always bound parameters. With two rows of one key (made outside the program) the
 // first row is read and written. A save writes only the notes that differ from what this store
-// last read or wrote for their key, and keeps earlier versions of them (TNoteVersions).
+// last read or wrote for their key, and keeps earlier versions of them (TNoteVersions). It
+// leaves the full-text index to follow at a distance (TNoteIndex): after a change of week, each
+// save re-indexes one note written earlier.
 class TNoteStore
 {
 public:
@@ -58,6 +61,10 @@ private:
         quint64 touched = 0;
     };
     QHash<QString, Known> m_known;
+    // Prepared at the first save and kept: parsing them for every keystroke was a tenth of a
+    // save.
+    struct Statements;
+    std::unique_ptr<Statements> m_statements;
     quint64 m_touches = 0;
     void remember(const QString &key, Known known);
 };

@@ -158,8 +158,13 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
     QStringList conditions;
     QList<QVariant> values;
     if (result.usedIndex) {
+        // Notes written since they were indexed are read whole.
         conditions.append(
-            QStringLiteral("rowid in (select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?)"));
+            TNotesSchema::hasStaleList(db)
+                ? QStringLiteral("rowid in (select rowid from tb_NewKQ_fts where tb_NewKQ_fts "
+                                 "match ? union select NoteID from tb_NoteStale)")
+                : QStringLiteral(
+                      "rowid in (select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?)"));
         values.append(ftsQuery(indexed));
     }
     for (const QString &word : filtered) {

@@ -10,8 +10,9 @@
 // Finding notes by their plain text (tb_NewKQ.ContentBak) on an open connection. A query is
 // split at blanks into words that must all occur in the day's note, as substrings, ignoring
 // case. Words of three or more characters are looked up in the full-text index when the
-// database has one; shorter words, and every word in a database without the index, are
-// matched by reading the notes.
+// database has one, together with the notes written since they were indexed (TNoteIndex);
+// shorter words, and every word in a database without the index, are matched by reading the
+// notes.
 class TNoteSearch
 {
 public:

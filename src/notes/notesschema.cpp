@@ -1,5 +1,7 @@
 #include "notesschema.h"
 
+#include "noteindex.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,6 +14,7 @@ namespace
 
 constexpr int kSearchIndexVersion = 1;
 constexpr int kVersionTableVersion = 2;
+constexpr int kStaleListVersion = 3;
 
 QString errorOf(const QSqlQuery &query)
 {
@@ -94,6 +97,11 @@ bool TNotesSchema::hasVersionTable(const QSqlDatabase &db)
     return version(db) >= kVersionTableVersion && tableExists(db, QStringLiteral("tb_NoteVersion"));
 }
 
+bool TNotesSchema::hasStaleList(const QSqlDatabase &db)
+{
+    return version(db) >= kStaleListVersion && tableExists(db, QStringLiteral("tb_NoteStale"));
+}
+
 std::optional<QString> TNotesSchema::create(QSqlDatabase &db, const QString &script)
 {
     const QList<Step> steps = parse(script);
@@ -136,6 +144,13 @@ TNotesSchema::MigrationResult TNotesSchema::migrate(QSqlDatabase &db)
             return result;
         }
         result.reached = step.version;
+    }
+    // Notes written since the last start, by this program or another. A database that cannot
+    // be written keeps them stale: search then reads them whole.
+    if (hasStaleList(db) && control.exec(QStringLiteral("select 1 from tb_NoteStale limit 1")) &&
+        control.next() && (control.finish(), control.exec(QStringLiteral("begin immediate")))) {
+        if (!TNoteIndex(db).catchUp(-1) && control.exec(QStringLiteral("commit"))) return result;
+        control.exec(QStringLiteral("rollback"));
     }
     return result;
 }

@@ -31,7 +31,9 @@ public:
         int reached = 0;
         QString error; // why the step after `reached` did not run; empty when none failed
     };
-    // Brings the database up to the built-in version, one step per transaction. A step that
+    // Brings the database up to the built-in version, one step per transaction, then
+    // re-indexes the notes written since the last start (TNoteIndex), without an error when
+    // that cannot be done. A step that
     // fails (read-only file or folder, a busy database, a clash with an object made by another
     // tool) is rolled back whole and leaves the database at the version before it; later steps
     // are not tried. A database newer than this program is left alone.
@@ -41,4 +43,6 @@ public:
     // Whether the full-text index and the version table exist and are kept by this version.
     static bool hasSearchIndex(const QSqlDatabase &db);
     static bool hasVersionTable(const QSqlDatabase &db);
+    // Whether written notes are listed as stale for the index (TNoteIndex).
+    static bool hasStaleList(const QSqlDatabase &db);
 };

@@ -81,16 +81,21 @@ QList<int> TNoteVersions::keptByThinning(const QList<QDateTime> &newestFirst, co
     return kept;
 }
 
+bool TNoteVersions::prepareLatest(QSqlQuery &query)
+{
+    query.setForwardOnly(true);
+    return query.prepare(QStringLiteral("select ID, SavedAt from tb_NoteVersion where "
+                                        "YearMonthStr = ? order by SavedAt desc, ID desc limit 1"));
+}
+
 std::optional<QString> TNoteVersions::keepBeforeWrite(const QSqlDatabase &db, const QString &key,
                                                       qint64 rowid, const QDateTime &sessionStart,
-                                                      const QDateTime &now)
+                                                      const QDateTime &now, QSqlQuery *prepared)
 {
-    if (!TNotesSchema::hasVersionTable(db)) return std::nullopt;
     // The time alone first: most saves stop at the ten-minute rule.
-    QSqlQuery latest(db);
-    latest.setForwardOnly(true);
-    latest.prepare(QStringLiteral("select ID, SavedAt from tb_NoteVersion where YearMonthStr = ? "
-                                  "order by SavedAt desc, ID desc limit 1"));
+    std::optional<QSqlQuery> local;
+    if (!prepared) prepareLatest(local.emplace(db));
+    QSqlQuery &latest = prepared ? *prepared : *local;
     latest.bindValue(0, key);
     if (!latest.exec()) return errorOf(latest);
     const bool hasLatest = latest.next();

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <optional>
@@ -36,11 +37,15 @@ public:
     // Called inside the save's transaction, before row `rowid` of `key` is overwritten: keeps
     // the row as it stands when the rules ask for it. `sessionStart`: the time of the first
     // save since the note was loaded, invalid for that first save itself. Returns the error
-    // that should fail the save, nullopt on success (including when nothing was kept or the
-    // database has no version table).
+    // that should fail the save, nullopt on success (including when nothing was kept). The
+    // caller has made sure the database has the version table (TNotesSchema::hasVersionTable).
+    // `latest`: the query that most saves stop at, prepared by prepareLatest() and kept by a
+    // caller that saves at every keystroke; prepared here when null.
     static std::optional<QString> keepBeforeWrite(const QSqlDatabase &db, const QString &key,
                                                   qint64 rowid, const QDateTime &sessionStart,
-                                                  const QDateTime &now);
+                                                  const QDateTime &now,
+                                                  QSqlQuery *latest = nullptr);
+    static bool prepareLatest(QSqlQuery &query);
 
     // Which of the given times (newest first) the thinning keeps at `now`; indexes ascending.
     static QList<int> keptByThinning(const QList<QDateTime> &newestFirst, const QDateTime &now);

@@ -4,9 +4,12 @@
 // script (version 0: the original table alone, as the previous program shipped it), with a
 // connection of its own.
 
+#include "noteindex.h"
 #include "notesschema.h"
 
 #include <QDir>
+#include <QMap>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -66,11 +69,65 @@ public:
             q.bindValue(i, values[i]);
         return q.exec() && q.next() ? q.value(0) : QVariant();
     }
+    // A note as the notebook finds it at its start: indexed, where the database has the index.
     void addNote(const QString &key, const QString &plain, const QByteArray &rtf = {})
     {
         QVERIFY(exec(QStringLiteral("insert into tb_NewKQ (YearMonthStr, Content, ContentBak) "
                                     "values (?, ?, ?)"),
                      {key, rtf.isEmpty() ? plain.toUtf8() : rtf, plain}));
+        if (TNoteIndex::keptLazily(db())) {
+            const std::optional<QString> error = TNoteIndex(db()).catchUp(-1);
+            QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        }
+    }
+
+    int staleCount() { return value(QStringLiteral("select count(*) from tb_NoteStale")).toInt(); }
+
+    // Empty when the full-text index holds what the notes and the stale list say it holds: for
+    // each row its ContentBak, for a stale note the text it was indexed with (or nothing).
+    // Compared trigram by trigram over every text involved and the `extra` ones (texts that
+    // should be gone), by rowid.
+    QString indexMismatch(const QStringList &extra = {})
+    {
+        QMap<qint64, QString> expected;
+        QStringList texts = extra;
+        QSqlQuery q(db());
+        q.exec(QStringLiteral("select ID, ContentBak from tb_NewKQ"));
+        while (q.next())
+            expected.insert(q.value(0).toLongLong(), q.value(1).toString());
+        if (TNoteIndex::keptLazily(db())) {
+            q.exec(QStringLiteral("select NoteID, InIndex, Indexed from tb_NoteStale"));
+            while (q.next()) {
+                if (q.value(1).toBool())
+                    expected.insert(q.value(0).toLongLong(), q.value(2).toString());
+                else
+                    expected.remove(q.value(0).toLongLong());
+                texts.append(q.value(2).toString());
+            }
+        }
+        texts += expected.values();
+        QSet<QString> trigrams;
+        for (const QString &text : texts) {
+            const QList<uint> chars = text.toLower().toUcs4();
+            for (qsizetype i = 0; i + 3 <= chars.size(); ++i)
+                trigrams.insert(QString::fromUcs4(
+                    reinterpret_cast<const char32_t *>(chars.constData() + i), 3));
+        }
+        for (const QString &trigram : trigrams) {
+            QList<qint64> want, have;
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+                if (it.value().contains(trigram, Qt::CaseInsensitive)) want.append(it.key());
+            q.prepare(QStringLiteral(
+                "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ? order by rowid"));
+            q.bindValue(0, u'"' + QString(trigram).replace(u'"', QStringLiteral("\"\"")) + u'"');
+            if (!q.exec()) return q.lastError().text();
+            while (q.next())
+                have.append(q.value(0).toLongLong());
+            if (have != want)
+                return QStringLiteral("\"%1\": index has %2, notes say %3")
+                    .arg(trigram, QDebug::toString(have), QDebug::toString(want));
+        }
+        return {};
     }
 
     QTemporaryDir dir;

@@ -55,6 +55,8 @@ private slots:
     void readOnlyDatabase();
     void failedStepLeavesDatabase_data();
     void failedStepLeavesDatabase();
+    void startCatchesUp_data();
+    void startCatchesUp();
 };
 
 void TstNotesSchema::scriptSteps()
@@ -101,6 +103,8 @@ void TstNotesSchema::migrate()
     // The rows that were there before are in the index.
     QVERIFY(f.exec(
         QStringLiteral("insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('integrity-check')")));
+    QCOMPARE(f.indexMismatch(), QString());
+    QCOMPARE(f.staleCount(), 0);
     const TNoteSearch::Result found = TNoteSearch(f.connection).find(QStringLiteral("weekly"));
     QVERIFY(found.usedIndex);
     QCOMPARE(found.hits.size(), 1);
@@ -182,6 +186,59 @@ void TstNotesSchema::failedStepLeavesDatabase_data()
     QTest::newRow("version step fails at its index")
         << 1 << QStringLiteral("create index ix_NoteVersion_Key on tb_NewKQ (ContentBak)")
         << QStringLiteral("tb_NoteVersion");
+    // The triggers of the index that the step drops first are back.
+    QTest::newRow("stale list step fails at its last trigger")
+        << 2
+        << QStringLiteral("create trigger tr_NewKQ_stale_delete after delete on tb_NewKQ begin "
+                          "select 1; end")
+        << QStringLiteral("tb_NoteStale");
+}
+
+// At each start the notes written since the last one (here by another program) are indexed;
+// a database that cannot be written keeps them listed, and search still finds them.
+void TstNotesSchema::startCatchesUp_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("writable") << false;
+    QTest::newRow("read-only") << true;
+}
+
+void TstNotesSchema::startCatchesUp()
+{
+    QFETCH(bool, readOnly);
+    NotesFixture f;
+    addSampleNotes(f);
+    QVERIFY(f.exec(QStringLiteral("update tb_NewKQ set ContentBak = '改写过 rewritten' where "
+                                  "YearMonthStr = '20261209'")));
+    // With the row that addSampleNotes() adds without a note.
+    QCOMPARE(f.staleCount(), 2);
+    const QString name = readOnly ? QStringLiteral("ro") : f.connection;
+    if (readOnly) {
+        f.db().close();
+        QSqlDatabase ro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        ro.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        ro.setDatabaseName(f.path());
+        QVERIFY(ro.open());
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(name);
+        const TNotesSchema::MigrationResult result = TNotesSchema::migrate(db);
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("select count(*) from tb_NoteStale")) && q.next());
+        QCOMPARE(q.value(0).toInt(), readOnly ? 2 : 0);
+        for (const QString &query : {QStringLiteral("rewritten"), QStringLiteral("weekly")}) {
+            const TNoteSearch::Result found = TNoteSearch(name).find(query);
+            QVERIFY(found.usedIndex);
+            QCOMPARE(found.hits.size(), query == QLatin1String("rewritten") ? 1 : 0);
+        }
+    }
+    if (readOnly) {
+        QSqlDatabase::database(name).close();
+        QSqlDatabase::removeDatabase(name);
+    } else {
+        QCOMPARE(f.indexMismatch({QStringLiteral("下午开会 Weekly report")}), QString());
+    }
 }
 
 void TstNotesSchema::failedStepLeavesDatabase()

@@ -1,3 +1,4 @@
+#include "noteindex.h"
 #include "notesearch.h"
 #include "notesfixture.h"
 #include "notestore.h"
@@ -65,6 +66,9 @@ private slots:
     void changedSlotsStoreWhatAFullSaveStores();
     void failedSaveKeepsIndexInStep_data();
     void failedSaveKeepsIndexInStep();
+    void indexFollowsWrites_data();
+    void indexFollowsWrites();
+    void earlierWeekIndexedAfterChange();
 };
 
 void TstNoteStore::keepRules_data()
@@ -244,24 +248,42 @@ void TstNoteStore::changedSlotsStoreWhatAFullSaveStores()
 }
 
 // A save that fails in one slot leaves that note and its index entry as they were, writes the
-// others with theirs, and is tried again by the next save.
+// others with theirs, and is tried again by the next save. Re-indexing a note written earlier
+// rides on a save; when that part fails, the save still succeeds and the note stays stale.
 void TstNoteStore::failedSaveKeepsIndexInStep_data()
 {
     QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("failingSlot"); // -1: none
     QTest::newRow("update refused")
         << QStringLiteral("create trigger boom before update on tb_NewKQ when "
-                          "new.YearMonthStr = '20261209' begin select raise(abort, 'boom'); end");
+                          "new.YearMonthStr = '20261209' begin select raise(abort, 'boom'); end")
+        << 2;
     QTest::newRow("version refused")
         << QStringLiteral("create trigger boom before insert on tb_NoteVersion when "
-                          "new.YearMonthStr = '20261209' begin select raise(abort, 'boom'); end");
+                          "new.YearMonthStr = '20261209' begin select raise(abort, 'boom'); end")
+        << 2;
+    QTest::newRow("stale mark refused")
+        << QStringLiteral("create trigger boom before insert on tb_NoteStale when "
+                          "new.NoteID = (select ID from tb_NewKQ where YearMonthStr = '20261209') "
+                          "begin select raise(abort, 'boom'); end")
+        << 2;
+    QTest::newRow("re-indexing an earlier note refused")
+        << QStringLiteral("create trigger boom before delete on tb_NoteStale begin "
+                          "select raise(abort, 'boom'); end")
+        << -1;
 }
 
 void TstNoteStore::failedSaveKeepsIndexInStep()
 {
     QFETCH(QString, failure);
+    QFETCH(int, failingSlot);
     NotesFixture f;
     for (int i = 0; i < 6; ++i)
         f.addNote(kWeek[i], QStringLiteral("旧笔记%1 oldtext").arg(i));
+    // A day of another week, rewritten by another program since it was indexed.
+    f.addNote(QStringLiteral("20261201"), QStringLiteral("上周的笔记 lastweek"));
+    QVERIFY(f.exec(QStringLiteral("update tb_NewKQ set ContentBak = '外部改写 elsewhere' "
+                                  "where YearMonthStr = '20261201'")));
     TNoteStore store(f.connection);
     loadWeek(store);
     QVERIFY(f.exec(failure));
@@ -270,10 +292,11 @@ void TstNoteStore::failedSaveKeepsIndexInStep()
         texts.append(QStringLiteral("新笔记%1 newtext").arg(i));
     const std::array<QString, 6> errors = store.saveWeek(week(texts));
     for (int i = 0; i < 6; ++i)
-        QCOMPARE(errors[i].contains(QLatin1String("boom")), i == 2);
+        QCOMPARE(errors[i].contains(QLatin1String("boom")), i == failingSlot);
 
-    QVERIFY(f.exec(
-        QStringLiteral("insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('integrity-check')")));
+    const QStringList gone{QStringLiteral("旧笔记0 oldtext"),
+                           QStringLiteral("上周的笔记 lastweek")};
+    QCOMPARE(f.indexMismatch(gone), QString());
     const TNoteSearch search(f.connection);
     const auto datesFound = [&](const QString &query) {
         QStringList dates;
@@ -283,18 +306,149 @@ void TstNoteStore::failedSaveKeepsIndexInStep()
             dates.append(hit.date.toString(QStringLiteral("yyyyMMdd")));
         return dates;
     };
-    QCOMPARE(datesFound(QStringLiteral("旧笔记2")), QStringList{kWeek[2]});
-    QCOMPARE(datesFound(QStringLiteral("新笔记2")), QStringList{});
+    const QStringList old2 = failingSlot == 2 ? QStringList{kWeek[2]} : QStringList{};
+    QCOMPARE(datesFound(QStringLiteral("旧笔记2")), old2);
+    QCOMPARE(datesFound(QStringLiteral("新笔记2")),
+             failingSlot == 2 ? QStringList{} : QStringList{kWeek[2]});
     QCOMPARE(datesFound(QStringLiteral("新笔记3")), QStringList{kWeek[3]});
-    QCOMPARE(datesFound(QStringLiteral("oldtext")), QStringList{kWeek[2]});
-    QCOMPARE(datesFound(QStringLiteral("newtext")).size(), 5);
+    QCOMPARE(datesFound(QStringLiteral("oldtext")), old2);
+    QCOMPARE(datesFound(QStringLiteral("newtext")).size(), failingSlot == 2 ? 5 : 6);
+    QCOMPARE(datesFound(QStringLiteral("elsewhere")), QStringList{QStringLiteral("20261201")});
+    QCOMPARE(datesFound(QStringLiteral("lastweek")), QStringList{});
 
     QVERIFY(f.exec(QStringLiteral("drop trigger boom")));
     QVERIFY(noErrors(store.saveWeek(week(texts))));
     QCOMPARE(datesFound(QStringLiteral("新笔记2")), QStringList{kWeek[2]});
     QCOMPARE(datesFound(QStringLiteral("oldtext")), QStringList{});
-    QVERIFY(f.exec(
-        QStringLiteral("insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('integrity-check')")));
+    QCOMPARE(datesFound(QStringLiteral("elsewhere")), QStringList{QStringLiteral("20261201")});
+    QCOMPARE(f.indexMismatch(gone), QString());
+    // Once nobody types into the week, all of it is indexed.
+    QVERIFY(!TNoteIndex(f.db()).catchUp(-1));
+    QCOMPARE(f.staleCount(), 0);
+    QCOMPARE(f.indexMismatch(gone), QString());
+}
+
+// Whoever writes a note, the index and the stale list together say what it holds: search
+// through the index finds what a scan finds at once, and catching up empties the list.
+void TstNoteStore::indexFollowsWrites_data()
+{
+    QTest::addColumn<QStringList>("writes"); // SQL run by another program, or "save TEXT"
+    QTest::addColumn<QStringList>("gone");   // texts no longer in any note
+    QTest::addColumn<int>("stale");          // notes marked after the writes
+
+    // A save also adds the rows of the three empty days of the week.
+    QTest::newRow("the store saves one day")
+        << QStringList{QStringLiteral("save 改过的文字 edited")}
+        << QStringList{QStringLiteral("原来的文字 original")} << 4;
+    QTest::newRow("saved twice, marked once with the indexed text")
+        << QStringList{QStringLiteral("save 第一次 first"), QStringLiteral("save 第二次 second")}
+        << QStringList{QStringLiteral("原来的文字 original"), QStringLiteral("第一次 first")} << 4;
+    QTest::newRow("formatting only")
+        << QStringList{QStringLiteral("update tb_NewKQ set Content = x'7b7d' where "
+                                      "YearMonthStr = '20261209'")}
+        << QStringList{} << 0;
+    QTest::newRow("another program rewrites the text")
+        << QStringList{QStringLiteral("update tb_NewKQ set ContentBak = '别人写的 foreign' "
+                                      "where YearMonthStr = '20261209'")}
+        << QStringList{QStringLiteral("原来的文字 original")} << 1;
+    QTest::newRow("another program adds a day")
+        << QStringList{QStringLiteral("insert into tb_NewKQ (YearMonthStr, ContentBak) "
+                                      "values ('20261215', '新的一天 added')")}
+        << QStringList{} << 1;
+    QTest::newRow("another program deletes a day")
+        << QStringList{QStringLiteral("delete from tb_NewKQ where YearMonthStr = '20261208'")}
+        << QStringList{QStringLiteral("星期一的事 monday")} << 1;
+    QTest::newRow("another program moves a row")
+        << QStringList{QStringLiteral("update tb_NewKQ set ID = 1000 where YearMonthStr = "
+                                      "'20261208'")}
+        << QStringList{} << 2;
+    QTest::newRow("deleted, then its ID given to a new row")
+        << QStringList{QStringLiteral("delete from tb_NewKQ where YearMonthStr = '20261209'"),
+                       QStringLiteral("insert into tb_NewKQ (ID, YearMonthStr, ContentBak) "
+                                      "select 3, '20261216', '接手的行 reused'")}
+        << QStringList{QStringLiteral("原来的文字 original")} << 1;
+}
+
+void TstNoteStore::indexFollowsWrites()
+{
+    QFETCH(QStringList, writes);
+    QFETCH(QStringList, gone);
+    QFETCH(int, stale);
+    NotesFixture f;
+    f.addNote(kWeek[0], QStringLiteral("不相干 unrelated"));
+    f.addNote(kWeek[1], QStringLiteral("星期一的事 monday"));
+    f.addNote(kWeek[2], QStringLiteral("原来的文字 original"));
+    QCOMPARE(f.value(QStringLiteral("select ID from tb_NewKQ where YearMonthStr = ?"), {kWeek[2]})
+                 .toInt(),
+             3);
+    TNoteStore store(f.connection);
+    loadWeek(store);
+    for (const QString &write : writes) {
+        if (write.startsWith(QLatin1String("save "))) {
+            QStringList texts{QStringLiteral("不相干 unrelated"),
+                              QStringLiteral("星期一的事 monday"), write.mid(5)};
+            QVERIFY(noErrors(store.saveWeek(week(texts))));
+        } else {
+            QVERIFY(f.exec(write));
+        }
+    }
+    QCOMPARE(f.staleCount(), stale);
+
+    NotesFixture scanned(0);
+    {
+        QSqlQuery q(f.db());
+        q.exec(QStringLiteral("select YearMonthStr, ContentBak from tb_NewKQ order by ID"));
+        while (q.next())
+            scanned.addNote(q.value(0).toString(), q.value(1).toString());
+    }
+    const auto agree = [&] {
+        QCOMPARE(f.indexMismatch(gone), QString());
+        for (const QString &query :
+             {QStringLiteral("original"), QStringLiteral("edited"), QStringLiteral("first"),
+              QStringLiteral("second"), QStringLiteral("foreign"), QStringLiteral("added"),
+              QStringLiteral("monday"), QStringLiteral("reused"), QStringLiteral("的文字")}) {
+            const TNoteSearch::Result a = TNoteSearch(f.connection).find(query);
+            const TNoteSearch::Result b = TNoteSearch(scanned.connection).find(query);
+            QVERIFY(a.ok && b.ok && a.usedIndex);
+            QCOMPARE(a.hits.size(), b.hits.size());
+            for (int i = 0; i < a.hits.size(); ++i)
+                QCOMPARE(a.hits[i].date, b.hits[i].date);
+        }
+    };
+    agree();
+    QVERIFY(!TNoteIndex(f.db()).catchUp(-1));
+    QCOMPARE(f.staleCount(), 0);
+    agree();
+}
+
+// Typing into a week leaves its notes stale (each keystroke costs no index work); once the
+// window saves another week, the earlier notes are re-indexed, one per save.
+void TstNoteStore::earlierWeekIndexedAfterChange()
+{
+    NotesFixture f;
+    TNoteStore store(f.connection);
+    QStringList texts;
+    for (int i = 0; i < 6; ++i)
+        texts.append(QStringLiteral("本周%1 thisweek").arg(i));
+    QVERIFY(noErrors(store.saveWeek(week(texts))));
+    texts[2] += QStringLiteral(" more");
+    QVERIFY(noErrors(store.saveWeek(week(texts))));
+    QCOMPARE(f.staleCount(), 6);
+
+    std::array<TNoteStore::Slot, 6> next;
+    for (int i = 0; i < 6; ++i)
+        next[i] = {QDate(2026, 12, 14).addDays(i).toString(QStringLiteral("yyyyMMdd")), {}, {}};
+    for (int save = 1; save <= 7; ++save) {
+        next[0].plainText = QStringLiteral("下周 nextweek %1").arg(save);
+        next[0].content = next[0].plainText.toUtf8();
+        QVERIFY(noErrors(store.saveWeek(next)));
+        // The six rows of the new week are stale from the first save on.
+        QCOMPARE(f.staleCount(), 6 + std::max(0, 6 - save));
+        QCOMPARE(f.indexMismatch(), QString());
+    }
+    const TNoteSearch::Result found = TNoteSearch(f.connection).find(QStringLiteral("thisweek"));
+    QVERIFY(found.usedIndex);
+    QCOMPARE(found.hits.size(), 6);
 }
 
 QTEST_GUILESS_MAIN(TstNoteStore)
