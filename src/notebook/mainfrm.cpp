@@ -1020,6 +1020,7 @@ TNoteBackup::Result TMainFrm::restoreBackup(const QString &backupPath)
     const TNoteBackup::Result result =
         TNoteBackup::restore(access.path, backupPath, m_services.now());
     const bool reopened = access.open();
+    m_store.reset();
     LoadWeekNotes(m_shownDate);
     MarkSelectedDay(m_shownDate);
     refreshNoteMarks();

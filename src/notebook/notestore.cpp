@@ -112,6 +112,12 @@ void TNoteStore::startSession(const QString &key)
     if (const auto it = m_known.find(key); it != m_known.end()) it->sessionStart = {};
 }
 
+void TNoteStore::reset()
+{
+    m_statements.reset();
+    m_known.clear();
+}
+
 std::array<QString, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
 {
     std::array<QString, 6> errors;

@@ -48,6 +48,9 @@ public:
     // Makes the next save of the key count as the first after a load (and so keep a version),
     // as when a window puts an earlier version back into a box.
     void startSession(const QString &key);
+    // Forgets what it prepared and what it knows of the rows: the connection was closed and
+    // opened again, on a file that may hold other notes (a restore).
+    void reset();
 
 private:
     QString m_connection;
