@@ -127,6 +127,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void FormShow();
@@ -150,6 +151,10 @@ private:
     // applied.
     void keepDesignedBounds();
     void applyBounds();
+    // The primary screen's area for the window, and bounds moved so that a screen shows them
+    // whole.
+    QRect primaryArea() const;
+    QRect placedGeometry(const QRect &bounds) const;
     void endApplication();
     // The apply button shows a running apply: busy and deaf to clicks.
     void showApplyRunning(bool running);

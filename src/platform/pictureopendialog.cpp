@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLocale>
 
 PictureOpenDialog::PictureOpenDialog(QWidget *parent) : QFileDialog(parent)
 {
@@ -24,6 +25,10 @@ PictureOpenDialog::PictureOpenDialog(QWidget *parent) : QFileDialog(parent)
     m_preview->setFrameShape(QFrame::StyledPanel);
     if (auto *grid = qobject_cast<QGridLayout *>(layout()))
         grid->addWidget(m_preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+
+    // Wide enough for the whole path, the names and the preview; dates in the program's locale.
+    resize(QSize(800, 520).expandedTo(sizeHint()));
+    setLocale(QLocale(QLocale::Chinese, QLocale::China));
 
     applyPatterns();
     connect(this, &QFileDialog::filterSelected, this, [this] { applyPatterns(); });
