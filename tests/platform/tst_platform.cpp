@@ -139,7 +139,7 @@ private slots:
         QTest::newRow("larger than the screen")
             << QSize(1200, 700) << QRect(0, 0, 960, 510) << QPoint(0, 0);
         QTest::newRow("no screen known")
-            << QSize(100, 100) << QRect(0, -300, 100, 100) << QPoint(0, -300);
+            << QSize(100, 100) << QRect(0, 600, 100, 100) << QPoint(0, 600);
     }
     void secondaryWindowPlacement()
     {
