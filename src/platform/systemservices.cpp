@@ -158,6 +158,8 @@ std::optional<TFontChoice> SystemServices::chooseFont(QWidget *parent, const TFo
         layout->addWidget(colors);
         break;
     }
+    // Room for more than four families at a time.
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(600, 480)));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     TFontChoice choice{dialog.selectedFont(), initial.color};
     if (choice.font.family() == shown.family()) choice.font.setFamily(initial.font.family());

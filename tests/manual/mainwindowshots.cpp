@@ -17,12 +17,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QScreen>
-#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -128,7 +128,7 @@ int main(int argc, char *argv[])
     } else if (args[3] == QLatin1String("windows")) {
         at(2011, 6, 29);
         type(frm->redt(1), QStringLiteral("周例会 9:30\n整理上周报告"));
-        type(frm->redt(3), QStringLiteral("给客户回电话√\n令：买菜、鸡蛋"));
+        type(frm->redt(3), QStringLiteral("给客户回电话√\n买菜：西红柿、鸡蛋"));
         type(frm->redt(6), QStringLiteral("周六爬山，周日看望父母"));
         frm->redt(3)->setFocus();
         shot(frm, prefix, "main");
