@@ -86,10 +86,8 @@ std::optional<QString> SystemServices::saveFileName(QWidget *parent, const QStri
     QFileDialog dialog(parent, QStringLiteral("另存为"), QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    PictureOpenDialog::prepare(dialog);
     dialog.selectFile(presetName);
-    dialog.resize(QSize(800, 520).expandedTo(dialog.sizeHint()));
-    dialog.setLocale(QLocale(QLocale::Chinese, QLocale::China));
     const QString name =
         dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     // The system's dialog gives no name only when the user cancels.

@@ -4,7 +4,8 @@
 //   kq_mainwindow_shots FOLDER OUT_PREFIX show   start, show the week of 2011-06-29, picture
 //   kq_mainwindow_shots FOLDER OUT_PREFIX windows  the week typed, then the font dialog, the
 //                                                 picture selection and transparency windows;
-//                                                 each also as the whole screen
+//                                                 the picture-open and save dialogs; each also
+//                                                 as the whole screen
 // FOLDER must hold Data/UserData.db. It prints the time from the process start to the first
 // exposed window.
 
@@ -12,6 +13,7 @@
 #include "mainfrm.h"
 #include "notebookapp.h"
 #include "programfolder.h"
+#include "systemservices.h"
 #include "weeklist.h"
 
 #include <QAbstractButton>
@@ -140,6 +142,11 @@ int main(int argc, char *argv[])
         frm->wallpaper().imgAddToDeskClick(frm);
         shotModal(prefix, "trans");
         frm->N_BgTransparentClick();
+        SystemServices system;
+        shotModal(prefix, "open");
+        system.choosePictures(frm);
+        shotModal(prefix, "save");
+        system.saveFileName(frm, QStringLiteral("周记.txt"), QStringLiteral("文本文件 (*.txt)"));
     } else {
         at(2011, 6, 29);
         shot(frm, prefix, "restart");

@@ -4,8 +4,10 @@
 #include "wallpaperfixture.h"
 #include "wallpaperflow.h"
 
+#include <QAbstractProxyModel>
 #include <QFileSystemModel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -304,6 +306,13 @@ private slots:
             shown << model->fileName(model->index(r, 0, root));
         shown.sort();
         QCOMPARE(shown, QStringList({"a.JPG", "b.gif", "c.Png", "e.jpeg", "f.ICO"}));
+        // The dates the list shows are Chinese in any session.
+        QVERIFY(dialog.proxyModel());
+        const QModelIndex date = dialog.proxyModel()->mapFromSource(model->index(0, 3, root));
+        const QString text = date.data().toString();
+        QVERIFY2(
+            QRegularExpression(u"^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$"_qs).match(text).hasMatch(),
+            qPrintable(text));
     }
 };
 
