@@ -1,5 +1,7 @@
 #include "editcommands.h"
 
+#include "fontsubstitutions.h"
+
 #include "notebox.h"
 
 #include <QAction>
@@ -42,11 +44,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setFlat(true);
-    if (!family.isEmpty()) {
-        QFont font(family);
-        font.setPixelSize(pixelSize);
-        button->setFont(font);
-    }
+    if (!family.isEmpty()) button->setFont(substitutedFont(family, pixelSize));
     button->setGeometry(geometry);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -151,6 +149,9 @@ QString TEditCommands::timeMark(const QTime &time)
 QTextCharFormat TEditCommands::fontFormat(const TFontChoice &choice)
 {
     const QFont &font = choice.font;
+    // A family chosen in a non-Chinese session would otherwise draw Chinese in another
+    // language's glyph forms.
+    ensureChineseFallback(font.family());
     QTextCharFormat format;
     format.setFontFamilies({font.family()});
     format.setForeground(choice.color);

@@ -110,3 +110,44 @@ QRect FormSize::visibleBounds(const QRect &bounds, const QList<QRect> &screens,
     moved.moveTo(left, top);
     return moved;
 }
+
+QRect FormSize::placementArea(const QRect &screen, const QRect &available)
+{
+    if (available.isEmpty()) return available;
+    if (available != screen) return available;
+    const int allowance = qMin(kTaskBarAllowance, available.height() / 4);
+    return available.adjusted(0, 0, 0, -allowance);
+}
+
+QList<QRect> FormSize::placementAreas(const QList<QRect> &screens, const QList<QRect> &available)
+{
+    QList<QRect> areas;
+    for (qsizetype i = 0; i < available.size(); ++i)
+        areas << placementArea(screens.value(i), available[i]);
+    return areas;
+}
+
+QSize FormSize::minimumFor(const QRect &area, const QSize &minimum)
+{
+    if (area.isEmpty()) return minimum;
+    return minimum.boundedTo(area.size());
+}
+
+QRect FormSize::placedBounds(const QRect &bounds, const QList<QRect> &areas, const QRect &primary)
+{
+    QRect area = primary;
+    qint64 best = 0;
+    for (const QRect &candidate : areas) {
+        const QRect shared = candidate.intersected(bounds);
+        const qint64 size = qint64(shared.width()) * shared.height();
+        if (!shared.isEmpty() && size > best) {
+            best = size;
+            area = candidate;
+        }
+    }
+    if (area.isEmpty()) return bounds;
+    QRect placed(bounds.topLeft(), bounds.size().boundedTo(area.size()));
+    placed.moveLeft(qBound(area.left(), placed.left(), area.right() - placed.width() + 1));
+    placed.moveTop(qBound(area.top(), placed.top(), area.bottom() - placed.height() + 1));
+    return placed;
+}

@@ -47,4 +47,17 @@ QRect fittedBounds(int left, int top, int width, int height, const QList<QRect> 
 // screen's available area, keeping their size; other bounds come back unchanged.
 QRect visibleBounds(const QRect &bounds, const QList<QRect> &screens, const QRect &primary);
 
+// The part of a screen a window is placed in: the available area, less the task bar allowance
+// at the bottom when the desktop reports no panel at all.
+QRect placementArea(const QRect &screen, const QRect &available);
+// The placement areas of all screens, paired by index.
+QList<QRect> placementAreas(const QList<QRect> &screens, const QList<QRect> &available);
+
+// The window's minimum size, shrunk to an area smaller than it.
+QSize minimumFor(const QRect &area, const QSize &minimum);
+
+// Bounds that a screen shows whole, title row and title buttons included: sized to fit the
+// area sharing the most with them (the primary one when none does), then moved into it.
+QRect placedBounds(const QRect &bounds, const QList<QRect> &areas, const QRect &primary);
+
 } // namespace FormSize

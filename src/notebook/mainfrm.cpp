@@ -29,6 +29,7 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,6 +48,8 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace
 {
@@ -214,7 +217,8 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    setMinimumSize(kMinWidth, kMinHeight);
+    // A screen smaller than the minimum gets a window that fits; the boxes then scroll.
+    setMinimumSize(FormSize::minimumFor(primaryArea(), QSize(kMinWidth, kMinHeight)));
     resize(kDesignWidth, kDesignHeight);
 
     // The background first: everything else lies above it.
@@ -344,6 +348,12 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     m_redt[5]->setKeepSelectionVisible(true);
     for (int i = 0; i + 1 < 6; ++i)
         setTabOrder(m_redt[i], m_redt[i + 1]);
+    // The focused box is marked in the caption band's own colour, so the cue reads as part of it.
+    const QImage band(QStringLiteral(":/images/caption_band_top.png"));
+    const QColor cue =
+        band.isNull() ? UiStyle::Accent : band.pixelColor(band.width() / 2, band.height() / 2);
+    for (TNoteBox *box : m_redt)
+        box->setFocusCueColor(cue);
 
     m_pnlYearLine0 = makeLine(m_pnlRight, "pnl_yearLine0");
     m_pnlYearLine1 = makeLine(m_pnlRight, "pnl_yearLine1");
@@ -577,23 +587,40 @@ void TMainFrm::FormShow()
 
 void TMainFrm::keepDesignedBounds()
 {
-    resize(kDesignWidth, kDesignHeight);
-    if (const QRect area = m_services.screenGeometry(); !area.isNull()) {
-        move(area.x() + (area.width() - width()) / 2,
-             area.y() + (area.height() - FormSize::kTaskBarAllowance - height()) / 2);
+    QRect bounds(QPoint(0, 0), QSize(kDesignWidth, kDesignHeight));
+    if (const QRect area = primaryArea(); !area.isEmpty()) {
+        bounds.setSize(bounds.size().boundedTo(area.size()).expandedTo(minimumSize()));
+        bounds.moveCenter(area.center());
+        bounds = FormSize::placedBounds(bounds, {}, area);
     }
+    resize(bounds.size());
+    move(bounds.topLeft());
+}
+
+QRect TMainFrm::primaryArea() const
+{
+    return FormSize::placementArea(m_services.screenGeometry(), m_services.availableGeometry());
+}
+
+QRect TMainFrm::placedGeometry(const QRect &bounds) const
+{
+    return FormSize::placedBounds(
+        bounds,
+        FormSize::placementAreas(m_services.screenGeometries(), m_services.availableGeometries()),
+        primaryArea());
 }
 
 void TMainFrm::LoadFormSize()
 {
     const FormSize::Contents file = FormSize::read();
     if (!file.exists) {
-        QRect area = m_services.screenGeometry();
-        if (area.isNull()) area = QRect(0, 0, kMinWidth, kMinHeight + FormSize::kTaskBarAllowance);
-        FSavedWidth = kMinWidth;
-        FSavedHeight = kMinHeight;
-        FSavedLeft = (area.width() - kMinWidth) / 2;
-        FSavedTop = (area.height() - FormSize::kTaskBarAllowance - kMinHeight) / 2;
+        QRect bounds(QPoint(0, 0), minimumSize());
+        if (const QRect area = primaryArea(); !area.isEmpty()) bounds.moveCenter(area.center());
+        bounds = placedGeometry(bounds);
+        FSavedWidth = bounds.width();
+        FSavedHeight = bounds.height();
+        FSavedLeft = bounds.left();
+        FSavedTop = bounds.top();
         FStyleNo = 1;
         applyBounds();
         QString error;
@@ -626,13 +653,11 @@ void TMainFrm::applyBounds()
 {
     QRect bounds = FormSize::fittedBounds(FSavedLeft, FSavedTop, FSavedWidth, FSavedHeight,
                                           m_services.availableGeometries(), minimumSize());
+    bounds = placedGeometry(bounds);
     resize(bounds.size());
     // The restore button returns to these; a size the screens cannot hold is not kept.
     FSavedWidth = width();
     FSavedHeight = height();
-    bounds.setSize(size());
-    if (const QRect available = m_services.availableGeometry(); !available.isNull())
-        bounds = FormSize::visibleBounds(bounds, m_services.screenGeometries(), available);
     move(bounds.topLeft());
 }
 
@@ -792,10 +817,12 @@ void TMainFrm::img_close_highlightClick()
         showTitleTrios(false, false, false, false);
         return;
     }
-    FSavedWidth = width();
-    FSavedHeight = height();
-    FSavedLeft = x();
-    FSavedTop = y();
+    // A window dragged partly off the screens comes back whole next time.
+    const QRect placed = placedGeometry(geometry());
+    FSavedWidth = placed.width();
+    FSavedHeight = placed.height();
+    FSavedLeft = placed.left();
+    FSavedTop = placed.top();
     // A file that cannot be written keeps the program open.
     if (!SaveFormSize()) {
         showTitleTrios(false, false, false, false);
@@ -834,14 +861,14 @@ void TMainFrm::img_max_highlightMouseDown()
 void TMainFrm::img_max_highlightClick()
 {
     showTitleTrios(false, false, false, false);
-    const QRect area = m_services.screenGeometry();
-    if (area.isNull()) return;
-    if (width() == area.width())
-        resize(FSavedWidth, FSavedHeight);
-    else
-        resize(area.width(), area.height() - FormSize::kTaskBarAllowance);
-    move((area.width() - width()) / 2,
-         (area.height() - height() - FormSize::kTaskBarAllowance) / 2);
+    const QRect area = primaryArea();
+    if (area.isEmpty()) return;
+    QRect bounds(QPoint(0, 0),
+                 size() == area.size() ? QSize(FSavedWidth, FSavedHeight) : area.size());
+    bounds.moveCenter(area.center());
+    bounds = FormSize::placedBounds(bounds, {}, area);
+    resize(bounds.size());
+    move(bounds.topLeft());
 }
 
 void TMainFrm::endApplication()
@@ -1222,6 +1249,17 @@ bool TMainFrm::confirmLeave()
         }
         return box.clickedButton() == discard;
     }
+    return true;
+}
+
+bool TMainFrm::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab go round the six boxes only, whatever else could take the focus.
+    const auto it = std::find(m_redt.begin(), m_redt.end(), focusWidget());
+    if (it == m_redt.end()) return QWidget::focusNextPrevChild(next);
+    const int from = int(it - m_redt.begin());
+    const int to = (from + (next ? 1 : 5)) % 6;
+    m_redt[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

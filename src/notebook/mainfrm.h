@@ -158,6 +158,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void FormShow();
@@ -181,6 +182,10 @@ private:
     // applied.
     void keepDesignedBounds();
     void applyBounds();
+    // The primary screen's area for the window, and bounds moved so that a screen shows them
+    // whole.
+    QRect primaryArea() const;
+    QRect placedGeometry(const QRect &bounds) const;
     void endApplication();
     // m_database with what is unset filled in.
     DatabaseAccess databaseAccess() const;

@@ -5,8 +5,10 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -57,7 +59,8 @@ TNoteBox::TNoteBox(QWidget *parent) : QTextEdit(parent)
     font.setPixelSize(15);
     setFont(font);
     document()->setDefaultFont(font);
-    setTabChangesFocus(false);
+    // Tab moves between the boxes; Ctrl+Tab types a tab character.
+    setTabChangesFocus(true);
 }
 
 QByteArray TNoteBox::saveDocument() const
@@ -134,6 +137,34 @@ void TNoteBox::setKeepSelectionVisible(bool keep)
     m_keepSelection = keep;
 }
 
+void TNoteBox::setFocusCueColor(const QColor &color)
+{
+    m_focusCue = color;
+    viewport()->update();
+}
+
+void TNoteBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
+        if (!isReadOnly()) {
+            QTextCursor cursor = textCursor();
+            cursor.insertText(QStringLiteral("\t"));
+            setTextCursor(cursor);
+        }
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void TNoteBox::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    if (!hasFocus() || !m_focusCue.isValid()) return;
+    QPainter p(viewport());
+    p.fillRect(QRect(0, 0, viewport()->width(), 1), m_focusCue);
+}
+
 void TNoteBox::focusInEvent(QFocusEvent *event)
 {
     if (m_hiddenSelection && !m_hiddenSelection->isNull() &&
@@ -141,11 +172,13 @@ void TNoteBox::focusInEvent(QFocusEvent *event)
         setTextCursor(*m_hiddenSelection);
     m_hiddenSelection.reset();
     QTextEdit::focusInEvent(event);
+    viewport()->update();
 }
 
 void TNoteBox::focusOutEvent(QFocusEvent *event)
 {
     QTextEdit::focusOutEvent(event);
+    viewport()->update();
     const Qt::FocusReason reason = event->reason();
     const bool toOtherControl =
         reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;

@@ -55,6 +55,11 @@ public:
     void setKeepSelectionVisible(bool keep);
     bool keepSelectionVisible() const { return m_keepSelection; }
 
+    // While the box has the focus a 1-pixel line of this colour runs along its top, under its
+    // caption; invalid (the default) draws none.
+    void setFocusCueColor(const QColor &color);
+    QColor focusCueColor() const { return m_focusCue; }
+
     // Shown in place of the standard context menu; not owned. Null restores the standard menu.
     void setPopupMenu(QMenu *menu) { m_popupMenu = menu; }
     QMenu *popupMenu() const { return m_popupMenu; }
@@ -68,6 +73,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     // Pasted and dropped data arrive as text with the character formatting the stored form
     // keeps; pictures are refused, because the stored form cannot hold them and they would
     // vanish at the next load.
@@ -76,6 +83,7 @@ protected:
 
 private:
     bool m_keepSelection = false;
+    QColor m_focusCue;
     QPointer<QMenu> m_popupMenu;
     // The selection hidden while the box is not focused, given back when the focus returns.
     std::optional<QTextCursor> m_hiddenSelection;

@@ -1,13 +1,20 @@
 #include "fontsubstitutions.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QStringList>
+
+namespace
+{
+const QString kSansSC = u"Noto Sans CJK SC"_qs;
+const QString kSerifSC = u"Noto Serif CJK SC"_qs;
+} // namespace
 
 void installFontSubstitutions()
 {
-    const QStringList serif{u"Noto Serif CJK SC"_qs, u"Noto Sans CJK SC"_qs};
-    const QStringList sans{u"Noto Sans CJK SC"_qs};
-    const QStringList latinSans{u"DejaVu Sans"_qs, u"Noto Sans CJK SC"_qs};
+    const QStringList serif{kSerifSC, kSansSC};
+    const QStringList sans{kSansSC};
+    const QStringList latinSans{u"DejaVu Sans"_qs, kSansSC};
     QFont::insertSubstitutions(u"宋体"_qs, serif);
     QFont::insertSubstitutions(u"SimSun"_qs, serif);
     QFont::insertSubstitutions(u"新宋体"_qs, serif);
@@ -22,4 +29,31 @@ void installFontSubstitutions()
     QFont::insertSubstitutions(u"Arial Black"_qs, latinSans);
     QFont::insertSubstitutions(u"Verdana"_qs, latinSans);
     QFont::insertSubstitutions(u"Tahoma"_qs, latinSans);
+    // The names a font dialog or a desktop offers as the default.
+    for (const char16_t *generic :
+         {u"Sans Serif", u"sans-serif", u"Serif", u"serif", u"Monospace", u"monospace"})
+        ensureChineseFallback(QString::fromUtf16(generic));
+    for (const QString &family : QFontDatabase::families())
+        ensureChineseFallback(family);
+}
+
+void ensureChineseFallback(const QString &family)
+{
+    if (family.isEmpty() || family.compare(kSansSC, Qt::CaseInsensitive) == 0 ||
+        family.compare(kSerifSC, Qt::CaseInsensitive) == 0)
+        return;
+    if (!QFont::substitutes(family).isEmpty()) return;
+    if (family.contains(u"Serif"_qs, Qt::CaseInsensitive) &&
+        !family.contains(u"Sans"_qs, Qt::CaseInsensitive))
+        QFont::insertSubstitutions(family, {kSerifSC, kSansSC});
+    else
+        QFont::insertSubstitution(family, kSansSC);
+}
+
+QFont substitutedFont(const QString &family, int pixelSize)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    if (family.endsWith(u" Black"_qs)) font.setWeight(QFont::Black);
+    return font;
 }

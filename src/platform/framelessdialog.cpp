@@ -84,9 +84,20 @@ void FramelessDialog::centre()
         if (screen) over = screen->availableGeometry();
     }
     if (!over.isValid()) return;
-    QRect r(QPoint(), size());
+    const QScreen *screen =
+        owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    move(centredOver(size(), over, screen ? screen->availableGeometry() : QRect()));
+}
+
+QPoint FramelessDialog::centredOver(const QSize &size, const QRect &over, const QRect &area)
+{
+    QRect r(QPoint(), size);
     r.moveCenter(over.center());
-    move(r.topLeft());
+    if (area.isEmpty()) return r.topLeft();
+    // Title row first: a window larger than the area keeps its top left corner on the screen.
+    const int x = qMax(area.left(), qMin(r.left(), area.right() - r.width() + 1));
+    const int y = qMax(area.top(), qMin(r.top(), area.bottom() - r.height() + 1));
+    return QPoint(x, y);
 }
 
 void FramelessDialog::mousePressEvent(QMouseEvent *event)

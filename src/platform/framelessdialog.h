@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QToolButton>
 
@@ -55,6 +56,10 @@ public:
     FramelessDialog(QWidget *owner, const QSize &clientSize, const QString &caption);
 
     void setPlacement(Placement placement) { m_placement = placement; }
+
+    // The top left corner of a window of this size centred over a rectangle and then moved
+    // into the screen area, whole where it fits.
+    static QPoint centredOver(const QSize &size, const QRect &over, const QRect &area);
 
 protected:
     // Runs at every opening, before the window appears.

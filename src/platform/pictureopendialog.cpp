@@ -8,6 +8,38 @@
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLocale>
+#include <QSortFilterProxyModel>
+
+namespace
+{
+
+// The file list writes its dates in the session's language; this writes them in Chinese, in a
+// form that also sorts as text.
+class ChineseDates : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 3)
+            if (auto *files = qobject_cast<QFileSystemModel *>(sourceModel()))
+                return QLocale(QLocale::Chinese, QLocale::China)
+                    .toString(files->lastModified(mapToSource(index)),
+                              QStringLiteral("yyyy/MM/dd HH:mm"));
+        return QSortFilterProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
+void PictureOpenDialog::prepare(QFileDialog &dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    dialog.setProxyModel(new ChineseDates(&dialog));
+    dialog.resize(QSize(800, 520).expandedTo(dialog.sizeHint()));
+}
 
 PictureOpenDialog::PictureOpenDialog(QWidget *parent) : QFileDialog(parent)
 {
@@ -24,6 +56,8 @@ PictureOpenDialog::PictureOpenDialog(QWidget *parent) : QFileDialog(parent)
     m_preview->setFrameShape(QFrame::StyledPanel);
     if (auto *grid = qobject_cast<QGridLayout *>(layout()))
         grid->addWidget(m_preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+
+    prepare(*this);
 
     applyPatterns();
     connect(this, &QFileDialog::filterSelected, this, [this] { applyPatterns(); });

@@ -16,6 +16,11 @@ public:
     static QString filterText();
     static QStringList picturePatterns();
 
+    // What the program's file dialogs share: at least 800 x 520, enough for the whole path,
+    // the names and a preview, and dates in the program's Chinese, whatever the session's
+    // language.
+    static void prepare(QFileDialog &dialog);
+
 private:
     void applyPatterns();
     void showPreview(const QString &path);

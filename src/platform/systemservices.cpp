@@ -8,13 +8,17 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace
 {
@@ -41,11 +45,31 @@ QIcon swatch(const QColor &color)
     return QIcon(pixmap);
 }
 
+bool isPathLine(const QString &line)
+{
+    return line.startsWith(QLatin1Char('/')) && !line.contains(QLatin1Char('\n'));
+}
+
 } // namespace
 
 void SystemServices::showMessage(QWidget *parent, const QString &text, const QString &caption)
 {
+    // A line that is a whole absolute path is kept in one piece: a path broken by the wrap could
+    // not be read back or copied.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const bool anyPath = std::any_of(lines.begin(), lines.end(), isPathLine);
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    if (anyPath) {
+        QStringList html;
+        for (const QString &line : lines)
+            html << (isPathLine(line) ? QStringLiteral("<span style=\"white-space:pre\">%1</span>")
+                                            .arg(line.toHtmlEscaped())
+                                      : line.toHtmlEscaped());
+        box.setTextFormat(Qt::RichText);
+        box.setText(html.join(QStringLiteral("<br>")));
+    } else {
+        box.setTextFormat(Qt::PlainText);
+    }
     box.exec();
 }
 
@@ -59,9 +83,13 @@ std::optional<QString> SystemServices::saveFileName(QWidget *parent, const QStri
 {
     // The exported name always gains ".txt" afterwards, so the dialog's question about an
     // existing file would be about another file.
+    QFileDialog dialog(parent, QStringLiteral("另存为"), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    PictureOpenDialog::prepare(dialog);
+    dialog.selectFile(presetName);
     const QString name =
-        QFileDialog::getSaveFileName(parent, QStringLiteral("另存为"), presetName, filter, nullptr,
-                                     QFileDialog::DontConfirmOverwrite);
+        dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     // The system's dialog gives no name only when the user cancels.
     if (name.isEmpty()) return std::nullopt;
     return name;
@@ -88,7 +116,24 @@ std::optional<QColor> SystemServices::chooseColor(QWidget *parent, const QColor 
 // such dialogs look for it.
 std::optional<TFontChoice> SystemServices::chooseFont(QWidget *parent, const TFontChoice &initial)
 {
-    QFontDialog dialog(initial.font, parent);
+    // The dialog lists installed families only: a name of the substitution table opens on the
+    // face it stands for, and comes back under its own name while the user keeps that face.
+    QFont shown = initial.font;
+    const QStringList installed = QFontDatabase::families();
+    if (!installed.contains(shown.family())) {
+        // The table keeps its names in lower case.
+        for (const QString &face : QFont::substitutes(shown.family())) {
+            const auto found =
+                std::find_if(installed.begin(), installed.end(), [&](const QString &name) {
+                    return name.compare(face, Qt::CaseInsensitive) == 0;
+                });
+            if (found != installed.end()) {
+                shown.setFamily(*found);
+                break;
+            }
+        }
+    }
+    QFontDialog dialog(shown, parent);
     dialog.setWindowTitle(QStringLiteral("字体"));
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     QComboBox *colors = nullptr;
@@ -111,8 +156,11 @@ std::optional<TFontChoice> SystemServices::chooseFont(QWidget *parent, const TFo
         layout->addWidget(colors);
         break;
     }
+    // Room for more than four families at a time.
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(600, 480)));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     TFontChoice choice{dialog.selectedFont(), initial.color};
+    if (choice.font.family() == shown.family()) choice.font.setFamily(initial.font.family());
     if (colors) choice.color = colors->currentData().value<QColor>();
     return choice;
 }

@@ -123,6 +123,15 @@ void TPicSelFrm::FormShow()
         LVpic->clear();
         for (qsizetype i = 1; i < lines->size(); ++i)
             appendItem(lines->at(i));
+        // The picture in use is the selected row, so the user sees it at once.
+        for (int i = 0; i < LVpic->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = LVpic->topLevelItem(i);
+            if (item->text(0).compare(FSelPicName, Qt::CaseInsensitive) == 0) {
+                LVpic->setCurrentItem(item);
+                LVpic->scrollToItem(item);
+                break;
+            }
+        }
         return;
     }
     PicBGListFile::write(PicBGListFile::defaultLines());

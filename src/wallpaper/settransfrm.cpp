@@ -42,7 +42,8 @@ TSetTransFrm::TSetTransFrm(Services &services, QWidget *parent)
     : FramelessDialog(parent, {376, 170}, QStringLiteral("背景透明度调节")), m_services(services)
 {
     setObjectName(QStringLiteral("SetTransFrm"));
-    setStyleSheet(UiStyle::buttonStyle());
+    // A palette alone gives way to the style sheet's own ground.
+    setStyleSheet(UiStyle::buttonStyle() + QStringLiteral("QRadioButton { background: white; }"));
 
     addLabel(this, QStringLiteral("背景透明度调节"), 14, 9, 15, QColor(29, 53, 87))
         ->setObjectName(QStringLiteral("lblTitle"));

@@ -253,7 +253,7 @@ TWallpaperFlow::ApplyResult TWallpaperFlow::finishApply(const DesktopWallpaper::
                                                         quint64 listLoadsBefore)
 {
     if (!installed.ok)
-        return {false, QStringLiteral("无法设置此桌面的壁纸（%1）。壁纸图片已保存在“%2”。")
+        return {false, QStringLiteral("无法设置此桌面的壁纸（%1）。壁纸图片已保存在：\n%2")
                            .arg(installed.error, picture)};
     if (m_listLoads != listLoadsBefore) return {true, QString()};
     --FBgIndex;

@@ -60,26 +60,32 @@ bool put(const QString &path, const QByteArray &content)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
 }
 
+// The screen the services report: larger than the window, with a panel at the bottom.
+const QRect kScreen(0, 0, 1280, 1024);
+const QRect kAvailable(0, 0, 1280, 984);
+
 QRect primaryScreen()
 {
-    return QGuiApplication::primaryScreen()->geometry();
+    return kScreen;
 }
 
-// The bounds of a first run: the minimum size, centred within the screen height less 30.
 // Stored bounds as applied: no larger than the screen's available area, never below the
-// window's minimum size.
+// window's minimum size, and whole on the screen.
 QRect heldByScreen(QRect r)
 {
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    r.setWidth(qMax(906, qMin(r.width(), area.width())));
-    r.setHeight(qMax(540, qMin(r.height(), area.height())));
+    r.setWidth(qMax(906, qMin(r.width(), kAvailable.width())));
+    r.setHeight(qMax(540, qMin(r.height(), kAvailable.height())));
+    r.moveLeft(qBound(0, r.left(), kAvailable.width() - r.width()));
+    r.moveTop(qBound(0, r.top(), kAvailable.height() - r.height()));
     return r;
 }
 
+// The bounds of a first run: the minimum size, centred within the available area.
 QRect firstRunBounds()
 {
-    const QRect s = primaryScreen();
-    return {(s.width() - 906) / 2, (s.height() - 30 - 540) / 2, 906, 540};
+    QRect r(0, 0, 906, 540);
+    r.moveCenter(kAvailable.center());
+    return r;
 }
 
 QWidget *child(QWidget *w, const char *name)
@@ -138,6 +144,7 @@ private slots:
         messages.clear();
         services = std::make_unique<FakeServices>();
         services->onMessage = [this](const FakeServices::Message &m) { messages << m.text; };
+        services->setScreen(kScreen, kAvailable);
     }
 
     void firstRunCreatesTheSettingsFiles()
@@ -182,8 +189,8 @@ private slots:
                                   << QRect(30, 40, 1000, 600);
         QTest::newRow("too small")
             << QStringList{"1", "800", "500", "10", "20", "7"} << QRect(10, 20, 906, 540);
-        QTest::newRow("partly outside stays")
-            << QStringList{"1", "906", "540", "-300", "-20", "7"} << QRect(-300, -20, 906, 540);
+        QTest::newRow("partly outside: moved whole onto the screen")
+            << QStringList{"1", "906", "540", "-300", "-20", "7"} << QRect(0, 0, 906, 540);
         QTest::newRow("right of every screen")
             << QStringList{"1", "906", "540", "5000", "100", "7"} << QRect();
         QTest::newRow("above every screen")
@@ -207,12 +214,9 @@ private slots:
         QCOMPARE(frm->monthStr(), u"7"_qs);
         QCOMPARE(child(frm, "lblMonth")->property("text").toString(), u"7"_qs);
         if (expected.isNull()) {
-            // As much of the window as fits is on the primary screen, at its stored size.
-            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-            const QRect shown = screen.intersected(frm->geometry());
+            // The whole window is on the primary screen, at its stored size.
             QCOMPARE(frm->size(), QSize(906, 540));
-            QCOMPARE(shown.width(), qMin(906, screen.width()));
-            QCOMPARE(shown.height(), qMin(540, screen.height()));
+            QVERIFY(kAvailable.contains(frm->geometry()));
         } else {
             QCOMPARE(frm->geometry(), heldByScreen(expected));
         }

@@ -234,6 +234,8 @@ private slots:
         messages.clear();
         services = std::make_unique<FakeServices>();
         services->onMessage = [this](const FakeServices::Message &m) { messages << m.text; };
+        // A screen with room for the designed window; the test platform's own is smaller.
+        services->setScreen({0, 0, 1280, 1024}, {0, 0, 1280, 984});
     }
 
     // Qt's own dialogs (file, colour, font) show Chinese buttons, whatever the session locale.

@@ -170,7 +170,8 @@ void TestPwset::stateKeptBetweenOpenings()
     LockFixture fx;
     LockFixture::writeRaw(MarkerFile);
     QWidget owner;
-    owner.setGeometry(200, 150, 800, 600);
+    // Within the test screen, so that keeping the window on it moves nothing.
+    owner.setGeometry(50, 40, 600, 400);
     owner.show();
     TpwsetFrm frm(fx.services, &owner);
     Widgets w(frm);

@@ -3,6 +3,10 @@
 //   kq_mainwindow_shots FOLDER OUT_PREFIX type   type notes on several days, switch weeks
 //   kq_mainwindow_shots FOLDER OUT_PREFIX show   start, show the week of 2011-06-29, picture
 //   kq_mainwindow_shots FOLDER OUT_PREFIX find   type notes in a month, find one word in them
+//   kq_mainwindow_shots FOLDER OUT_PREFIX windows  the week typed, then the font dialog, the
+//                                                 picture selection and transparency windows;
+//                                                 the picture-open and save dialogs; each also
+//                                                 as the whole screen
 // FOLDER must hold Data/UserData.db. It prints the time from the process start to the first
 // exposed window.
 
@@ -11,15 +15,20 @@
 #include "mainfrm.h"
 #include "notebookapp.h"
 #include "programfolder.h"
+#include "systemservices.h"
 #include "weeklist.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -62,6 +71,24 @@ void shot(TMainFrm *frm, const QString &prefix, const char *name)
     const QString file = prefix + QLatin1String(name) + QStringLiteral(".png");
     frm->grab().save(file);
     std::printf("wrote %s\n", qPrintable(file));
+}
+
+// Pictures of the next modal window, and of the screen with it, once it is up; then closes it.
+void shotModal(const QString &prefix, const char *name)
+{
+    QTimer::singleShot(800, [prefix, name] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w) {
+            std::printf("no window for %s\n", name);
+            return;
+        }
+        const QString file = prefix + QLatin1String(name);
+        w->grab().save(file + QStringLiteral(".png"));
+        if (QScreen *screen = w->screen())
+            screen->grabWindow(0).save(file + QStringLiteral("-screen.png"));
+        std::printf("wrote %s\n", qPrintable(file));
+        if (auto *dialog = qobject_cast<QDialog *>(w)) dialog->reject();
+    });
 }
 
 } // namespace
@@ -128,6 +155,26 @@ int main(int argc, char *argv[])
         shot(frm, prefix, "find-list");
         QTest::keyClick(field, Qt::Key_Return);
         shot(frm, prefix, "find-open");
+    } else if (args[3] == QLatin1String("windows")) {
+        at(2011, 6, 29);
+        type(frm->redt(1), QStringLiteral("周例会 9:30\n整理上周报告"));
+        type(frm->redt(3), QStringLiteral("给客户回电话√\n买菜：西红柿、鸡蛋"));
+        type(frm->redt(6), QStringLiteral("周六爬山，周日看望父母"));
+        frm->redt(3)->setFocus();
+        shot(frm, prefix, "main");
+        frm->screen()->grabWindow(0).save(prefix + QStringLiteral("main-screen.png"));
+        shotModal(prefix, "font");
+        if (auto *font = frm->findChild<QAbstractButton *>(QStringLiteral("imgFont")))
+            font->click();
+        shotModal(prefix, "picsel");
+        frm->wallpaper().imgAddToDeskClick(frm);
+        shotModal(prefix, "trans");
+        frm->N_BgTransparentClick();
+        SystemServices system;
+        shotModal(prefix, "open");
+        system.choosePictures(frm);
+        shotModal(prefix, "save");
+        system.saveFileName(frm, QStringLiteral("周记.txt"), QStringLiteral("文本文件 (*.txt)"));
     } else {
         at(2011, 6, 29);
         shot(frm, prefix, "restart");

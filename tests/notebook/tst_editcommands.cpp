@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHash>
 #include <QLineEdit>
 #include <QMenu>
@@ -261,6 +262,45 @@ private slots:
         QCOMPARE(x->text(), QStringLiteral("X"));
         QCOMPARE(x->font().pixelSize(), 12);
         QVERIFY(gou->isFlat() && x->isFlat());
+        // Through the substitution table the heaviest face stands in for the black one.
+        for (QPushButton *button : {gou, x}) {
+            QCOMPARE(button->font().family(), QStringLiteral("Arial Black"));
+            QCOMPARE(button->font().weight(), QFont::Black);
+            QVERIFY(QFontInfo(button->font()).weight() >= QFont::Bold);
+            QVERIFY(!QFont::substitutes(QStringLiteral("Arial Black")).isEmpty());
+        }
+    }
+
+    // A family chosen in the dialog never reaches the box without the Simplified Chinese face
+    // behind it, whatever the session's language would pick.
+    void chosenFamilyKeepsChineseFallback_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("fallback");
+        QTest::newRow("table name") << u"宋体"_qs << u"Noto Serif CJK SC"_qs;
+        QTest::newRow("installed Latin face") << u"DejaVu Sans"_qs << u"Noto Sans CJK SC"_qs;
+        QTest::newRow("generic") << u"Sans Serif"_qs << u"Noto Sans CJK SC"_qs;
+        QTest::newRow("unknown sans") << u"Qq Plain Test"_qs << u"Noto Sans CJK SC"_qs;
+        QTest::newRow("unknown serif") << u"Qq Test Serif"_qs << u"Noto Serif CJK SC"_qs;
+    }
+    void chosenFamilyKeepsChineseFallback()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, fallback);
+        Fixture f;
+        QVERIFY(f.ready());
+        QFont font(family);
+        font.setPointSize(12);
+        f.services.fontAnswer = [&](QWidget *, const TFontChoice &) {
+            return TFontChoice{font, Qt::black};
+        };
+        f.focus(f.boxes[1], QStringLiteral("令令"), 0, 2);
+        f.run(QStringLiteral("imgFont"));
+        QTextCursor at(f.boxes[1]->document());
+        at.setPosition(1);
+        QCOMPARE(at.charFormat().fontFamilies().toStringList().value(0), family);
+        // The table keeps its names in lower case.
+        QCOMPARE(QFont::substitutes(family).value(0), fallback.toLower());
     }
 
     void menu()
@@ -596,6 +636,28 @@ private slots:
             return system.chooseFont(parent, initial);
         };
         TNoteBox *box = f.boxes[0];
+        f.focus(box, QStringLiteral("abcd"), 0, 2);
+
+        // The first opening shows the face 宋体 stands for at 12 points, and keeping it gives
+        // 宋体 back under its own name.
+        QFont opened;
+        QTimer::singleShot(0, &f.window, [&] {
+            auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            opened = dialog->currentFont();
+            dialog->accept();
+        });
+        f.run(QStringLiteral("imgFont"));
+        QVERIFY(QFont::substitutes(QStringLiteral("宋体")).contains(opened.family().toLower()));
+        QCOMPARE(opened.pointSize(), 12);
+        QCOMPARE(f.commands->fontDialogChoice().font.family(), QStringLiteral("宋体"));
+        {
+            QTextCursor at(box->document());
+            at.setPosition(1);
+            QCOMPARE(at.charFormat().fontFamilies().toStringList().value(0), u"宋体"_qs);
+        }
+        f.window.activateWindow();
+        QVERIFY(f.ready());
         f.focus(box, QStringLiteral("abcd"), 0, 2);
 
         int colorItems = 0;

@@ -84,7 +84,7 @@ private slots:
             expected);
     }
 
-    // The whole start-up path: the window comes up no larger than the screen and on it.
+    // The whole start-up path: the window comes up no larger than the screen and whole on it.
     void extremeFileGivesAWindowOnTheScreen()
     {
         const QString max = QString::number(std::numeric_limits<int>::max());
@@ -93,10 +93,79 @@ private slots:
         TMainFrm frm(store, m_services);
         QVERIFY(frm.FormCreate());
         QVERIFY(m_messages.isEmpty());
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(frm.width(), qMax(frm.minimumWidth(), screen.width()));
-        QCOMPARE(frm.height(), qMax(frm.minimumHeight(), screen.height()));
-        QVERIFY(screen.intersects(frm.geometry()));
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect area = FormSize::placementArea(screen->geometry(), screen->availableGeometry());
+        QCOMPARE(frm.geometry(), area);
+    }
+
+    void placementArea_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("desktop with a panel: its own area")
+            << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1040) << QRect(0, 0, 1920, 1040);
+        QTest::newRow("no panel reported: the allowance")
+            << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 510);
+        QTest::newRow("second screen, no panel")
+            << QRect(1920, 0, 1280, 1024) << QRect(1920, 0, 1280, 1024)
+            << QRect(1920, 0, 1280, 994);
+        QTest::newRow("tiny screen keeps most of itself")
+            << QRect(0, 0, 400, 100) << QRect(0, 0, 400, 100) << QRect(0, 0, 400, 75);
+        QTest::newRow("no screen") << QRect() << QRect() << QRect();
+    }
+    void placementArea()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        QCOMPARE(FormSize::placementArea(screen, available), expected);
+    }
+
+    void minimumFor_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("large screen") << QRect(0, 0, 1920, 1040) << kMinimum;
+        QTest::newRow("double density 1920 x 1080") << QRect(0, 0, 960, 510) << QSize(906, 510);
+        QTest::newRow("narrow and short") << QRect(0, 0, 800, 500) << QSize(800, 500);
+        QTest::newRow("no screen") << QRect() << kMinimum;
+    }
+    void minimumFor()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QSize, expected);
+        QCOMPARE(FormSize::minimumFor(area, kMinimum), expected);
+    }
+
+    void placedBounds_data()
+    {
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<QList<QRect>>("areas");
+        QTest::addColumn<QRect>("expected");
+        const QRect primary(0, 0, 960, 510);
+        const QList<QRect> two{primary, {960, 0, 1280, 1000}};
+        QTest::newRow("inside: unchanged")
+            << QRect(10, 20, 900, 400) << two << QRect(10, 20, 900, 400);
+        QTest::newRow("title row above the screen")
+            << QRect(23, -15, 913, 530) << two << QRect(23, 0, 913, 510);
+        QTest::newRow("close button beyond the right edge")
+            << QRect(500, 10, 913, 500) << QList<QRect>{primary} << QRect(47, 10, 913, 500);
+        QTest::newRow("mostly on the second screen stays there")
+            << QRect(1500, -50, 700, 600) << two << QRect(1500, 0, 700, 600);
+        QTest::newRow("on no screen: the primary one")
+            << QRect(5000, 5000, 913, 530) << two << QRect(47, 0, 913, 510);
+        QTest::newRow("larger than every screen")
+            << QRect(-100, -100, 3000, 3000) << two << QRect(960, 0, 1280, 1000);
+        QTest::newRow("no areas given: the primary one")
+            << QRect(-40, 600, 300, 200) << QList<QRect>() << QRect(0, 310, 300, 200);
+    }
+    void placedBounds()
+    {
+        QFETCH(QRect, bounds);
+        QFETCH(QList<QRect>, areas);
+        QFETCH(QRect, expected);
+        QCOMPARE(FormSize::placedBounds(bounds, areas, QRect(0, 0, 960, 510)), expected);
     }
 
     void hugeLineIsQuotedShort()

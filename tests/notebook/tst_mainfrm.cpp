@@ -8,6 +8,7 @@
 
 #include "fakeservices.h"
 #include "fontsubstitutions.h"
+#include "formsize.h"
 #include "programfolder.h"
 #include "textfile.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -320,23 +322,133 @@ private slots:
         QCOMPARE(frm.redt(5)->plainTextCrLf(), u"\r\nz"_qs);
     }
 
+    void selectionHiddenWhenUnfocused_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("keeps");
+        for (int n = 1; n <= 6; ++n)
+            QTest::addRow("redt%d", n) << n << (n == 1 || n == 6);
+    }
     void selectionHiddenWhenUnfocused()
+    {
+        QFETCH(int, n);
+        QFETCH(bool, keeps);
+        MemoryStore store;
+        TMainFrm frm(store, services);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frm));
+        TNoteBox *box = frm.redt(n);
+        box->setPlainText("selected text");
+        box->setFocus();
+        box->selectAll();
+        frm.redt(n == 4 ? 3 : 4)->setFocus();
+        // Only redt1 and redt6 keep showing their selection; the others show it while focused.
+        QCOMPARE(box->textCursor().hasSelection(), keeps);
+        box->setFocus(Qt::TabFocusReason);
+        QCOMPARE(box->textCursor().selectedText(), u"selected text"_qs);
+    }
+
+    // The focused box has a line in the caption band's colour along its top; the others none.
+    void focusCue()
     {
         MemoryStore store;
         TMainFrm frm(store, services);
         frm.show();
         QVERIFY(QTest::qWaitForWindowActive(&frm));
-        for (int n : {2, 6}) {
-            TNoteBox *box = frm.redt(n);
-            box->setPlainText("selected text");
-            box->setFocus();
-            box->selectAll();
-            frm.redt(4)->setFocus();
-            // redt6 keeps its selection visible; the others show it only while focused.
-            QCOMPARE(box->textCursor().hasSelection(), n == 6);
-            box->setFocus(Qt::TabFocusReason);
-            QCOMPARE(box->textCursor().selectedText(), u"selected text"_qs);
+        const QColor cue = frm.redt(3)->focusCueColor();
+        QVERIFY(cue.isValid());
+        QVERIFY(cue != frm.redt(3)->backgroundColor());
+        const auto topLine = [](TNoteBox *box) {
+            const QImage image = box->viewport()->grab().toImage();
+            return image.pixelColor(image.width() / 2, 0);
+        };
+        frm.redt(3)->setFocus();
+        QCOMPARE(topLine(frm.redt(3)), cue);
+        QVERIFY(topLine(frm.redt(2)) != cue);
+        frm.redt(2)->setFocus();
+        QVERIFY(topLine(frm.redt(3)) != cue);
+        QCOMPARE(topLine(frm.redt(2)), cue);
+    }
+
+    // Tab and Shift+Tab go round the boxes in their order; Ctrl+Tab types a tab.
+    void tabKeys()
+    {
+        MemoryStore store;
+        TMainFrm frm(store, services);
+        QVERIFY(frm.FormCreate());
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frm));
+        frm.redt(1)->setFocus();
+        for (int n : {2, 3, 4, 5, 6, 1}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), frm.redt(n));
         }
+        for (int n : {6, 5, 4, 3, 2, 1}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), frm.redt(n));
+        }
+        for (int n = 1; n <= 6; ++n)
+            QVERIFY2(!frm.redt(n)->toPlainText().contains(u'\t'), "Tab typed into a box");
+        QTest::keyClicks(frm.redt(1), "a");
+        QTest::keyClick(frm.redt(1), Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClicks(frm.redt(1), "b");
+        QCOMPARE(frm.redt(1)->toPlainText(), u"a\tb"_qs);
+        QCOMPARE(QApplication::focusWidget(), frm.redt(1));
+    }
+
+    // Screens given by the services: double density on 1920 x 1080 (960 x 540 logical, no
+    // panel reported), and a 1280 x 1024 screen with a panel.
+    void placement_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QRect>("expected");
+        QTest::addColumn<QSize>("minimum");
+        const QRect x2(0, 0, 960, 540);
+        const QRect big(0, 0, 1280, 1024), bigArea(0, 0, 1280, 984);
+        QTest::newRow("x2, no file: centred, minimum shrunk")
+            << x2 << x2 << QStringList() << QRect(27, 0, 906, 510) << QSize(906, 510);
+        QTest::newRow("x2, stored top above the screen")
+            << x2 << x2 << QStringList{"1", "913", "530", "23", "-15", "7"}
+            << QRect(23, 0, 913, 510) << QSize(906, 510);
+        QTest::newRow("panel, stored beyond the bottom right")
+            << big << bigArea << QStringList{"1", "1000", "700", "900", "600", "7"}
+            << QRect(280, 284, 1000, 700) << QSize(906, 540);
+        QTest::newRow("panel, stored on a screen gone")
+            << big << bigArea << QStringList{"1", "1000", "700", "3000", "20", "7"}
+            << QRect(280, 20, 1000, 700) << QSize(906, 540);
+        QTest::newRow("panel, no file")
+            << big << bigArea << QStringList() << QRect(187, 222, 906, 540) << QSize(906, 540);
+    }
+    void placement()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, available);
+        QFETCH(QStringList, file);
+        QFETCH(QRect, expected);
+        QFETCH(QSize, minimum);
+        QFile::remove(FormSize::path());
+        if (!file.isEmpty()) QVERIFY(TextFile::writeLines(FormSize::path(), file));
+        FakeServices screens;
+        screens.screen = screen;
+        screens.available = available;
+        screens.screens = QList<QRect>{screen};
+        screens.availableAreas = QList<QRect>{available};
+        MemoryStore store;
+        TMainFrm frm(store, screens);
+        QVERIFY(frm.FormCreate());
+        QVERIFY(screens.texts().isEmpty());
+        QCOMPARE(frm.minimumSize(), minimum);
+        QCOMPARE(frm.geometry(), expected);
+
+        // A window dragged off the screen is saved where it will be whole again.
+        frm.move(-500, -300);
+        frm.img_close_highlightClick();
+        QCOMPARE(screens.quits, 1);
+        const FormSize::Contents saved = FormSize::read();
+        QCOMPARE(saved.values.mid(1), (QList<int>{expected.width(), expected.height(), 0, 0}));
+        QFile::remove(FormSize::path());
     }
 
     // SQLite's words become a short Chinese reason; texts of our own pass through.

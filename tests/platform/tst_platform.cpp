@@ -1,4 +1,5 @@
 #include "fifoguard.h"
+#include "framelessdialog.h"
 #include "fulldisk.h"
 #include "programfolder.h"
 #include "textfile.h"
@@ -120,6 +121,35 @@ private slots:
         const QString cut = TextFile::excerpt(text);
         QCOMPARE(cut, expected);
         QVERIFY(cut.size() <= 80);
+    }
+
+    // A secondary window centred over the main window, then kept whole on the screen; one
+    // larger than the screen keeps its title row on it.
+    void secondaryWindowPlacement_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("over");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("centred") << QSize(376, 170) << QRect(100, 100, 913, 530)
+                                 << QPoint(369, 280);
+        QTest::newRow("owner partly above the screen")
+            << QSize(442, 222) << QRect(23, -400, 913, 530) << QPoint(259, 0);
+        QTest::newRow("owner beyond the right edge")
+            << QSize(442, 222) << QRect(800, 100, 913, 400) << QPoint(518, 189);
+        QTest::newRow("larger than the screen")
+            << QSize(1200, 700) << QRect(0, 0, 960, 510) << QPoint(0, 0);
+        QTest::newRow("no screen known")
+            << QSize(100, 100) << QRect(0, 600, 100, 100) << QPoint(0, 600);
+    }
+    void secondaryWindowPlacement()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, over);
+        QFETCH(QPoint, expected);
+        const QRect area = QTest::currentDataTag() == QByteArray("no screen known")
+                               ? QRect()
+                               : QRect(0, 0, 960, 510);
+        QCOMPARE(FramelessDialog::centredOver(size, over, area), expected);
     }
 };
 

@@ -41,6 +41,14 @@ public:
     std::optional<QRect> available;
     std::optional<QList<QRect>> screens;
     std::optional<QList<QRect>> availableAreas;
+    // One screen for all four of the above.
+    void setScreen(const QRect &whole, const QRect &availableArea)
+    {
+        screen = whole;
+        available = availableArea;
+        screens = QList<QRect>{whole};
+        availableAreas = QList<QRect>{availableArea};
+    }
 
     // The desktop. Runs on the apply's worker thread; unset, every picture is taken.
     std::function<DesktopWallpaper::Result(const QString &path)> installer;

@@ -4,8 +4,10 @@
 #include "wallpaperfixture.h"
 #include "wallpaperflow.h"
 
+#include <QAbstractProxyModel>
 #include <QFileSystemModel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -249,6 +251,39 @@ private slots:
         QCOMPARE(fx.messages.size(), 1);
     }
 
+    // The picture in use is the one row selected at opening, whatever the case of its name.
+    void openingSelectsThePictureInUse_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("row"); // -1: none
+        QTest::newRow("second row") << QByteArray("B.bmp\nA1.bmp\nB.bmp\nC.bmp\n") << 1;
+        QTest::newRow("other case") << QByteArray("c.BMP\nA1.bmp\nB.bmp\nC.bmp\n") << 2;
+        QTest::newRow("not in the list") << QByteArray("Z.bmp\nA1.bmp\nB.bmp\n") << -1;
+    }
+    void openingSelectsThePictureInUse()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, row);
+        WallpaperFixture fx;
+        QVERIFY(fx.put(fx.data("BGPicList.ini"), file));
+        TWallpaperFlow flow(fx.services);
+        QVERIFY(flow.LoadPicBGList(false));
+        fx.answer = [&](QDialog &d) {
+            QTreeWidget *lv = view(d);
+            const QList<QTreeWidgetItem *> selected = lv->selectedItems();
+            if (row < 0) {
+                QVERIFY(selected.isEmpty());
+            } else {
+                QCOMPARE(selected.size(), 1);
+                QCOMPARE(lv->indexOfTopLevelItem(selected.first()), row);
+                QCOMPARE(lv->currentItem(), selected.first());
+            }
+            d.reject();
+        };
+        flow.imgAddToDeskClick(nullptr);
+        QCOMPARE(fx.modalRuns, 1);
+    }
+
     void openDialogListsPicturesInAnyCase()
     {
         QTemporaryDir dir;
@@ -258,6 +293,9 @@ private slots:
         PictureOpenDialog dialog;
         QCOMPARE(dialog.nameFilters(), QStringList{PictureOpenDialog::filterText()});
         QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFiles);
+        // Room for the whole path, the names and the preview; dates in Chinese.
+        QVERIFY(dialog.width() >= 800 && dialog.height() >= 520);
+        QCOMPARE(dialog.locale().language(), QLocale::Chinese);
         dialog.setDirectory(dir.path());
         auto *model = dialog.findChild<QFileSystemModel *>();
         QVERIFY(model);
@@ -268,6 +306,13 @@ private slots:
             shown << model->fileName(model->index(r, 0, root));
         shown.sort();
         QCOMPARE(shown, QStringList({"a.JPG", "b.gif", "c.Png", "e.jpeg", "f.ICO"}));
+        // The dates the list shows are Chinese in any session.
+        QVERIFY(dialog.proxyModel());
+        const QModelIndex date = dialog.proxyModel()->mapFromSource(model->index(0, 3, root));
+        const QString text = date.data().toString();
+        QVERIFY2(
+            QRegularExpression(u"^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$"_qs).match(text).hasMatch(),
+            qPrintable(text));
     }
 };
 

@@ -6,6 +6,8 @@
 #include "wallpaperflow.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -385,6 +387,10 @@ private slots:
         QVERIFY2(fx.messages[0].contains(says), qPrintable(fx.messages[0]));
         QCOMPARE(flow.FBgIndex, index);
         QCOMPARE(QFile::exists(fx.pictures() + "Mix.bmp"), mixWritten);
+        // The saved picture's path is a line of its own, so the message never breaks it.
+        if (mixWritten)
+            QCOMPARE(fx.messages[0].split(u'\n').last(),
+                     QFileInfo(fx.pictures() + "Mix.bmp").absoluteFilePath());
         QVERIFY(QFile::exists(fx.pictures() + "Content.bmp")); // what was written stays
     }
 
@@ -475,6 +481,11 @@ private slots:
         flow.LoadTransMode();
         fx.answer = [&](QDialog &d) {
             QCOMPARE(d.size(), QSize(376, 170));
+            // Both choices stand on white, as the window does.
+            for (QRadioButton *r : d.findChildren<QRadioButton *>()) {
+                const QImage image = r->grab().toImage();
+                QCOMPARE(image.pixelColor(image.width() - 1, 0), QColor(Qt::white));
+            }
             d.findChild<QRadioButton *>(radio)->setChecked(true);
             click(d, button.toLatin1().constData());
             QVERIFY(!d.isVisible());
