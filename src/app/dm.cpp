@@ -1,5 +1,6 @@
 #include "dm.h"
 
+#include "notesconnection.h"
 #include "notesschema.h"
 #include "programfolder.h"
 #include "services.h"
@@ -23,12 +24,6 @@ constexpr const char *kSynchronous = "FULL";
 // Another program holding the write lock makes a save fail fast and retry on the next
 // trigger rather than freezing the window.
 constexpr int kBusyTimeoutMs = 200;
-
-QString errorOf(const QSqlQuery &query)
-{
-    const QSqlError e = query.lastError();
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-}
 
 // An SQLite URI that opens an existing file and never creates one.
 QString uriOf(const QString &path, const char *mode)
@@ -86,12 +81,12 @@ std::optional<QString> TDM::checkDatabaseFile(const QString &path)
         } else {
             QSqlQuery query(db);
             if (!query.exec(QStringLiteral("pragma quick_check")))
-                problem = errorOf(query);
+                problem = NotesConnection::errorText(query);
             else if (!query.next() || query.value(0).toString() != QLatin1String("ok"))
                 problem = QStringLiteral("quick_check: ") + query.value(0).toString();
             else if (query.finish(); !query.exec(QStringLiteral(
                          "select YearMonthStr, Content, ContentBak from tb_NewKQ limit 0")))
-                problem = errorOf(query);
+                problem = NotesConnection::errorText(query);
             query.finish();
         }
         db.close();

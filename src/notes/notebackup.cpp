@@ -1,5 +1,6 @@
 #include "notebackup.h"
 
+#include "notesconnection.h"
 #include "notesearch.h"
 
 #include <QDir>
@@ -24,12 +25,6 @@ namespace
 constexpr int kDaily = 7;
 constexpr int kWeekly = 4;
 constexpr int kMonthly = 12;
-
-QString errorOf(const QSqlQuery &query)
-{
-    const QSqlError e = query.lastError();
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-}
 
 const QRegularExpression &backupName()
 {
@@ -152,7 +147,7 @@ TNoteBackup::Result TNoteBackup::make(const QString &databasePath, const QDateTi
         query.prepare(QStringLiteral("vacuum into ?"));
         query.bindValue(0, partial);
         if (!query.exec()) {
-            result.error = errorOf(query);
+            result.error = NotesConnection::errorText(query);
             query.finish();
             QFile::remove(partial);
             return result;
@@ -282,13 +277,13 @@ std::optional<QString> TNoteBackup::check(const QString &path)
     ReadConnection connection(path);
     if (!connection.error().isEmpty()) return connection.error();
     QSqlQuery query(connection.db());
-    if (!query.exec(QStringLiteral("pragma quick_check"))) return errorOf(query);
+    if (!query.exec(QStringLiteral("pragma quick_check"))) return NotesConnection::errorText(query);
     if (!query.next() || query.value(0).toString() != QLatin1String("ok"))
         return QStringLiteral("quick_check: ") + query.value(0).toString();
     query.finish();
     if (!query.exec(
             QStringLiteral("select YearMonthStr, Content, ContentBak from tb_NewKQ limit 0")))
-        return errorOf(query);
+        return NotesConnection::errorText(query);
     return std::nullopt;
 }
 

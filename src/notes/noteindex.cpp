@@ -1,5 +1,6 @@
 #include "noteindex.h"
 
+#include "notesconnection.h"
 #include "notesschema.h"
 
 #include <QJsonArray>
@@ -9,13 +10,6 @@
 
 namespace
 {
-
-QString errorOf(const QSqlQuery &query)
-{
-    const QSqlError e = query.lastError();
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
-}
 
 // The notes to re-index, lowest ID first; parameters: the busy keys as a JSON array, the
 // limit. The same rows in each statement of one catch-up, as nothing else writes between them.
@@ -53,7 +47,7 @@ QSqlQuery *TNoteIndex::query(Statement which, QString &error)
     q.emplace(m_db);
     q->setForwardOnly(true);
     if (!q->prepare(sql[which])) {
-        error = errorOf(*q);
+        error = NotesConnection::errorText(*q);
         q.reset();
         return nullptr;
     }
@@ -67,7 +61,7 @@ std::optional<QString> TNoteIndex::run(Statement which, const QString &busy, int
     if (!q) return error;
     q->bindValue(0, busy);
     q->bindValue(1, limit);
-    if (!q->exec()) return errorOf(*q);
+    if (!q->exec()) return NotesConnection::errorText(*q);
     if (count) *count = q->next() ? q->value(0).toInt() : 0;
     q->finish();
     return std::nullopt;
@@ -83,7 +77,8 @@ std::optional<QString> TNoteIndex::catchUp(int limit, const QStringList &busyKey
     if (count == 0) return std::nullopt;
 
     QSqlQuery control(m_db);
-    if (!control.exec(QStringLiteral("savepoint index_catch_up"))) return errorOf(control);
+    if (!control.exec(QStringLiteral("savepoint index_catch_up")))
+        return NotesConnection::errorText(control);
     std::optional<QString> error;
     for (const Statement step : {Remove, Add, Unmark})
         if ((error = run(step, busy, limit, nullptr))) break;

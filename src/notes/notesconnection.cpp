@@ -35,8 +35,7 @@ std::optional<QString> openReadOnly(const QString &name, const QString &path)
             // Opening is lazy: the first read tells a damaged or foreign file.
             if (!query.exec(QStringLiteral(
                     "select YearMonthStr, Content, ContentBak from tb_NewKQ limit 0"))) {
-                const QSqlError e = query.lastError();
-                error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+                error = errorText(query);
             }
         }
     }
@@ -49,6 +48,17 @@ void close(const QString &name)
     if (!QSqlDatabase::contains(name)) return;
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
+}
+
+QString errorText(const QSqlError &error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+
+QString errorText(const QSqlQuery &query)
+{
+    return errorText(query.lastError());
 }
 
 } // namespace NotesConnection

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QSqlError;
+class QSqlQuery;
+
 #include <optional>
 
 // Read-only connections to a notes database that exists: for search (a connection of its own
@@ -15,5 +18,9 @@ namespace NotesConnection
 // connection is removed again.
 std::optional<QString> openReadOnly(const QString &name, const QString &path);
 void close(const QString &name);
+
+// SQLite's own words for a failure where it gave any (they name the cause), Qt's otherwise.
+QString errorText(const QSqlError &error);
+QString errorText(const QSqlQuery &query);
 
 } // namespace NotesConnection

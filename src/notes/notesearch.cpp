@@ -1,5 +1,6 @@
 #include "notesearch.h"
 
+#include "notesconnection.h"
 #include "notesschema.h"
 
 #include <QSqlDatabase>
@@ -14,12 +15,6 @@ namespace
 constexpr qsizetype kBefore = 20;
 constexpr qsizetype kSnippetLength = 80;
 const QString kEllipsis = QStringLiteral("…");
-
-QString errorOf(const QSqlQuery &query)
-{
-    const QSqlError e = query.lastError();
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-}
 
 qsizetype codePoints(const QString &word)
 {
@@ -187,7 +182,7 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
                             : QStringLiteral("select rowid, YearMonthStr, case when %1 then "
                                              "ContentBak end from tb_NewKQ");
     if (!query.prepare(sql.arg(candidate))) {
-        result.error = errorOf(query);
+        result.error = NotesConnection::errorText(query);
         return result;
     }
     const int uses = result.usedIndex ? 2 : 1;
@@ -196,7 +191,7 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
         for (const QVariant &value : values)
             query.bindValue(position++, value);
     if (!query.exec()) {
-        result.error = errorOf(query);
+        result.error = NotesConnection::errorText(query);
         return result;
     }
     struct Row {
@@ -208,7 +203,7 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
     while (query.next())
         rows.push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2)});
     if (query.lastError().isValid()) {
-        result.error = errorOf(query);
+        result.error = NotesConnection::errorText(query);
         return result;
     }
     // Newest day first; within a key the first row, the one the note store reads.
@@ -248,7 +243,7 @@ TNoteSearch::Marks TNoteSearch::monthMarks(int year, int month) const
     query.bindValue(0, first.addDays(-1).toString(QStringLiteral("yyyyMMdd")));
     query.bindValue(1, last.toString(QStringLiteral("yyyyMMdd")));
     if (!query.exec()) {
-        marks.error = errorOf(query);
+        marks.error = NotesConnection::errorText(query);
         return marks;
     }
     // Days since the one before the first.

@@ -1,6 +1,7 @@
 #include "notesschema.h"
 
 #include "noteindex.h"
+#include "notesconnection.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -16,17 +17,12 @@ constexpr int kSearchIndexVersion = 1;
 constexpr int kVersionTableVersion = 2;
 constexpr int kStaleListVersion = 3;
 
-QString errorOf(const QSqlQuery &query)
-{
-    const QSqlError e = query.lastError();
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-}
-
 std::optional<QString> runAll(QSqlDatabase &db, const QStringList &statements)
 {
     QSqlQuery query(db);
     for (const QString &sql : statements)
-        if (!query.exec(sql)) return errorOf(query) + QStringLiteral(": ") + sql.simplified();
+        if (!query.exec(sql))
+            return NotesConnection::errorText(query) + QStringLiteral(": ") + sql.simplified();
     return std::nullopt;
 }
 
@@ -106,7 +102,8 @@ std::optional<QString> TNotesSchema::create(QSqlDatabase &db, const QString &scr
 {
     const QList<Step> steps = parse(script);
     QSqlQuery control(db);
-    if (!control.exec(QStringLiteral("begin immediate"))) return errorOf(control);
+    if (!control.exec(QStringLiteral("begin immediate")))
+        return NotesConnection::errorText(control);
     for (const Step &step : steps) {
         if (std::optional<QString> error = runAll(db, step.statements)) {
             control.exec(QStringLiteral("rollback"));
@@ -115,7 +112,7 @@ std::optional<QString> TNotesSchema::create(QSqlDatabase &db, const QString &scr
     }
     if (!control.exec(QStringLiteral("pragma user_version = %1").arg(steps.last().version)) ||
         !control.exec(QStringLiteral("commit"))) {
-        const QString error = errorOf(control);
+        const QString error = NotesConnection::errorText(control);
         control.exec(QStringLiteral("rollback"));
         return error;
     }
@@ -131,13 +128,14 @@ TNotesSchema::MigrationResult TNotesSchema::migrate(QSqlDatabase &db)
         if (step.version <= result.reached) continue;
         // IMMEDIATE takes the write lock first: a read-only file fails here, before any work.
         if (!control.exec(QStringLiteral("begin immediate"))) {
-            result.error = errorOf(control);
+            result.error = NotesConnection::errorText(control);
             return result;
         }
         std::optional<QString> error = runAll(db, step.statements);
         if (!error && !control.exec(QStringLiteral("pragma user_version = %1").arg(step.version)))
-            error = errorOf(control);
-        if (!error && !control.exec(QStringLiteral("commit"))) error = errorOf(control);
+            error = NotesConnection::errorText(control);
+        if (!error && !control.exec(QStringLiteral("commit")))
+            error = NotesConnection::errorText(control);
         if (error) {
             control.exec(QStringLiteral("rollback"));
             result.error = *error;

@@ -1,5 +1,6 @@
 #include "noteversions.h"
 
+#include "notesconnection.h"
 #include "notesschema.h"
 
 #include <QSet>
@@ -9,12 +10,6 @@
 
 namespace
 {
-
-QString errorOf(const QSqlQuery &query)
-{
-    const QSqlError e = query.lastError();
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-}
 
 QByteArray bytesOf(const QVariant &value)
 {
@@ -45,7 +40,7 @@ std::optional<QList<TNoteVersions::Version>> TNoteVersions::list(const QSqlDatab
                                  "where YearMonthStr = ? order by SavedAt desc, ID desc"));
     query.bindValue(0, key);
     if (!query.exec()) {
-        if (error) *error = errorOf(query);
+        if (error) *error = NotesConnection::errorText(query);
         return std::nullopt;
     }
     while (query.next())
@@ -97,7 +92,7 @@ std::optional<QString> TNoteVersions::keepBeforeWrite(const QSqlDatabase &db, co
     if (!prepared) prepareLatest(local.emplace(db));
     QSqlQuery &latest = prepared ? *prepared : *local;
     latest.bindValue(0, key);
-    if (!latest.exec()) return errorOf(latest);
+    if (!latest.exec()) return NotesConnection::errorText(latest);
     const bool hasLatest = latest.next();
     const qint64 latestId = hasLatest ? latest.value(0).toLongLong() : 0;
     const qint64 latestAt = hasLatest ? latest.value(1).toLongLong() : 0;
@@ -113,7 +108,7 @@ std::optional<QString> TNoteVersions::keepBeforeWrite(const QSqlDatabase &db, co
     current.setForwardOnly(true);
     current.prepare(QStringLiteral("select Content, ContentBak from tb_NewKQ where rowid = ?"));
     current.bindValue(0, rowid);
-    if (!current.exec()) return errorOf(current);
+    if (!current.exec()) return NotesConnection::errorText(current);
     if (!current.next()) return std::nullopt;
     const QByteArray content = bytesOf(current.value(0));
     const QString plain = current.value(1).toString();
@@ -126,7 +121,7 @@ std::optional<QString> TNoteVersions::keepBeforeWrite(const QSqlDatabase &db, co
         previous.prepare(
             QStringLiteral("select Content, ContentBak from tb_NoteVersion where ID = ?"));
         previous.bindValue(0, latestId);
-        if (!previous.exec()) return errorOf(previous);
+        if (!previous.exec()) return NotesConnection::errorText(previous);
         if (previous.next() && bytesOf(previous.value(0)) == content &&
             previous.value(1).toString() == plain)
             return std::nullopt;
@@ -139,14 +134,14 @@ std::optional<QString> TNoteVersions::keepBeforeWrite(const QSqlDatabase &db, co
     insert.bindValue(1, nowMs);
     insert.bindValue(2, content);
     insert.bindValue(3, plain);
-    if (!insert.exec()) return errorOf(insert);
+    if (!insert.exec()) return NotesConnection::errorText(insert);
 
     QSqlQuery times(db);
     times.setForwardOnly(true);
     times.prepare(QStringLiteral("select ID, SavedAt from tb_NoteVersion where YearMonthStr = ? "
                                  "order by SavedAt desc, ID desc"));
     times.bindValue(0, key);
-    if (!times.exec()) return errorOf(times);
+    if (!times.exec()) return NotesConnection::errorText(times);
     QList<qint64> ids;
     QList<QDateTime> at;
     while (times.next()) {
@@ -165,7 +160,7 @@ std::optional<QString> TNoteVersions::keepBeforeWrite(const QSqlDatabase &db, co
             continue;
         }
         remove.bindValue(0, ids[i]);
-        if (!remove.exec()) return errorOf(remove);
+        if (!remove.exec()) return NotesConnection::errorText(remove);
     }
     return std::nullopt;
 }
