@@ -17,10 +17,14 @@ namespace
 constexpr double FirstValue = daycount::ValueDayOfDays(daycount::GregorianDays(1, 1, 1));
 constexpr double EndValue = daycount::ValueDayOfDays(daycount::GregorianDays(10000, 1, 1));
 
+// The engine's civil date of the day a value names: Julian before 1582-10-15. The platform
+// shows such a day under its proleptic Gregorian date; the lunar date, the cycles and the
+// terms must be those of the same day, so they are read from this date.
 std::optional<CivilDate> DecodeValue(double value)
 {
     if (!(value >= FirstValue && value < EndValue)) return std::nullopt;
-    return CivilDateOfValue(value);
+    return daycount::EngineDateFromDays(
+        daycount::DaysOfValueDay(static_cast<long long>(std::floor(value))));
 }
 
 int WeekdayOfValue(double value) // 1 = Sunday ... 7 = Saturday
@@ -103,9 +107,11 @@ void FillDayInfo(TChnCal &cal, double value)
 
     cal.CnDayText = LunarDayText(lunar->day);
     cal.DayCycle = CycleName(DayCycleOf(y, m, d));
-    cal.Constellation = ConstellationName(ConstellationOf(m, d));
+    // Star signs and the western holidays go by the date as shown.
+    const CivilDate shown = CivilDateOfValue(value);
+    cal.Constellation = ConstellationName(ConstellationOf(shown.month, shown.day));
 
-    cal.Holiday = HolidayOf(d, value);
+    cal.Holiday = HolidayOf(shown.day, value);
     cal.CnHoliday = CnHolidayOf(lunar->month, lunar->day, lunar->leap, value);
     cal.SolarTerm = SolarTermText(y, m, d);
 }

@@ -1,4 +1,5 @@
 #include "chncalendaruse.h"
+#include "daycount.h"
 #include "eraindex.h"
 
 #include <QTest>
@@ -17,6 +18,12 @@ QString q(const std::string &s)
 double value(int y, int m, int d)
 {
     return ValueOfCivilDate(y, m, d);
+}
+
+// The value of a day given by its date as it was written at the time (Julian before 1582).
+double valueOfEngineDate(int y, int m, int d)
+{
+    return double(daycount::ValueDayOfDays(daycount::EngineDays(y, m, d)));
 }
 
 // Every field of a filled object, in declaration order, as "Name=value".
@@ -179,9 +186,19 @@ void TstChnCalendarUse::fillDayInfo_data()
     // 洪武元年正月初四, the founding of the Ming; the computed calendar put it in the twelfth
     // month.
     QTest::newRow("1368 春节 week")
-        << value(1368, 1, 23)
+        << valueOfEngineDate(1368, 1, 23)
+        << QStringList{"LunarYearNo=1368",
+                       u"CnMonthText=正月"_qs,
+                       u"CnDayText=初四"_qs,
+                       u"Animal=猴"_qs,
+                       u"EraText=[明]太祖 朱元璋 洪武元年"_qs,
+                       u"DayCycle=乙亥"_qs}; // 明史·太祖本纪: 洪武元年春正月乙亥
+    // The same day shown under its proleptic Gregorian date (1368-01-31) keeps its lunar date
+    // and its stem-branch day: the grid and the lunar texts name one day.
+    QTest::newRow("1368 春节 week, as the grid shows it")
+        << value(1368, 1, 31)
         << QStringList{"LunarYearNo=1368", u"CnMonthText=正月"_qs, u"CnDayText=初四"_qs,
-                       u"Animal=猴"_qs, u"EraText=[明]太祖 朱元璋 洪武元年"_qs};
+                       u"DayCycle=乙亥"_qs};
     QTest::newRow("1949 no era") << value(1949, 10, 1)
                                  << QStringList{"EraText=", u"DayCycle=甲子"_qs};
     QTest::newRow("mother's day") << value(2024, 5, 12) << QStringList{u"Holiday=母亲节"_qs};
