@@ -291,7 +291,7 @@ public:
             for (int i = 0; i < 6; ++i) {
                 w.texts.append(noteText(random, bytes));
                 w.days[i] = {monday.addDays(i).toString(QStringLiteral("yyyyMMdd")),
-                              rtfOf(w.texts[i]), w.texts[i]};
+                             rtfOf(w.texts[i]), w.texts[i]};
             }
             m_store->saveWeek(w.days); // the rows hold this week's text from here on
         }

@@ -419,35 +419,30 @@ void TFindPanel::activate(int row, Step step)
 
 void TFindPanel::findNext()
 {
-    if (!isVisible() || m_lstFound->count() == 0) return;
-    const int row = m_lstFound->currentRow();
-    if (row < 0 || currentDay() != m_activeDay) {
-        activate(std::max(row, 0), Step::First);
-        return;
-    }
-    QTextEdit *box = m_open ? m_open(currentDay()) : nullptr;
-    if (box && selectMatch(box, m_shownWords, Step::Next)) {
-        box->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    activate((row + 1) % m_lstFound->count(), Step::First);
+    findStep(true);
 }
 
 void TFindPanel::findPrevious()
 {
+    findStep(false);
+}
+
+void TFindPanel::findStep(bool forward)
+{
     if (!isVisible() || m_lstFound->count() == 0) return;
+    const Step entry = forward ? Step::First : Step::Last;
     const int row = m_lstFound->currentRow();
     if (row < 0 || currentDay() != m_activeDay) {
-        activate(std::max(row, 0), Step::Last);
+        activate(std::max(row, 0), entry);
         return;
     }
     QTextEdit *box = m_open ? m_open(currentDay()) : nullptr;
-    if (box && selectMatch(box, m_shownWords, Step::Previous)) {
+    if (box && selectMatch(box, m_shownWords, forward ? Step::Next : Step::Previous)) {
         box->setFocus(Qt::OtherFocusReason);
         return;
     }
     const int count = m_lstFound->count();
-    activate((row - 1 + count) % count, Step::Last);
+    activate((row + (forward ? 1 : count - 1)) % count, entry);
 }
 
 bool TFindPanel::selectMatch(QTextEdit *box, const QStringList &words, Step step)

@@ -76,6 +76,8 @@ private:
     void showResult(quint64 generation, const QStringList &words,
                     const TNoteSearch::Result &result);
     void activate(int row, Step step);
+    // The next match (forward) or the one before, within the open day first, then across days.
+    void findStep(bool forward);
     void closePanel();
 
     DayOpener m_open;
