@@ -1,5 +1,7 @@
 #include "walcheck.h"
 
+#include "regularfile.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -50,8 +52,9 @@ QString walPath(const QString &databasePath)
 
 QString WalCheck::foreignLogReason(const QString &databasePath)
 {
-    QFile wal(walPath(databasePath));
-    if (!wal.exists() || !wal.open(QIODevice::ReadOnly)) return {};
+    QFile wal;
+    // Only a regular file is a log SQLite replays; anything else must not block the start.
+    if (!RegularFile::openForReading(wal, walPath(databasePath))) return {};
     const QByteArray header = wal.read(kWalHeader);
     if (header.size() < kWalHeader) return {};
     const auto *h = reinterpret_cast<const uchar *>(header.constData());
@@ -82,8 +85,8 @@ QString WalCheck::foreignLogReason(const QString &databasePath)
     }
     if (committedFrames == 0) return {};
 
-    QFile db(databasePath);
-    if (!db.open(QIODevice::ReadOnly)) return {};
+    QFile db;
+    if (!RegularFile::openForReading(db, databasePath)) return {};
     const QByteArray dbHeader = db.read(kDbHeader);
     if (dbHeader.size() < kDbHeader || !dbHeader.startsWith(QByteArray("SQLite format 3\0", 16)))
         return {}; // the database check refuses the file itself

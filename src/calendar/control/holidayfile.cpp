@@ -1,5 +1,7 @@
 #include "holidayfile.h"
 
+#include "regularfile.h"
+
 #include <holidays.h>
 
 #include <QFile>
@@ -20,7 +22,8 @@ THolidayFileResult LoadHolidayFile(const QString &path)
     QFile file(path);
     result.Found = file.exists();
     if (result.Found) {
-        if (!file.open(QIODevice::ReadOnly)) {
+        // Read like every other file of the data folder: a FIFO there must not hold up the start.
+        if (!RegularFile::openForReading(file, path)) {
             result.Readable = false;
         } else {
             const QByteArray text = file.readAll();

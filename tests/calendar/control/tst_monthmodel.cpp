@@ -1,5 +1,6 @@
 // The month model without a widget: cell layout, week numbers, texts, colours and marks.
 
+#include "fifoguard.h"
 #include "holidayfile.h"
 #include "monthmodel.h"
 
@@ -281,6 +282,17 @@ void TestMonthModel::holidayFile()
     QVERIFY(result.Found);
     QVERIFY(!result.Readable);
     QVERIFY(HolidayFileNotice(result).contains(u"无法读取"_qs));
+    QCOMPARE(markOf(QDate(2024, 10, 1)), int(TDayMark::DayOff));
+
+    // Nor does a FIFO in its place hold up the start.
+    QVERIFY(QDir(dir.path()).rmdir(u"holidays.txt"_qs));
+    QVERIFY(makeFifo(path));
+    {
+        FifoWatchdog watchdog({path});
+        result = LoadHolidayFile(path);
+        QVERIFY(!watchdog.fired());
+    }
+    QVERIFY(result.Found && !result.Readable);
     QCOMPARE(markOf(QDate(2024, 10, 1)), int(TDayMark::DayOff));
 
     QVERIFY(!LoadHolidayFile(dir.filePath(u"none.txt"_qs)).Found);
