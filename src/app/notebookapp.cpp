@@ -18,7 +18,6 @@
 #include <QLocale>
 #include <QLockFile>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTranslator>
 
 TNotebookApp::TNotebookApp()
@@ -138,16 +137,13 @@ bool TNotebookApp::restoreDamagedDatabase()
     const std::optional<TNoteBackup::Info> backup =
         TNoteBackup::newestUsable(TNoteBackup::folderOf(path));
     if (!backup) return false;
-    QMessageBox box(QMessageBox::NoIcon, Services::appTitle(),
-                    QStringLiteral("笔记数据库已损坏。是否从 %1 的备份恢复？")
-                        .arg(backup->time.toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
-                    QMessageBox::Yes | QMessageBox::No);
-    box.setObjectName(QStringLiteral("damagedQuestion"));
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
-    box.setDefaultButton(QMessageBox::Yes);
-    m_services.runModal(box);
-    if (box.clickedButton() != box.button(QMessageBox::Yes)) return false;
+    const int chosen = m_services.ask(
+        nullptr, QStringLiteral("damagedQuestion"),
+        QStringLiteral("笔记数据库已损坏。是否从 %1 的备份恢复？")
+            .arg(backup->time.toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
+        {{QStringLiteral("是"), QMessageBox::YesRole}, {QStringLiteral("否"), QMessageBox::NoRole}},
+        0, 1);
+    if (chosen != 0) return false;
     const TNoteBackup::Result restored =
         TNoteBackup::restoreDamaged(path, backup->path, m_services.now());
     if (!restored.ok) {

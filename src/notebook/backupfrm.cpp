@@ -124,14 +124,12 @@ void TBackupFrm::btnRestoreClick()
     const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
     if (row < 0 || row >= m_backups.size()) return;
     const TNoteBackup::Info backup = m_backups[row];
-    QMessageBox box(QMessageBox::NoIcon, Services::appTitle(), confirmationText(backup),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setObjectName(QStringLiteral("restoreQuestion"));
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("恢复"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("取消"));
-    box.setDefaultButton(QMessageBox::No);
-    m_services.runModal(box);
-    if (box.clickedButton() != box.button(QMessageBox::Yes)) return;
+    const int chosen =
+        m_services.ask(this, QStringLiteral("restoreQuestion"), confirmationText(backup),
+                       {{QStringLiteral("恢复"), QMessageBox::YesRole},
+                        {QStringLiteral("取消"), QMessageBox::NoRole}},
+                       1, 1);
+    if (chosen != 0) return;
     const TNoteBackup::Result result = m_restorer(backup.path);
     if (result.ok)
         showStatus(QStringLiteral("已从 %1 的备份恢复。").arg(timeText(backup.time)), false);

@@ -1232,22 +1232,19 @@ bool TMainFrm::confirmLeave()
     while (!m_saveError.isEmpty()) {
         const QString reason =
             StoreErrorReason(m_saveError, ProgramFolder::path(QStringLiteral("Data")));
-        QMessageBox box(QMessageBox::NoIcon, Services::appTitle(),
-                        QStringLiteral("本周记事尚未保存：%1。仍要离开吗？").arg(reason),
-                        QMessageBox::NoButton, this);
-        box.setObjectName(QStringLiteral("unsavedQuestion"));
-        QPushButton *retry = box.addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
-        QPushButton *discard =
-            box.addButton(QStringLiteral("放弃修改"), QMessageBox::DestructiveRole);
-        QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        m_services.runModal(box);
-        if (box.clickedButton() == retry) {
+        enum { Retry, Discard, Cancel };
+        const int chosen =
+            m_services.ask(this, QStringLiteral("unsavedQuestion"),
+                           QStringLiteral("本周记事尚未保存：%1。仍要离开吗？").arg(reason),
+                           {{QStringLiteral("重试"), QMessageBox::AcceptRole},
+                            {QStringLiteral("放弃修改"), QMessageBox::DestructiveRole},
+                            {QStringLiteral("取消"), QMessageBox::RejectRole}},
+                           Cancel, Cancel);
+        if (chosen == Retry) {
             SaveWeekNotes();
             continue;
         }
-        return box.clickedButton() == discard;
+        return chosen == Discard;
     }
     return true;
 }

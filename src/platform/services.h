@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QList>
+#include <QMessageBox>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,16 @@ public:
     {
         showMessage(parent, text, caption);
     }
+
+    // A question in the plain message box's look, run through runModal (so a test answers it like
+    // any dialog). answers: button texts with their roles; returns the index of the one chosen,
+    // or escapeIndex for Escape and a close by the window system.
+    struct Answer {
+        QString text;
+        QMessageBox::ButtonRole role;
+    };
+    int ask(QWidget *parent, const QString &objectName, const QString &text,
+            const QList<Answer> &answers, int defaultIndex, int escapeIndex);
 
     // Runs a dialog modally and returns its result code.
     virtual int runModal(QDialog &dialog) = 0;
