@@ -8,7 +8,13 @@ packages=(
   # build
   cmake ninja-build g++ clang qt6-base-dev libqt6sql6-sqlite libjpeg62-turbo-dev libgif-dev
   qt6-translations-l10n
-  libsodium-dev pkg-config
+  libsodium-dev pkg-config ccache
+  # the notes database on SQLite's C API; iCalendar; the desktop keyring
+  libsqlite3-dev libical-dev qtkeychain-qt6-dev
+  # sync tests: a CalDAV server, a WebDAV server and a second CalDAV client; calendar files
+  python3-radicale rclone python3-caldav python3-icalendar
+  # PDF checks
+  poppler-utils
   # fonts of the windows
   fonts-noto-cjk
   # tests, screenshots, the wallpaper installer tests
