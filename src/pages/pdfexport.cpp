@@ -1,7 +1,9 @@
 #include "pdfexport.h"
 
+#include "pdfunicode.h"
 #include "weekpages.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
@@ -36,7 +38,10 @@ Result write(QIODevice &out, const QList<PageNotes::Note> &notes, const Range &r
     for (const PageNotes::Note &note : notes)
         byDay.insert(note.day, &note);
 
-    QPdfWriter pdf(&out);
+    // In memory first: the text map is corrected once the file is whole.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
     pdf.setResolution(600);
     pdf.setCreator(QStringLiteral("KQ周记事本"));
     pdf.setTitle(QStringLiteral("记事 %1—%2")
@@ -86,6 +91,9 @@ Result write(QIODevice &out, const QList<PageNotes::Note> &notes, const Range &r
     }
     if (painter.isActive() && !painter.end() && !result.cancelled)
         result.error = QStringLiteral("无法写入 PDF");
+    if (result.cancelled || !result.error.isEmpty() || result.pages == 0) return result;
+    const QByteArray file = PdfUnicode::fixed(buffer.data());
+    if (out.write(file) != file.size()) result.error = out.errorString();
     return result;
 }
 

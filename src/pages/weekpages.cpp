@@ -155,6 +155,8 @@ QList<Page> Layout::pages(const Week &week) const
         doc->documentLayout()->setPaintDevice(m_device);
         doc->setDocumentMargin(0);
         doc->setTextWidth(width);
+        // The layout works lazily; the lines are read from every block.
+        doc->documentLayout()->documentSize();
         return doc;
     };
 
@@ -220,6 +222,7 @@ QList<Page> Layout::pages(const Week &week) const
             const size_t end = lines.empty() ? 0 : fittingEnd(lines, 0, height / scale);
             box.scale = scale;
             box.doc = doc;
+            box.docOffset = 0;
             box.top = 0;
             box.bottom = end ? lines[end - 1].bottom : 0;
             box.textHeight = box.bottom * scale;
@@ -260,6 +263,7 @@ QList<Page> Layout::pages(const Week &week) const
             box.caption = rest.caption;
             box.scale = kMinScale;
             box.doc = doc;
+            box.docOffset = rest.offset;
             box.top = lines[first].top;
             box.bottom = lines[end - 1].bottom;
             box.textHeight = (box.bottom - box.top) * kMinScale;
@@ -304,7 +308,10 @@ void Layout::paint(QPainter &painter, const Page &page) const
         painter.scale(box.scale, box.scale);
         painter.translate(0, -box.top);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, box.top, box.doc->textWidth(), box.bottom - box.top);
+        // The layout draws the lines that touch its clip (comparing in 1/64 units); a clip a
+        // little smaller keeps the line just above and just below out, so the PDF holds no
+        // hidden copy of text another part shows.
+        context.clip = QRectF(0, box.top + 0.5, box.doc->textWidth(), box.bottom - box.top - 1);
         context.palette.setColor(QPalette::Text, Qt::black);
         painter.setClipRect(context.clip);
         box.doc->documentLayout()->draw(&painter, context);

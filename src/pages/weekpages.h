@@ -51,6 +51,7 @@ struct Box {
     double textHeight = 0; // height of the shown lines as painted
     // The laid-out copy the part is painted from and its lines' span in it.
     std::shared_ptr<QTextDocument> doc;
+    int docOffset = 0; // the note's position of the copy's first character
     double top = 0, bottom = 0;
 };
 
