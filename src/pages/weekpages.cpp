@@ -110,6 +110,16 @@ std::unique_ptr<QTextDocument> noteDocument(const QByteArray &content, const QSt
     return doc;
 }
 
+std::unique_ptr<QTextDocument> printCopy(const QTextDocument &box)
+{
+    std::unique_ptr<QTextDocument> doc(box.clone());
+    QFont font = box.defaultFont();
+    // Pixels of the screen, 96 to the inch.
+    if (font.pixelSize() > 0) font.setPointSizeF(font.pixelSize() * 0.75);
+    doc->setDefaultFont(font);
+    return doc;
+}
+
 QString weekHeading(const QDate &monday)
 {
     int weekYear = 0;

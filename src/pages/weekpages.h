@@ -26,6 +26,8 @@ namespace WeekPages
 // A note as the boxes show it, in the print size: the box's default font, the stored RTF (or
 // the plain text where the row holds no RTF).
 std::unique_ptr<QTextDocument> noteDocument(const QByteArray &content, const QString &plain);
+// A box's document in the print size: its default font's pixels become points.
+std::unique_ptr<QTextDocument> printCopy(const QTextDocument &box);
 
 // The smallest share of its own size a note's text is shrunk to before it continues.
 inline constexpr double kMinScale = 0.72;
