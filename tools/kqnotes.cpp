@@ -3,6 +3,8 @@
 //   kqnotes [--data DIR] show YYYY-MM-DD     the plain text of that day's note
 //   kqnotes [--data DIR] history YYYY-MM-DD  the kept earlier versions of that day's note
 //   kqnotes [--data DIR] backup              a backup now; prints its path
+//   kqnotes [--data DIR] pdf FROM TO > FILE  the weeks of those days as PDF (kqnotes_export.cpp)
+//   kqnotes [--data DIR] export --format md|html [--from DATE] [--to DATE] DIR
 // Exit status: 0 found or done, 1 nothing found, 2 usage error or a database that cannot be
 // opened or copied (one line on stderr, nothing on stdout). The notes are only read: the
 // database is opened read-only and the notebook's single-instance lock is never taken, so it
@@ -24,7 +26,11 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
+
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv);
+int runExportCommand(const QString &command, const QStringList &args, const QString &database);
 
 namespace
 {
@@ -32,7 +38,8 @@ namespace
 enum Exit { Found = 0, NotFound = 1, Failed = 2 };
 
 const char *const kUsage = "用法: kqnotes [--data 目录] search 文字... | show YYYY-MM-DD | "
-                           "history YYYY-MM-DD | backup";
+                           "history YYYY-MM-DD | backup | pdf 起始日期 结束日期 > 文件.pdf | "
+                           "export --format md|html [--from 日期] [--to 日期] 目录";
 const QString kConnection = QStringLiteral("kqnotes");
 
 int fail(const QString &reason)
@@ -125,6 +132,8 @@ int run(QStringList args)
     if (args.isEmpty()) return fail(QString::fromUtf8(kUsage));
     const QString command = args.takeFirst();
 
+    if (command == QLatin1String("pdf") || command == QLatin1String("export"))
+        return runExportCommand(command, args, database);
     std::optional<QString> key;
     if (command == QLatin1String("search")) {
         if (TNoteSearch::words(args.join(u' ')).isEmpty()) return fail(QString::fromUtf8(kUsage));
@@ -154,8 +163,8 @@ int run(QStringList args)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    const int status = run(app.arguments().mid(1));
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
+    const int status = run(app->arguments().mid(1));
     NotesConnection::close(kConnection);
     return status;
 }
