@@ -242,8 +242,18 @@ Rendered render(sqlite3 *db, Format format, const QDate &from, const QDate &to,
                 const Progress &progress)
 {
     Rendered rendered;
-    const int total = to.year() - from.year() + 1;
-    for (int year = from.year(), done = 1; year <= to.year(); ++year, ++done) {
+    // Progress by month: a year of long notes takes a few hundred milliseconds.
+    const auto monthOf = [&](const QDate &day) {
+        return (day.year() - from.year()) * 12 + day.month() - from.month();
+    };
+    const int total = monthOf(to) + 1;
+    int reported = 0;
+    const auto report = [&](int done) {
+        if (!progress || done <= reported) return true;
+        reported = done;
+        return progress(done, total);
+    };
+    for (int year = from.year(); year <= to.year(); ++year) {
         const PageNotes::Read read = PageNotes::read(db, std::max(from, QDate(year, 1, 1)),
                                                      std::min(to, QDate(year, 12, 31)));
         if (!read.ok()) {
@@ -252,6 +262,10 @@ Rendered render(sqlite3 *db, Format format, const QDate &from, const QDate &to,
         }
         Year out{year, 0, {}};
         for (const PageNotes::Note &note : read.notes) {
+            if (!report(monthOf(note.day))) {
+                rendered.cancelled = true;
+                return rendered;
+            }
             const std::unique_ptr<QTextDocument> doc =
                 WeekPages::noteDocument(note.content, note.plain);
             if (isBlank(doc->toPlainText())) continue;
@@ -270,7 +284,7 @@ Rendered render(sqlite3 *db, Format format, const QDate &from, const QDate &to,
                            : htmlPage(yearTitle(year), out.text);
             rendered.years.append(std::move(out));
         }
-        if (progress && !progress(done, total)) {
+        if (!report(monthOf(std::min(to, QDate(year, 12, 31))) + 1)) {
             rendered.cancelled = true;
             return rendered;
         }

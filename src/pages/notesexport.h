@@ -41,7 +41,7 @@ struct Rendered {
     int days() const;
 };
 
-// Called after each year with the years done and the total; false stops.
+// Called as the months are done with their count and the total; false stops.
 using Progress = std::function<bool(int done, int total)>;
 
 // The notes of [from, to] (both valid), year by year.

@@ -279,18 +279,17 @@ void exportAll(Services &services, QWidget *parent, const QString &connection)
                                                  : readFailure(error));
         return;
     }
-    // A year at a time on this thread: each step is short, and the dialog's events run
+    // A month at a time on this thread: each step is short, and the dialog's events run
     // between them.
-    const int total = span->second.year() - span->first.year() + 1;
-    QProgressDialog progress(QStringLiteral("正在导出记事…"), QStringLiteral("取消"), 0, total,
-                             parent);
+    QProgressDialog progress(QStringLiteral("正在导出记事…"), QStringLiteral("取消"), 0, 0, parent);
     progress.setObjectName(QStringLiteral("ExportProgress"));
     progress.setWindowTitle(QStringLiteral("导出全部记事"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     const NotesExport::Format format = dialog.format();
     const NotesExport::Rendered rendered =
-        NotesExport::render(db, format, span->first, span->second, [&](int done, int) {
+        NotesExport::render(db, format, span->first, span->second, [&](int done, int total) {
+            progress.setMaximum(total);
             progress.setValue(done);
             return !progress.wasCanceled();
         });

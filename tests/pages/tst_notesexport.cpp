@@ -62,6 +62,7 @@ private slots:
     void everyDayOnceAndTextBack_data();
     void everyDayOnceAndTextBack();
     void rangeAndSkippedRows();
+    void progressAndCancel();
     void existingFilesAreFound();
 };
 
@@ -199,6 +200,29 @@ void TestNotesExport::rangeAndSkippedRows()
     QVERIFY(text.contains(QStringLiteral("第一行")));
     for (const char *absent : {"后来的同键行", "无效", "年末", "明年"})
         QVERIFY2(!text.contains(QString::fromUtf8(absent)), absent);
+}
+
+// Progress goes up by month to the whole; a stop ends the export there.
+void TestNotesExport::progressAndCancel()
+{
+    Notebook book;
+    book.fill(2024, 2026, 11);
+    QList<int> done;
+    NotesExport::Rendered rendered =
+        NotesExport::render(book.handle(), Format::Markdown, QDate(2024, 3, 1), QDate(2026, 2, 10),
+                            [&](int n, int total) {
+                                if (total != 24) return false;
+                                done.append(n);
+                                return true;
+                            });
+    QVERIFY(!rendered.cancelled);
+    QCOMPARE(done.size(), 24);
+    QCOMPARE(done.front(), 1);
+    QCOMPARE(done.back(), 24);
+    QVERIFY(std::is_sorted(done.cbegin(), done.cend()));
+    rendered = NotesExport::render(book.handle(), Format::Markdown, QDate(2024, 3, 1),
+                                   QDate(2026, 2, 10), [](int n, int) { return n < 12; });
+    QVERIFY(rendered.cancelled);
 }
 
 void TestNotesExport::existingFilesAreFound()
