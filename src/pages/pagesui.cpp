@@ -72,7 +72,7 @@ void printWeek(Services &services, QWidget *parent, const QString &connection, c
     std::optional<PageNotes::Read> stored;
     for (int slot = 0; slot < 6; ++slot) {
         if (boxes[slot]) {
-            copies[slot] = WeekPages::printCopy(*boxes[slot]);
+            notes[slot] = boxes[slot];
         } else {
             if (!stored)
                 stored =
@@ -84,8 +84,8 @@ void printWeek(Services &services, QWidget *parent, const QString &connection, c
             for (const PageNotes::Note &note : stored->notes)
                 if (note.day == monday.addDays(slot))
                     copies[slot] = WeekPages::noteDocument(note.content, note.plain);
+            notes[slot] = copies[slot].get();
         }
-        notes[slot] = copies[slot].get();
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(a4(QPageLayout::Portrait));

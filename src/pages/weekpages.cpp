@@ -19,9 +19,8 @@ namespace WeekPages
 namespace
 {
 
-// The boxes' own font; printed in points, so a page shows it at the size the screen does.
+// The boxes' own font.
 constexpr int kBoxPixelSize = 15;
-constexpr double kBoxPointSize = kBoxPixelSize * 0.75;
 
 bool blank(const QString &text)
 {
@@ -93,6 +92,13 @@ size_t fittingEnd(const std::vector<Line> &lines, size_t first, double height)
     return end;
 }
 
+// The boxes' pixels are those of a screen, 96 to the inch; on paper the same size in points.
+QFont printFont(QFont font)
+{
+    if (font.pixelSize() > 0) font.setPointSizeF(font.pixelSize() * 0.75);
+    return font;
+}
+
 } // namespace
 
 std::unique_ptr<QTextDocument> noteDocument(const QByteArray &content, const QString &plain)
@@ -105,18 +111,7 @@ std::unique_ptr<QTextDocument> noteDocument(const QByteArray &content, const QSt
     if (!content.isEmpty()) Rtf::read(content, *doc);
     if (blank(doc->toPlainText()) && !blank(plain))
         doc->setPlainText(QString(plain).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    font.setPointSizeF(kBoxPointSize);
-    doc->setDefaultFont(font);
-    return doc;
-}
-
-std::unique_ptr<QTextDocument> printCopy(const QTextDocument &box)
-{
-    std::unique_ptr<QTextDocument> doc(box.clone());
-    QFont font = box.defaultFont();
-    // Pixels of the screen, 96 to the inch.
-    if (font.pixelSize() > 0) font.setPointSizeF(font.pixelSize() * 0.75);
-    doc->setDefaultFont(font);
+    doc->setDefaultFont(printFont(font));
     return doc;
 }
 
@@ -161,7 +156,7 @@ QList<Page> Layout::pages(const Week &week) const
     };
     const auto laidOut = [this](const QTextDocument &note, double width) {
         std::shared_ptr<QTextDocument> doc(note.clone());
-        doc->setDefaultFont(note.defaultFont());
+        doc->setDefaultFont(printFont(note.defaultFont()));
         doc->documentLayout()->setPaintDevice(m_device);
         doc->setDocumentMargin(0);
         doc->setTextWidth(width);
@@ -239,7 +234,7 @@ QList<Page> Layout::pages(const Week &week) const
             box.to = end < lines.size() ? lines[end].position : note->characterCount() - 1;
             if (end < lines.size()) {
                 std::unique_ptr<QTextDocument> rest(note->clone());
-                rest->setDefaultFont(note->defaultFont());
+                rest->setDefaultFont(printFont(note->defaultFont()));
                 QTextCursor cut(rest.get());
                 cut.setPosition(box.to, QTextCursor::KeepAnchor);
                 cut.removeSelectedText();

@@ -26,8 +26,6 @@ namespace WeekPages
 // A note as the boxes show it, in the print size: the box's default font, the stored RTF (or
 // the plain text where the row holds no RTF).
 std::unique_ptr<QTextDocument> noteDocument(const QByteArray &content, const QString &plain);
-// A box's document in the print size: its default font's pixels become points.
-std::unique_ptr<QTextDocument> printCopy(const QTextDocument &box);
 
 // The smallest share of its own size a note's text is shrunk to before it continues.
 inline constexpr double kMinScale = 0.72;
@@ -36,7 +34,8 @@ struct Week {
     QDate monday;
     // Monday ... Friday, Saturday with Sunday. nullopt: the box is left off the page (outside
     // a range, or empty where only days with notes are wanted); a null or blank note: the box
-    // shows its caption alone.
+    // shows its caption alone. A default font in pixels (the boxes') prints at as many points
+    // times 0.75, the size the screen shows.
     std::array<std::optional<const QTextDocument *>, 6> notes;
 };
 
