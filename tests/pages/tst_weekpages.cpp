@@ -57,6 +57,7 @@ private slots:
     void nothingCutOff_data();
     void nothingCutOff();
     void boxesLeftOff();
+    void sameSizeAtAnyResolution();
 };
 
 void TestWeekPages::heading_data()
@@ -183,6 +184,35 @@ void TestWeekPages::boxesLeftOff()
     QCOMPARE(laid[0].boxes[0].slot, 2);
     QCOMPARE(laid[0].boxes[0].caption, QStringLiteral("周三 12月9日 冬月"));
     QCOMPARE(laid[0].boxes[1].caption, QStringLiteral("周六 12月12日 初四 / 周日 12月13日 初五"));
+}
+
+// A box's document (its font in screen pixels) and a stored note take the same room on paper
+// whatever the device's resolution.
+void TestWeekPages::sameSizeAtAnyResolution()
+{
+    QTextDocument box;
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(15);
+    box.setDefaultFont(font);
+    const QString text = QStringLiteral("第一行\n第二行\n第三行");
+    box.setPlainText(text);
+    const std::unique_ptr<QTextDocument> stored = WeekPages::noteDocument(text.toUtf8(), {});
+    for (const QTextDocument *note : std::array<const QTextDocument *, 2>{&box, stored.get()}) {
+        QList<double> heights; // in inches
+        for (double dpi : {96.0, 600.0}) {
+            QImage device(10, 10, QImage::Format_RGB32);
+            device.setDotsPerMeterX(qRound(dpi / 0.0254));
+            device.setDotsPerMeterY(qRound(dpi / 0.0254));
+            const WeekPages::Layout layout(&device, kPortrait * (dpi / kDpi));
+            WeekPages::Week week{QDate(2026, 12, 7), {}};
+            week.notes[0] = note;
+            heights.append(layout.pages(week).front().boxes.front().textHeight / dpi);
+        }
+        QVERIFY2(qAbs(heights[0] - heights[1]) < 0.1 * heights[0],
+                 qPrintable(QStringLiteral("%1 / %2 in").arg(heights[0]).arg(heights[1])));
+        // Three lines of text at about 11 points: about half an inch.
+        QVERIFY2(heights[0] > 0.4 && heights[0] < 0.8, qPrintable(QString::number(heights[0])));
+    }
 }
 
 QTEST_MAIN(TestWeekPages)
