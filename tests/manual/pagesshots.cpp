@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
     preview.resize(1400, 950);
     preview.show();
     auto *widget = preview.findChild<QPrintPreviewWidget *>();
-    widget->setViewMode(QPrintPreviewWidget::FacingPagesView);
+    widget->setViewMode(QPrintPreviewWidget::AllPagesView);
     widget->fitInView();
     QTimer::singleShot(1500, [&] {
         preview.grab().save(out.filePath(QStringLiteral("preview.png")));
