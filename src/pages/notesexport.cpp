@@ -253,7 +253,10 @@ Rendered render(sqlite3 *db, Format format, const QDate &from, const QDate &to,
         reported = done;
         return progress(done, total);
     };
-    for (int year = from.year(); year <= to.year(); ++year) {
+    // Only the years with rows: a stray key far off must not make thousands of empty steps.
+    const std::optional<QList<int>> years = PageNotes::years(db, from, to, &rendered.error);
+    if (!years) return rendered;
+    for (const int year : *years) {
         const PageNotes::Read read = PageNotes::read(db, std::max(from, QDate(year, 1, 1)),
                                                      std::min(to, QDate(year, 12, 31)));
         if (!read.ok()) {
@@ -289,6 +292,7 @@ Rendered render(sqlite3 *db, Format format, const QDate &from, const QDate &to,
             return rendered;
         }
     }
+    report(total);
     return rendered;
 }
 

@@ -13,7 +13,12 @@ namespace
 
 QString errorOf(sqlite3 *db)
 {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("笔记数据库没有打开");
+}
+
+QByteArray keyOf(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyyMMdd")).toLatin1();
 }
 
 QDate dateOfKey(const unsigned char *text, int bytes)
@@ -49,8 +54,7 @@ Read read(sqlite3 *db, const QDate &from, const QDate &to)
         result.error = errorOf(db);
         return result;
     }
-    const QByteArray first = from.toString(QStringLiteral("yyyyMMdd")).toLatin1();
-    const QByteArray last = to.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    const QByteArray first = keyOf(from), last = keyOf(to);
     sqlite3_bind_text(s.stmt, 1, first.constData(), int(first.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(s.stmt, 2, last.constData(), int(last.size()), SQLITE_TRANSIENT);
     QDate previous;
@@ -76,6 +80,34 @@ Read read(sqlite3 *db, const QDate &from, const QDate &to)
         result.notes.clear();
     }
     return result;
+}
+
+std::optional<QList<int>> years(sqlite3 *db, const QDate &from, const QDate &to, QString *error)
+{
+    Statement s;
+    const char *sql = "select distinct substr(YearMonthStr, 1, 4) from tb_NewKQ "
+                      "where YearMonthStr between ?1 and ?2 order by 1";
+    if (sqlite3_prepare_v2(db, sql, -1, &s.stmt, nullptr) != SQLITE_OK) {
+        if (error) *error = errorOf(db);
+        return std::nullopt;
+    }
+    const QByteArray first = keyOf(from), last = keyOf(to);
+    sqlite3_bind_text(s.stmt, 1, first.constData(), int(first.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s.stmt, 2, last.constData(), int(last.size()), SQLITE_TRANSIENT);
+    QList<int> found;
+    int step;
+    while ((step = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        bool ok = false;
+        const int year =
+            QString::fromLatin1(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0)))
+                .toInt(&ok);
+        if (ok && year >= from.year() && year <= to.year()) found.append(year);
+    }
+    if (step != SQLITE_DONE) {
+        if (error) *error = errorOf(db);
+        return std::nullopt;
+    }
+    return found;
 }
 
 std::optional<std::pair<QDate, QDate>> span(sqlite3 *db, QString *error)

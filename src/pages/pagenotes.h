@@ -31,6 +31,10 @@ struct Read {
 // order. Keys that are not dates are left out.
 Read read(sqlite3 *db, const QDate &from, const QDate &to);
 
+// The years of [from, to] that have rows, in order; nullopt on an error (with its text).
+std::optional<QList<int>> years(sqlite3 *db, const QDate &from, const QDate &to,
+                                QString *error = nullptr);
+
 // The first and last day with a row of a valid key; nullopt for an empty notebook or an error.
 std::optional<std::pair<QDate, QDate>> span(sqlite3 *db, QString *error = nullptr);
 

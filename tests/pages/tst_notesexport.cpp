@@ -223,6 +223,20 @@ void TestNotesExport::progressAndCancel()
     rendered = NotesExport::render(book.handle(), Format::Markdown, QDate(2024, 3, 1),
                                    QDate(2026, 2, 10), [](int n, int) { return n < 12; });
     QVERIFY(rendered.cancelled);
+
+    // A note thousands of years off adds its year, not the years between.
+    book.add(QDate(9999, 12, 31), {QStringLiteral("很远的一天")});
+    const auto span = PageNotes::span(book.handle());
+    QVERIFY(span);
+    done.clear();
+    rendered = NotesExport::render(book.handle(), Format::Markdown, span->first, span->second,
+                                   [&](int n, int) {
+                                       done.append(n);
+                                       return true;
+                                   });
+    QCOMPARE(rendered.years.size(), 4);
+    QCOMPARE(rendered.years.back().year, 9999);
+    QVERIFY2(done.size() <= 40, qPrintable(QString::number(done.size())));
 }
 
 void TestNotesExport::existingFilesAreFound()
