@@ -4,6 +4,8 @@
 
 #include "findpanel.h"
 #include "noteindex.h"
+#include "notesconnection.h"
+#include "notesearch.h"
 #include "notesschema.h"
 
 #include <QApplication>
@@ -76,12 +78,50 @@ struct Notebook {
     }
 };
 
+// Made once for both benchmarks, removed in main before the application goes.
+std::unique_ptr<Notebook> &notebookSlot()
+{
+    static std::unique_ptr<Notebook> slot;
+    return slot;
+}
+
+const Notebook &notebook()
+{
+    if (!notebookSlot()) notebookSlot() = std::make_unique<Notebook>();
+    return *notebookSlot();
+}
+
+// The search alone on the worker's kind of connection: what the panel adds is the difference.
+void BM_SearchAlone(benchmark::State &state)
+{
+    const QString connection = QStringLiteral("bench-search");
+    if (NotesConnection::openReadOnly(connection, notebook().path)) {
+        state.SkipWithError("cannot open the notebook");
+        return;
+    }
+    qsizetype found = 0;
+    for (auto _ : state)
+        found = TNoteSearch(connection).find(QStringLiteral("会")).hits.size();
+    state.counters["days_found"] = double(found);
+    NotesConnection::close(connection);
+}
+BENCHMARK(BM_SearchAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the list made on the window's thread before it had a model: a caption for every day
+// found. It now makes those of the rows in view, about ten.
+void BM_CaptionsOfEveryDayFound(benchmark::State &state)
+{
+    for (auto _ : state)
+        for (int d = 0; d < 5000; ++d)
+            benchmark::DoNotOptimize(TFindPanel::dayCaption(QDate(2006, 1, 1).addDays(d)));
+}
+BENCHMARK(BM_CaptionsOfEveryDayFound)->Unit(benchmark::kMillisecond);
+
 void BM_FindOneCommonCharacter(benchmark::State &state)
 {
-    Notebook notebook;
     TFindPanel panel([](const QDate &) { return nullptr; });
     panel.resize(311, 441);
-    panel.setDatabase(notebook.path);
+    panel.setDatabase(notebook().path);
     auto *field = panel.findChild<QLineEdit *>(QStringLiteral("edtFind"));
     auto *list = panel.findChild<QListView *>(QStringLiteral("lstFound"));
     auto *count = panel.findChild<QLabel *>(QStringLiteral("lblFindCount"));
@@ -112,5 +152,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    notebookSlot().reset();
     return 0;
 }
