@@ -6,6 +6,8 @@
 // otherwise the pages of the notebook's files, of both programs and of the libraries they map
 // are evicted one file at a time (posix_fadvise DONTNEED), and the report says so.
 // Each notebook is a portable folder: a copy of the program beside Data/ and source/.
+// Run it in a desktop session or under dbus-run-session: without a session bus the notebook's
+// D-Bus client would try to launch one at every start, which no desktop user waits for.
 
 #include "noteindex.h"
 #include "notesschema.h"
@@ -190,6 +192,8 @@ int main(int argc, char *argv[])
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) runs = args[++i].toInt();
         if (args[i] == QLatin1String("--keep") && i + 1 < args.size()) keep = args[++i];
     }
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        std::fprintf(stderr, "no session bus: run under dbus-run-session for a desktop's start\n");
     QTemporaryDir scratch;
     const QString base = keep.isEmpty() ? scratch.path() : keep;
     const QString notebook = QStringLiteral(KQ_NOTEBOOK_PROGRAM);
