@@ -4,6 +4,7 @@
 // Both lay out text, which needs a GUI application; without a display it runs on the
 // offscreen platform.
 
+#include "datearg.h"
 #include "fontsubstitutions.h"
 #include "notesexport.h"
 #include "pagenotes.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <unistd.h>
 
@@ -36,11 +38,23 @@ int fail(const QString &reason)
     return Failed;
 }
 
-std::optional<QDate> dateArgument(const QString &text)
+// The date, or nullopt with *problem saying what is wrong with the text, as kqnotes says it.
+std::optional<QDate> dateArgument(const QString &text, QString *problem)
 {
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid() || text.size() != 10) return std::nullopt;
-    return date;
+    std::string why;
+    const std::optional<DateArg> arg = ParseDateArg(text.toStdString(), 1, 9999, &why);
+    if (!arg) {
+        *problem = QString::fromStdString(why);
+        return std::nullopt;
+    }
+    return QDate(arg->year, arg->month, arg->day);
+}
+
+// Nothing to write, said on stderr so that stdout stays empty for a script.
+int nothing(const QString &what)
+{
+    std::fprintf(stderr, "kqnotes: %s\n", what.toUtf8().constData());
+    return NothingFound;
 }
 
 // The read-only database, closed when the command ends.
@@ -53,7 +67,7 @@ std::optional<QString> open(Database &database, const QString &path)
 {
     if (!QFileInfo(path).isFile()) return QStringLiteral("找不到笔记数据库 %1").arg(path);
     PageNotes::Opened opened = PageNotes::openReadOnly(path);
-    if (!opened.db) return QStringLiteral("无法打开笔记数据库 %1: %2").arg(path, opened.error);
+    if (!opened.db) return QStringLiteral("无法打开笔记数据库 %1：%2").arg(path, opened.error);
     database.db = opened.db;
     return std::nullopt;
 }
@@ -65,28 +79,32 @@ int pdf(QStringList args, const QString &path)
     if (args.removeAll(QStringLiteral("--landscape")) > 0)
         range.orientation = QPageLayout::Landscape;
     if (args.size() != 2) return fail(QString::fromUtf8(kUsage));
-    for (const QString &arg : args)
-        if (!dateArgument(arg))
-            return fail(QStringLiteral("日期无效: %1 (应为 YYYY-MM-DD)").arg(arg));
-    range.from = *dateArgument(args[0]);
-    range.to = *dateArgument(args[1]);
+    QString problem;
+    const std::optional<QDate> from = dateArgument(args[0], &problem);
+    if (!from) return fail(problem);
+    const std::optional<QDate> to = dateArgument(args[1], &problem);
+    if (!to) return fail(problem);
+    range.from = *from;
+    range.to = *to;
     if (range.to < range.from)
         return fail(QStringLiteral("结束日期 %1 早于起始日期 %2").arg(args[1], args[0]));
     // A PDF on a terminal is noise and no file.
     if (isatty(STDOUT_FILENO))
-        return fail(QStringLiteral("请把输出重定向到文件: kqnotes pdf %1 %2 > 记事.pdf")
+        return fail(QStringLiteral("请把输出重定向到文件：kqnotes pdf %1 %2 > 记事.pdf")
                         .arg(args[0], args[1]));
 
     Database database;
     if (std::optional<QString> problem = open(database, path)) return fail(*problem);
     const PageNotes::Read read = PageNotes::read(database.db, range.from, range.to);
-    if (!read.ok()) return fail(QStringLiteral("读取失败: ") + read.error);
+    if (!read.ok()) return fail(QStringLiteral("读取失败：") + read.error);
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly)) return fail(out.errorString());
     const PdfExport::Result result = PdfExport::write(out, read.notes, range);
-    if (!result.error.isEmpty()) return fail(QStringLiteral("写入 PDF 失败: ") + result.error);
-    if (!out.flush()) return fail(QStringLiteral("写入 PDF 失败: ") + out.errorString());
-    return result.pages == 0 ? NothingFound : Done;
+    if (!result.error.isEmpty()) return fail(QStringLiteral("写入 PDF 失败：") + result.error);
+    if (!out.flush()) return fail(QStringLiteral("写入 PDF 失败：") + out.errorString());
+    if (result.pages == 0)
+        return nothing(QStringLiteral("%1 至 %2 没有记事").arg(args[0], args[1]));
+    return Done;
 }
 
 int exportNotes(QStringList args, const QString &path)
@@ -109,8 +127,9 @@ int exportNotes(QStringList args, const QString &path)
                     return fail(QString::fromUtf8(kUsage));
                 continue;
             }
-            const std::optional<QDate> date = dateArgument(value);
-            if (!date) return fail(QStringLiteral("日期无效: %1 (应为 YYYY-MM-DD)").arg(value));
+            QString problem;
+            const std::optional<QDate> date = dateArgument(value, &problem);
+            if (!date) return fail(problem);
             (arg == QLatin1String("--from") ? from : to) = *date;
         } else if (folder.isEmpty() && !arg.startsWith(QLatin1String("--"))) {
             folder = arg;
@@ -126,21 +145,22 @@ int exportNotes(QStringList args, const QString &path)
     if (std::optional<QString> problem = open(database, path)) return fail(*problem);
     QString error;
     const auto span = PageNotes::span(database.db, &error);
-    if (!span) return error.isEmpty() ? NothingFound : fail(QStringLiteral("读取失败: ") + error);
+    const QString none = QStringLiteral("没有可导出的记事");
+    if (!span) return error.isEmpty() ? nothing(none) : fail(QStringLiteral("读取失败：") + error);
     if (!from.isValid()) from = span->first;
     if (!to.isValid()) to = span->second;
-    if (to < from) return NothingFound;
+    if (to < from) return nothing(none);
     const NotesExport::Rendered rendered = NotesExport::render(database.db, *format, from, to);
-    if (!rendered.error.isEmpty()) return fail(QStringLiteral("读取失败: ") + rendered.error);
-    if (rendered.years.isEmpty()) return NothingFound;
+    if (!rendered.error.isEmpty()) return fail(QStringLiteral("读取失败：") + rendered.error);
+    if (rendered.years.isEmpty()) return nothing(none);
     const QStringList names = NotesExport::fileNames(*format, rendered);
     const QStringList present = NotesExport::existing(folder, names);
     if (!present.isEmpty())
-        return fail(QStringLiteral("%1 中已有 %2，没有导出 (不覆盖已有的文件)")
+        return fail(QStringLiteral("%1 中已有 %2，没有导出（不覆盖已有的文件）")
                         .arg(QDir::toNativeSeparators(folder), present.join(QStringLiteral("、"))));
     if (const QString failed = NotesExport::save(folder, *format, rendered); !failed.isEmpty())
         return fail(failed);
-    std::printf("%s\n", QStringLiteral("已导出 %1 天的记事 (%2 个文件) 到 %3")
+    std::printf("%s\n", QStringLiteral("已导出 %1 天的记事（%2 个文件）到 %3")
                             .arg(rendered.days())
                             .arg(names.size())
                             .arg(QDir::toNativeSeparators(QDir(folder).absolutePath()))

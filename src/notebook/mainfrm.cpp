@@ -429,10 +429,10 @@ void TMainFrm::createOptionsMenu()
         m_popSysset->addSeparator()->setObjectName(QLatin1String(name));
     };
     item("N_DataOut", QStringLiteral("内   容   导   出"), &TMainFrm::N_DataOutClick);
+    item("N_Find", QStringLiteral("查找记事"), &TMainFrm::N_FindClick);
     item("N_PrintWeek", QStringLiteral("打印本周…"), &TMainFrm::N_PrintWeekClick);
     item("N_ExportPdf", QStringLiteral("导出 PDF…"), &TMainFrm::N_ExportPdfClick);
     item("N_ExportAll", QStringLiteral("导出全部记事…"), &TMainFrm::N_ExportAllClick);
-    item("N_Find", QStringLiteral("查找记事"), &TMainFrm::N_FindClick);
     item("N_BgTransparent", QStringLiteral("背景透明度调节"), &TMainFrm::N_BgTransparentClick);
     QAction *marks = m_popSysset->addAction(QStringLiteral("显示休班标记"));
     marks->setObjectName(QStringLiteral("N_WorkdayMarks"));
@@ -946,9 +946,10 @@ void TMainFrm::createFindPanel()
 
 void TMainFrm::placeFindPanel()
 {
-    // Over the web strip and the picture button, under the calendar: the calendar shows
-    // where a found day lies and the week view beside it shows the day's note.
-    constexpr int top = kRightTop + 253, bottomGap = kDesignHeight - kRightTop - 441;
+    // In the calendar's place while open: the whole column lists eight days and more at the
+    // normal size, each with its date, lunar day and matching line; the week view beside it
+    // shows the chosen day's note, and closing the panel brings the calendar back.
+    constexpr int top = kRightTop, bottomGap = kDesignHeight - kRightTop - 441;
     m_findPanel->setGeometry(m_pnlLeft->x(), top, m_pnlLeft->width(),
                              std::max(height() - top - bottomGap, 120));
 }

@@ -80,7 +80,7 @@ void TestKqnotesExport::exportByYear()
     QCOMPARE(run.err, QString());
     QCOMPARE(run.code, 0);
     QCOMPARE(QString::fromUtf8(run.out),
-             QStringLiteral("已导出 2 天的记事 (2 个文件) 到 %1\n").arg(folder));
+             QStringLiteral("已导出 2 天的记事（2 个文件）到 %1\n").arg(folder));
     QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{u"2024.md"_qs, u"2026.md"_qs}));
     QFile year(folder + QStringLiteral("/2026.md"));
     QVERIFY(year.open(QIODevice::ReadOnly));
@@ -92,16 +92,17 @@ void TestKqnotesExport::refusals_data()
 {
     QTest::addColumn<QStringList>("args"); // after --data; "OUT" is a folder holding 2026.md
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message"); // the start of the line on stderr
+    QTest::addColumn<QString>("message"); // the start of the one line on stderr
 
     const QString usage = QStringLiteral("kqnotes: 用法: ");
     QTest::newRow("pdf without dates") << QStringList{u"pdf"_qs, u"2026-12-01"_qs} << 2 << usage;
     QTest::newRow("pdf bad date") << QStringList{u"pdf"_qs, u"2026-12-01"_qs, u"2026-13-01"_qs} << 2
-                                  << QStringLiteral("kqnotes: 日期无效: 2026-13-01");
+                                  << QStringLiteral("kqnotes: 2026-13-01");
     QTest::newRow("pdf reversed") << QStringList{u"pdf"_qs, u"2026-12-31"_qs, u"2026-12-01"_qs} << 2
                                   << QStringLiteral("kqnotes: 结束日期 2026-12-01 早于");
     QTest::newRow("pdf without notes")
-        << QStringList{u"pdf"_qs, u"2025-01-01"_qs, u"2025-01-31"_qs} << 1 << QString();
+        << QStringList{u"pdf"_qs, u"2025-01-01"_qs, u"2025-01-31"_qs} << 1
+        << QStringLiteral("kqnotes: 2025-01-01 至 2025-01-31 没有记事");
     QTest::newRow("export without format") << QStringList{u"export"_qs, u"OUT"_qs} << 2 << usage;
     QTest::newRow("export bad format")
         << QStringList{u"export"_qs, u"--format"_qs, u"pdf"_qs, u"OUT"_qs} << 2 << usage;
@@ -112,7 +113,7 @@ void TestKqnotesExport::refusals_data()
         << QStringLiteral("kqnotes: OUT 中已有 2026.md，没有导出");
     QTest::newRow("export without notes") << QStringList{u"export"_qs, u"--format"_qs,   u"html"_qs,
                                                          u"--to"_qs,   u"2025-12-31"_qs, u"OUT"_qs}
-                                          << 1 << QString();
+                                          << 1 << QStringLiteral("kqnotes: 没有可导出的记事");
 }
 
 // Usage errors and refusals: the exit code, one line on stderr, nothing on stdout and the file
@@ -134,12 +135,8 @@ void TestKqnotesExport::refusals()
     const Run run = kqnotes(QStringList{QStringLiteral("--data"), book.dir.path()} + args);
     QCOMPARE(run.code, code);
     QCOMPARE(run.out, QByteArray());
-    if (message.isEmpty()) {
-        QCOMPARE(run.err, QString());
-    } else {
-        QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
-        QCOMPARE(run.err.count(u'\n'), 1);
-    }
+    QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
+    QCOMPARE(run.err.count(u'\n'), 1);
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("old"));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{u"2026.md"_qs});
