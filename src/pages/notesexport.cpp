@@ -20,13 +20,6 @@ QString fileName(Format format, int year)
     return QString::number(year) + (format == Format::Markdown ? u".md"_qs : u".html"_qs);
 }
 
-bool isBlank(const QString &text)
-{
-    for (const QChar c : text)
-        if (!c.isSpace()) return false;
-    return true;
-}
-
 // Characters that mean something to Markdown wherever they stand. <, > and & as entities, which
 // also stay text inside the HTML tags of a run.
 QString escaped(QStringView text)
@@ -271,7 +264,7 @@ Rendered render(sqlite3 *db, Format format, const QDate &from, const QDate &to,
             }
             const std::unique_ptr<QTextDocument> doc =
                 WeekPages::noteDocument(note.content, note.plain);
-            if (isBlank(doc->toPlainText())) continue;
+            if (PageNotes::isBlank(doc->toPlainText())) continue;
             ++out.days;
             const QString title = heading(note.day);
             if (format == Format::Markdown)

@@ -28,13 +28,6 @@ QDate dateOfKey(const unsigned char *text, int bytes)
                              QStringLiteral("yyyyMMdd"));
 }
 
-bool blank(const QString &text)
-{
-    for (const QChar c : text)
-        if (!c.isSpace()) return false;
-    return true;
-}
-
 // A statement finalised on every way out.
 struct Statement {
     sqlite3_stmt *stmt = nullptr;
@@ -42,6 +35,13 @@ struct Statement {
 };
 
 } // namespace
+
+bool isBlank(const QString &text)
+{
+    for (const QChar c : text)
+        if (!c.isSpace()) return false;
+    return true;
+}
 
 Read read(sqlite3 *db, const QDate &from, const QDate &to)
 {
@@ -72,7 +72,7 @@ Read read(sqlite3 *db, const QDate &from, const QDate &to)
         note.plain = QString::fromUtf8(plain, sqlite3_column_bytes(s.stmt, 2));
         // A row with RTF but no plain text (written by another tool) still counts; the caller
         // decides from the document it makes.
-        if (blank(note.plain) && note.content.isEmpty()) continue;
+        if (isBlank(note.plain) && note.content.isEmpty()) continue;
         result.notes.append(std::move(note));
     }
     if (step != SQLITE_DONE) {

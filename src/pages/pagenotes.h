@@ -27,6 +27,9 @@ struct Read {
     bool ok() const { return error.isEmpty(); }
 };
 
+// Only white space (line and paragraph separators included): a note that is not there.
+bool isBlank(const QString &text);
+
 // Rows whose key is a valid date in [from, to] and whose stored text is not all blank, in day
 // order. Keys that are not dates are left out.
 Read read(sqlite3 *db, const QDate &from, const QDate &to);

@@ -62,7 +62,7 @@ Result write(QIODevice &out, const QList<PageNotes::Note> &notes, const Range &r
             if (last < range.from || first > range.to) continue;
             if (const PageNotes::Note *note = byDay.value(first)) {
                 docs[slot] = WeekPages::noteDocument(note->content, note->plain);
-                if (docs[slot]->toPlainText().trimmed().isEmpty()) docs[slot].reset();
+                if (PageNotes::isBlank(docs[slot]->toPlainText())) docs[slot].reset();
             }
             if (!docs[slot] && !range.everyDay) continue;
             week.notes[slot] = docs[slot].get();

@@ -1,6 +1,7 @@
 #include "weekpages.h"
 
 #include "daycaption.h"
+#include "pagenotes.h"
 #include "rtfcodec.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -21,14 +22,6 @@ namespace
 
 // The boxes' own font.
 constexpr int kBoxPixelSize = 15;
-
-bool blank(const QString &text)
-{
-    for (const QChar c : text)
-        if (!c.isSpace() && c != QChar::ParagraphSeparator && c != QChar::LineSeparator)
-            return false;
-    return true;
-}
 
 QString captionOf(const QDate &day)
 {
@@ -109,7 +102,7 @@ std::unique_ptr<QTextDocument> noteDocument(const QByteArray &content, const QSt
     font.setPixelSize(kBoxPixelSize);
     doc->setDefaultFont(font);
     if (!content.isEmpty()) Rtf::read(content, *doc);
-    if (blank(doc->toPlainText()) && !blank(plain))
+    if (PageNotes::isBlank(doc->toPlainText()) && !PageNotes::isBlank(plain))
         doc->setPlainText(QString(plain).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     doc->setDefaultFont(printFont(font));
     return doc;
@@ -196,7 +189,7 @@ QList<Page> Layout::pages(const Week &week) const
         box.captionRect = QRectF(box.frame.topLeft(), QSizeF(cellWidth, band));
         box.textRect = box.frame.adjusted(pad, band + pad, -pad, -pad);
         const QTextDocument *note = *week.notes[slot];
-        if (note && !blank(note->toPlainText())) {
+        if (note && !PageNotes::isBlank(note->toPlainText())) {
             const double width = box.textRect.width(), height = box.textRect.height();
             const auto fits = [&](double scale) -> std::shared_ptr<QTextDocument> {
                 auto doc = laidOut(*note, width / scale);
