@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -207,48 +208,122 @@ double Frac(double x)
     return x - std::trunc(x);
 }
 
-int RawLunarDayOf(int y, int m, int d)
+// The new moons of civil year y, j = -1 ... 13 from the first mean lunation of the year: a
+// truncated series of the moon's and the sun's mean anomalies and the moon's argument of
+// latitude (Meeus, Astronomical Algorithms, 2nd ed., ch. 49, the main periodic terms), with
+// the time constants of the classic perpetual-calendar algorithm (lunations counted from the
+// new moon of 1900-01-01, Beijing time at +8 h).
+class NewMoonSeries
 {
-    ClearUpperVectorState();
-    constexpr double pi = std::numbers::pi;
-    constexpr double rho = 57.29577951308232;
-    const double T = (y - 1899.5) / 100;
-    const double k = std::floor((y - 1900) * 12.3685);
-    const auto angle = [&](double r, double c0, double c2, double c3) {
-        return 2 * pi * Frac(k * r) + c0 - c2 * T * T - c3 * T * T * T;
-    };
-    const double u = 0.75933 - 0.0002172 * T * T - 0.000000155 * T * T * T + 0.53058868 * k -
-                     0.000837 * T + 8.0 / 24 + 0.5;
-    const double e = 0.1734 - 0.000393 * T;
-    const double S = angle(0.08084821133, 359.2242 / rho, 0.0000333 / rho, 0.00000347 / rho);
-    const double Q = angle(0.07171366128, 306.0253 / rho, -0.0107306 / rho, -0.00001236 / rho);
-    const double F = angle(0.08519585128, 21.2964 / rho, 0.0016528 / rho, 0.00000239 / rho);
-    const int N = DayCount(y, m, d);
-    // The series is evaluated for j = -1 ... 13 and the latest new moon on or before the date
-    // wins. The moments grow by more than 28 days per step, so walking down from just above
-    // the date's mean lunation gives the same day in two or three steps: no j above the start
-    // can lie on or before the date (the periodic terms stay within 0.64 day), and once a
-    // moment lies more than 29 days back, every earlier one does too.
-    const double meanStart = (29 * k + 693595) + u;
-    const int jStart =
-        static_cast<int>(std::clamp(std::floor((N - meanStart) / 29.53058868) + 2, -2.0, 13.0));
-    int day = -1;
-    for (int j = jStart; j >= -1; --j) {
-        const double A = S + 0.507984293 * j;
-        const double B = Q + 6.73377553 * j;
-        const double G = F + 6.818486628 * j;
-        const double t = (29 * k + 693595) + 28 * j + u + 1.53058868 * j + e * std::sin(A) -
+public:
+    static constexpr int FirstJ = -1;
+    static constexpr int LastJ = 13;
+
+    explicit NewMoonSeries(int y)
+    {
+        ClearUpperVectorState();
+        constexpr double pi = std::numbers::pi;
+        constexpr double rho = 57.29577951308232;
+        const double T = (y - 1899.5) / 100;
+        k_ = std::floor((y - 1900) * 12.3685);
+        const auto angle = [&](double r, double c0, double c2, double c3) {
+            return 2 * pi * Frac(k_ * r) + c0 - c2 * T * T - c3 * T * T * T;
+        };
+        u_ = 0.75933 - 0.0002172 * T * T - 0.000000155 * T * T * T + 0.53058868 * k_ -
+             0.000837 * T + 8.0 / 24 + 0.5;
+        e_ = 0.1734 - 0.000393 * T;
+        S_ = angle(0.08084821133, 359.2242 / rho, 0.0000333 / rho, 0.00000347 / rho);
+        Q_ = angle(0.07171366128, 306.0253 / rho, -0.0107306 / rho, -0.00001236 / rho);
+        F_ = angle(0.08519585128, 21.2964 / rho, 0.0016528 / rho, 0.00000239 / rho);
+    }
+
+    // The day count of new moon j (the floor of its moment).
+    int Day(int j) const
+    {
+        const double A = S_ + 0.507984293 * j;
+        const double B = Q_ + 6.73377553 * j;
+        const double G = F_ + 6.818486628 * j;
+        const double t = MeanStart() + 28 * j + 1.53058868 * j + e_ * std::sin(A) -
                          0.4068 * std::sin(B) + 0.0021 * std::sin(2 * A) +
                          0.0161 * std::sin(2 * B) + 0.0104 * std::sin(2 * G) -
                          0.0074 * std::sin(A - B) - 0.0051 * std::sin(A + B);
-        const double L = N - std::floor(t);
-        if (L > 29) break;
-        if (L >= 0) {
-            day = static_cast<int>(L) + 1;
-            break;
-        }
+        return static_cast<int>(std::floor(t));
     }
-    return day;
+
+    // The first j whose new moon may lie on or before day n: none above it can (the moments
+    // grow by more than 28 days per step, the periodic terms stay within 0.64 day).
+    int StartFor(int n) const
+    {
+        return static_cast<int>(
+            std::clamp(std::floor((n - MeanStart()) / 29.53058868) + 2, -2.0, double(LastJ)));
+    }
+
+private:
+    double MeanStart() const { return (29 * k_ + 693595) + u_; }
+
+    double k_, u_, e_, S_, Q_, F_;
+};
+
+// The lunar day of day n from the new-moon days of its civil year: the latest new moon on or
+// before n, -1 when that lies more than 29 days back or none does. dayOf(j) gives new moon j.
+template <typename DayOf> int LunarDayFromNewMoons(int n, int jStart, DayOf &&dayOf)
+{
+    for (int j = jStart; j >= NewMoonSeries::FirstJ; --j) {
+        const int L = n - dayOf(j);
+        if (L > 29) break;
+        if (L >= 0) return L + 1;
+    }
+    return -1;
+}
+
+// The engine's computed years are those most asked for; their new-moon days and term days are
+// worked out once, on first use, from the same formulas. Before 1912 the lunar dates come from
+// the historic table, so only the terms of 1901 ... 1911 are read here.
+constexpr int FirstCachedYear = 1901;
+constexpr int LastCachedYear = 2100;
+constexpr int TermCount = 26; // n = 0 ... 25
+
+struct CachedYear {
+    std::array<int, NewMoonSeries::LastJ - NewMoonSeries::FirstJ + 1> newMoons{};
+    std::array<int, TermCount> termDays{}; // floor of TermDayOfYear(y, n)
+};
+
+double TermMoment(int y, int n);
+
+const CachedYear *CachedYearOf(int y)
+{
+    static const std::vector<CachedYear> years = [] {
+        std::vector<CachedYear> out(LastCachedYear - FirstCachedYear + 1);
+        for (int y = FirstCachedYear; y <= LastCachedYear; ++y) {
+            CachedYear &row = out[y - FirstCachedYear];
+            const NewMoonSeries series(y);
+            for (int j = NewMoonSeries::FirstJ; j <= NewMoonSeries::LastJ; ++j)
+                row.newMoons[j - NewMoonSeries::FirstJ] = series.Day(j);
+            for (int n = 0; n < TermCount; ++n)
+                row.termDays[n] = static_cast<int>(std::floor(TermMoment(y, n)));
+        }
+        return out;
+    }();
+    if (y < FirstCachedYear || y > LastCachedYear) return nullptr;
+    return &years[y - FirstCachedYear];
+}
+
+int RawLunarDayOf(int y, int m, int d)
+{
+    const int N = DayCount(y, m, d);
+    const NewMoonSeries series(y);
+    const int jStart = series.StartFor(N);
+    if (const CachedYear *cached = CachedYearOf(y))
+        return LunarDayFromNewMoons(
+            N, jStart, [cached](int j) { return cached->newMoons[j - NewMoonSeries::FirstJ]; });
+    return LunarDayFromNewMoons(N, jStart, [&series](int j) { return series.Day(j); });
+}
+
+// Whole day of the year of term n; the cached years read the table.
+int TermDay(int y, int n)
+{
+    const CachedYear *cached = n >= 0 && n < TermCount ? CachedYearOf(y) : nullptr;
+    return cached ? cached->termDays[n] : static_cast<int>(std::floor(TermMoment(y, n)));
 }
 
 int MonthOffset(int y)
@@ -276,6 +351,25 @@ int LunarMonthFrom(int y, int m, int d, int dl)
     if (entry == M) return (m >= 3 || entry == 12) ? -M : M + 1;
     if (entry > M || (m < M && entry > 0)) ++M;
     return (M - 1) % 12 + 1;
+}
+
+// The day count of the first day of lunar year y, found by LunarToCivil's search; the cached
+// years keep the answer.
+std::optional<int> LunarNewYearDay(int y)
+{
+    const auto search = [](int year) -> std::optional<int> {
+        const auto civil = LunarToCivil(LunarDate{year, 1, 1, false});
+        if (!civil) return std::nullopt;
+        return DayCount(civil->year, civil->month, civil->day);
+    };
+    static const std::vector<std::optional<int>> cached = [&search] {
+        std::vector<std::optional<int>> out;
+        for (int year = FirstCachedYear; year <= LastCachedYear; ++year)
+            out.push_back(search(year));
+        return out;
+    }();
+    if (y < FirstCachedYear || y > LastCachedYear) return search(y);
+    return cached[y - FirstCachedYear];
 }
 
 bool InTable(int y)
@@ -458,8 +552,8 @@ std::optional<LunarDate> LunarDateOf(int y, int m, int d)
     const auto md = LunarMonthDayOf(y, m, d);
     if (!md) return std::nullopt;
     LunarDate out{y, md->month, md->day, md->leap};
-    if (const auto newYear = LunarToCivil(LunarDate{y, 1, 1, false}))
-        if (CompareCivilDates(CivilDate{y, m, d}, *newYear) < 0) out.year = y - 1;
+    if (const auto newYear = LunarNewYearDay(y))
+        if (DayCount(y, m, d) < *newYear) out.year = y - 1;
     return out;
 }
 
@@ -531,7 +625,14 @@ int CompareLunarDates(const LunarDate &a, const LunarDate &b)
 
 // ---------------------------------------------------------------- solar terms
 
-double TermDayOfYear(int y, int n)
+namespace
+{
+
+// The moment of term n (days from the start of the year, Beijing time): a fitted expression of
+// the sun's mean longitude with the equation of centre, the classic perpetual-calendar fit of
+// the ephemeris (Meeus, Astronomical Algorithms, 2nd ed., ch. 25 and 27, for the terms it
+// condenses), with the whole-day shifts of TermShifts.
+double TermMoment(int y, int n)
 {
     ClearUpperVectorState();
     const int year = y;
@@ -551,12 +652,19 @@ double TermDayOfYear(int y, int n)
     return result;
 }
 
+} // namespace
+
+double TermDayOfYear(int y, int n)
+{
+    return TermMoment(y, n);
+}
+
 std::optional<TermMonthDay> TermDate(int y, int i)
 {
     if (i < 0 || i > 23) return std::nullopt;
     // Walk the months on the day number (the floor of the moment), so that a moment late on
     // a month's last day stays in that month.
-    int day = static_cast<int>(std::floor(TermDayOfYear(y, i + 1)));
+    int day = TermDay(y, i + 1);
     int month = 1;
     for (; month < 12 && day > MonthLength(y, month); ++month)
         day -= MonthLength(y, month);
@@ -571,7 +679,7 @@ std::string SolarTermText(int y, int m, int d)
     // can fall on the last days of month m; without it those years would lose terms.
     const int doy = DayOfYearNumber(y, m, d);
     for (int n = 2 * m - 1; n <= 2 * m + 1; ++n)
-        if (std::floor(TermDayOfYear(y, n)) == doy) return TermName((n + 21) % 24);
+        if (TermDay(y, n) == doy) return TermName((n + 21) % 24);
     return {};
 }
 
@@ -587,7 +695,7 @@ int AnimalIndex(int y)
 
 int YearCycleOf(int y, int m, int d)
 {
-    const bool beforeSpring = DayOfYearNumber(y, m, d) < std::floor(TermDayOfYear(y, 3));
+    const bool beforeSpring = DayOfYearNumber(y, m, d) < TermDay(y, 3);
     return YearCycleIndex(beforeSpring ? y - 1 : y);
 }
 
@@ -598,12 +706,12 @@ int MonthCycleOf(int y, int m, int d)
     const int doy = DayOfYearNumber(y, m, d);
     int cycleYear = y;
     int s = 1;
-    if (doy < std::floor(TermDayOfYear(y, 3))) {
+    if (doy < TermDay(y, 3)) {
         cycleYear = y - 1;
-        s = doy < std::floor(TermDayOfYear(y, 1)) ? 11 : 12;
+        s = doy < TermDay(y, 1) ? 11 : 12;
     } else {
         for (int i = 12; i >= 1; --i) {
-            if (doy >= std::floor(TermDayOfYear(y, 2 * i + 1))) {
+            if (doy >= TermDay(y, 2 * i + 1)) {
                 s = i;
                 break;
             }
