@@ -32,21 +32,25 @@ std::optional<int> ParseNumber(std::string_view text, int lo, int hi)
     return value;
 }
 
-// Month length as the calendar control counts it: Gregorian leap years throughout.
-int DaysInMonth(int y, int m)
-{
-    return daycount::GregorianMonthLength(y, m);
-}
-
+// Dates as they are labelled: Julian before 1582-10-15, so 1500-02-29 is a day and
+// 1582-10-10 is none.
 std::optional<CivilDate> ParseDate(std::string_view text)
 {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
     const auto y = ParseNumber(text.substr(0, 4), MinYear, MaxYear);
     const auto m = ParseNumber(text.substr(5, 2), 1, 12);
     if (!y || !m) return std::nullopt;
-    const auto d = ParseNumber(text.substr(8, 2), 1, DaysInMonth(*y, *m));
-    if (!d) return std::nullopt;
+    const auto d = ParseNumber(text.substr(8, 2), 1, MonthLength(*y, *m));
+    if (!d || CivilKind(*y, *m, *d) == 0) return std::nullopt;
     return CivilDate{*y, *m, *d};
+}
+
+// The day numbers of a labelled month, first and one past the last: October 1582 has 21.
+std::pair<long long, long long> MonthDays(int year, int month)
+{
+    return {daycount::EngineDays(year, month, 1), month == 12
+                                                      ? daycount::EngineDays(year + 1, 1, 1)
+                                                      : daycount::EngineDays(year, month + 1, 1)};
 }
 
 // Terminal columns of a UTF-8 text: ASCII one, every other character (all CJK here) two.
@@ -112,10 +116,11 @@ void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool ma
     }
     EndLine(out, line);
 
-    const double first = ValueOfCivilDate(year, month, 1);
+    const auto [first, end] = MonthDays(year, month);
     // Column 0 is Sunday.
-    const int firstColumn = daycount::WeekdayOfDays(daycount::GregorianDays(year, month, 1));
-    const int days = DaysInMonth(year, month);
+    const int firstColumn = daycount::WeekdayOfDays(first);
+    // The info line names the selected day, or the last day before it in a month that skips it.
+    long long selected = first;
     TChnCal cal;
     std::string numbers, texts;
     int column = 0;
@@ -129,8 +134,10 @@ void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool ma
         numbers.append(CellWidth, ' ');
         texts.append(CellWidth, ' ');
     }
-    for (int day = 1; day <= days; ++day) {
-        FillDayInfo(cal, first + day - 1);
+    for (long long n = first; n < end; ++n) {
+        const int day = LabelOfDay(n).day;
+        if (day <= selectedDay) selected = n;
+        FillDayInfoOfDay(cal, n);
         if (column > 0) numbers += ' ', texts += ' ';
         // The day's 休 or 班 follows its number.
         const std::string number = std::to_string(day) + cal.DayMark;
@@ -145,7 +152,7 @@ void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool ma
     }
     if (column > 0) flush();
 
-    FillDayInfo(cal, first + std::clamp(selectedDay, 1, days) - 1);
+    FillDayInfoOfDay(cal, selected);
     line = cal.YearCycle + "年 " + cal.Animal + "年";
     if (!cal.EraText.empty()) line += "  " + cal.EraText;
     EndLine(out, line);
@@ -153,14 +160,14 @@ void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool ma
 
 void WriteDump(std::ostream &out, const CivilDate &from, const CivilDate &to)
 {
-    const double last = ValueOfCivilDate(to.year, to.month, to.day);
+    const long long last = daycount::EngineDays(to.year, to.month, to.day);
     TChnCal cal;
     std::string buffer;
     buffer.reserve(1 << 16);
     char date[16];
-    for (double v = ValueOfCivilDate(from.year, from.month, from.day); v <= last; v += 1) {
-        FillDayInfo(cal, v);
-        const CivilDate c = CivilDateOfValue(v);
+    for (long long n = daycount::EngineDays(from.year, from.month, from.day); n <= last; ++n) {
+        FillDayInfoOfDay(cal, n);
+        const CivilDate c = LabelOfDay(n);
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", c.year, c.month, c.day);
         const bool leap = cal.CnMonthText.starts_with("闰");
         const std::string yearNo = std::to_string(cal.LunarYearNo);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,6 +63,7 @@ private slots:
     void marks_data();
     void marks();
     void holidayFile();
+    void holidayFileWatched();
 };
 
 void TestMonthModel::layout_data()
@@ -263,17 +265,24 @@ void TestMonthModel::holidayFile()
     write("# 公司的安排\n2024-10-13\t休\t国庆节\n2024-10-14 休 国庆节\n");
     result = LoadHolidayFile(path);
     QVERIFY(result.Found && result.Readable);
-    QCOMPARE(result.BadLines, QList<int>{3});
+    QCOMPARE(result.Errors, (QList<THolidayLineError>{{3, u"日期和“休/班”之间应为一个制表符"_qs}}));
     QCOMPARE(result.Years, QList<int>{2024});
-    QCOMPARE(HolidayFileNotice(result), u"节假日文件 holidays.txt 第 3 行格式不对，已跳过"_qs);
+    QCOMPARE(HolidayFileNotice(result),
+             u"节假日文件 holidays.txt 第3行：日期和“休/班”之间应为一个制表符"_qs);
     QCOMPARE(markOf(QDate(2024, 10, 13)), int(TDayMark::DayOff));
     QCOMPARE(markOf(QDate(2024, 10, 1)), int(TDayMark::None));
     QCOMPARE(markOf(QDate(2025, 10, 1)), int(TDayMark::DayOff));
 
-    // Many bad lines: the first five and the count.
-    write("a\nb\nc\nd\ne\nf\n2024-10-13\t休\t国庆节\ng\n");
-    QCOMPARE(HolidayFileNotice(LoadHolidayFile(path)),
-             u"节假日文件 holidays.txt 第 1、2、3、4、5等 7 行格式不对，已跳过"_qs);
+    // Many bad lines: one line for the notice, every line in its details.
+    write("a\nb\n2024-13-01\t休\t国庆节\n2024-10-13\t休\t国庆节\ng\n");
+    result = LoadHolidayFile(path);
+    QCOMPARE(HolidayFileNotice(result),
+             u"节假日文件 holidays.txt 第1行：日期和“休/班”之间应为一个制表符（共 4 行有误）"_qs);
+    QCOMPARE(HolidayFileDetails(result), u"第1行：日期和“休/班”之间应为一个制表符\n"
+                                         "第2行：日期和“休/班”之间应为一个制表符\n"
+                                         "第3行：2024-13-01：没有13月\n"
+                                         "第5行：日期和“休/班”之间应为一个制表符\n"
+                                         "这些行已跳过，文件的其余各行照常使用。"_qs);
 
     // A file that cannot be read leaves the compiled-in table and says so.
     QFile::remove(path);
@@ -298,5 +307,44 @@ void TestMonthModel::holidayFile()
     QVERIFY(!LoadHolidayFile(dir.filePath(u"none.txt"_qs)).Found);
 }
 
-QTEST_APPLESS_MAIN(TestMonthModel)
+// The notice goes when the file is fixed, also when an editor replaces the file, and the
+// calendars read the fixed table.
+void TestMonthModel::holidayFileWatched()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"holidays.txt"_qs);
+    const auto write = [&](const QByteArray &text) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    write("2031-10-01\t休\t国庆节\n2031-10-02 休 国庆节\n");
+    THolidayFileWatcher watcher(path);
+    QSignalSpy changed(&watcher, &THolidayFileWatcher::Changed);
+    QVERIFY(watcher.Notice().contains(u"第2行"_qs));
+    QVERIFY(watcher.Details().contains(u"第2行：日期和“休/班”之间应为一个制表符"_qs));
+
+    write("2031-10-01\t休\t国庆节\n2031-10-02\t休\t国庆节\n");
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.Notice().isEmpty(), 5000);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(int(BuildMonthModel(QDate(2031, 10, 2), Settings()).Cell(5).Mark),
+             int(TDayMark::DayOff));
+
+    // Replaced by a rename, as editors save; then removed.
+    const QString temporary = dir.filePath(u"holidays.txt.new"_qs);
+    {
+        QFile file(temporary);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("2031-10-01 休 国庆节\n");
+    }
+    QVERIFY(QFile::remove(path) && QFile::rename(temporary, path));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.Notice().contains(u"第1行"_qs), 5000);
+    QVERIFY(QFile::remove(path));
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.Result().Found, 5000);
+    QVERIFY(watcher.Notice().isEmpty());
+    LoadHolidayFile({}); // the compiled-in table for the tests after this one
+}
+
+QTEST_GUILESS_MAIN(TestMonthModel)
 #include "tst_monthmodel.moc"
