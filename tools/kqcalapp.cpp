@@ -45,14 +45,6 @@ std::optional<CivilDate> ParseDate(std::string_view text)
     return CivilDate{*y, *m, *d};
 }
 
-// The day numbers of a labelled month, first and one past the last: October 1582 has 21.
-std::pair<long long, long long> MonthDays(int year, int month)
-{
-    return {daycount::EngineDays(year, month, 1), month == 12
-                                                      ? daycount::EngineDays(year + 1, 1, 1)
-                                                      : daycount::EngineDays(year, month + 1, 1)};
-}
-
 // Terminal columns of a UTF-8 text: ASCII one, every other character (all CJK here) two.
 int DisplayWidth(std::string_view text)
 {
@@ -116,7 +108,7 @@ void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool ma
     }
     EndLine(out, line);
 
-    const auto [first, end] = MonthDays(year, month);
+    const auto [first, end] = daycount::EngineMonthDays(year, month);
     // Column 0 is Sunday.
     const int firstColumn = daycount::WeekdayOfDays(first);
     // The info line names the selected day, or the last day before it in a month that skips it.
