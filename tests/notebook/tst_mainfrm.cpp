@@ -273,7 +273,7 @@ private slots:
         QVERIFY(item && item->isCheckable());
         QVERIFY(!item->isChecked());
         QVERIFY(!frm.chnRili()->ShowWorkdayMarks());
-        QCOMPARE(frm.storeNotice(), u"节假日文件 holidays.txt 第 2 行格式不对，已跳过"_qs);
+        QCOMPARE(frm.storeNotice(), u"节假日文件 holidays.txt 第2行：日期之后应为“休”或“班”"_qs);
 
         item->trigger();
         QVERIFY(frm.chnRili()->ShowWorkdayMarks());

@@ -50,7 +50,11 @@ const std::array<std::string, 60> &CycleNames()
 // ---------------------------------------------------------------- leap months
 
 // One character per year -849 ... 2100 (year 0 included, at position 849): "0" no leap
-// month, "1" ... "9" and "a" ... "c" the month that is repeated.
+// month, "1" ... "9" and "a" ... "c" the month that is repeated. From 1912 these are the leap
+// months of the published calendar (the rules of GB/T 33661-2017, 农历的编算和颁行: the
+// month without a principal term repeats), checked for 1912-2100 against the reference data
+// set of the tests (lunar-javascript 1.7.7, tests/calendar/engine/reference1912.txt); before
+// 1912 the lunar dates come from the historic table and this column only counts months.
 constexpr std::string_view LeapMonthTable =
     "0c0080050010a0070030c0080050010a0070030c0080050020"  // -849..-800
     "a0070030c0080050020a0070030c0090050020a0070030c009"  // -799..-750
@@ -148,7 +152,9 @@ constexpr int LeapCountSlot(int y)
 // ---------------------------------------------------------------- corrections
 
 // Months whose computed new moon lies within minutes of Beijing midnight and lands on the
-// wrong day; the published calendar is shifted by one day over the whole month.
+// wrong day; the published calendar is shifted by one day over the whole month. Found by
+// comparing every day with the reference data set (lunar-javascript 1.7.7), whose new moons
+// come from a fuller lunar theory than the series here.
 struct DaySpan {
     int year, fromMonth, fromDay, toMonth, toDay, delta;
 };
@@ -162,7 +168,7 @@ constexpr std::array<DaySpan, 6> LunarDaySpans = {{
 }};
 
 // Solar terms whose fitted moment falls on the wrong side of Beijing midnight: (year, term
-// number n, whole-day shift).
+// number n, whole-day shift). Found against the same reference data set.
 struct TermShift {
     int year, n, delta;
 };
@@ -208,11 +214,12 @@ double Frac(double x)
     return x - std::trunc(x);
 }
 
-// The new moons of civil year y, j = -1 ... 13 from the first mean lunation of the year: a
-// truncated series of the moon's and the sun's mean anomalies and the moon's argument of
-// latitude (Meeus, Astronomical Algorithms, 2nd ed., ch. 49, the main periodic terms), with
-// the time constants of the classic perpetual-calendar algorithm (lunations counted from the
-// new moon of 1900-01-01, Beijing time at +8 h).
+// The new moons of civil year y, j = -1 ... 13 from the first mean lunation of the year: the
+// mean phase and the main periodic terms of the sun's and the moon's mean anomalies and the
+// moon's argument of latitude, lunations counted from the new moon of 1900 January 0.75933
+// (Meeus, Astronomical Formulae for Calculators, 4th ed. 1988, ch. 32; the same series based
+// on 2000 is Meeus, Astronomical Algorithms, 2nd ed., ch. 49), moved to Beijing time (+8 h)
+// and to whole days from midnight (+0.5).
 class NewMoonSeries
 {
 public:
@@ -326,6 +333,10 @@ int TermDay(int y, int n)
     return cached ? cached->termDays[n] : static_cast<int>(std::floor(TermMoment(y, n)));
 }
 
+// Whole-month corrections of the month count over ranges of years, fitted together with the
+// leap table so that month numbers meet the historical calendars (the ranges 9-23 and
+// 237-240 are the 建丑 years of 王莽 and of 景初). No source for the fit was kept; since the
+// historic table covers the years from 0, only earlier years read it.
 int MonthOffset(int y)
 {
     if (y <= -722) return 4;
@@ -338,7 +349,9 @@ int MonthOffset(int y)
     return 0;
 }
 
-// Lunar month (negative for a leap month) from the lunar day dl already computed.
+// Lunar month (negative for a leap month) from the lunar day dl already computed: the months
+// since the epoch, day count -310443 (-849-01-21, fitted to the leap table's first year),
+// less the leap months counted, give the month's number.
 int LunarMonthFrom(int y, int m, int d, int dl)
 {
     const int e = static_cast<int>(floorMod(dl, 100));
@@ -628,10 +641,11 @@ int CompareLunarDates(const LunarDate &a, const LunarDate &b)
 namespace
 {
 
-// The moment of term n (days from the start of the year, Beijing time): a fitted expression of
-// the sun's mean longitude with the equation of centre, the classic perpetual-calendar fit of
-// the ephemeris (Meeus, Astronomical Algorithms, 2nd ed., ch. 25 and 27, for the terms it
-// condenses), with the whole-day shifts of TermShifts.
+// The moment of term n (days from the start of the year, Beijing time): the sun's mean motion
+// over a tropical year of 365.2423 days (Z), its equation of centre in days (W, about 1.9 days)
+// and a small periodic term (V), a condensed form of Meeus, Astronomical Algorithms, 2nd ed.,
+// ch. 25 (solar coordinates) and ch. 27 (equinoxes and solstices); no source of its fitted
+// constants was kept. TermShifts brings it to the published terms.
 double TermMoment(int y, int n)
 {
     ClearUpperVectorState();

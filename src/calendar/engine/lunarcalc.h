@@ -11,17 +11,10 @@
 // historically (-1 is the year before 1). Texts are UTF-8.
 
 #include "daycount.h"
+#include "lunardate.h"
 
 #include <optional>
 #include <string>
-
-struct LunarDate {
-    int year = 0;
-    int month = 0; // 1 ... 12
-    int day = 0;   // 1 ... 30
-    bool leap = false;
-    friend bool operator==(const LunarDate &, const LunarDate &) = default;
-};
 
 struct LunarMonthDay {
     int month = 0; // 1 ... 12
