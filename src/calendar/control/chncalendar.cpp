@@ -693,6 +693,11 @@ void TChnCalendar::GridClick()
     if (cell && cell->x() == FGrid->Col() && cell->y() == FGrid->Row()) emit OnDateSelect();
 }
 
+void TChnCalendar::reloadMonth()
+{
+    if (FBuilt) BuildMonth();
+}
+
 void TChnCalendar::GoToday()
 {
     setDateTime(ValueOfDateTime(now()));

@@ -188,6 +188,8 @@ public:
     QString WeekNum(int row) const { return FModel.WeekNums[row - 1]; }
     const QImage &BackBitmap() const { return FBackBitmap; }
 
+    // Builds the shown month again, without signals: after the holiday table was replaced.
+    void reloadMonth();
     void GoToday();
     void MonthStep();
     void YearStep();
