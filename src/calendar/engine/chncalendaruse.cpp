@@ -109,7 +109,7 @@ void FillDayInfoOfDay(TChnCal &cal, long long n)
     const ArrangedDay *arranged = ActiveHolidays().Find(y, m, d);
     cal.DayMark = arranged ? ArrangementText(arranged->kind) : "";
     cal.DayMarkName = arranged ? arranged->name : "";
-    const auto lunar = LunarDateOf(y, m, d);
+    const auto lunar = LunarDateOfDayCount(n);
     if (!lunar) return;
 
     cal.LunarYearNo = lunar->year;
@@ -139,8 +139,7 @@ std::optional<LunarDate> LunarDateOfValue(double value)
 
 std::optional<LunarDate> LunarDateOfDay(long long n)
 {
-    const CivilDate civil = LabelOfDay(n);
-    return LunarDateOf(civil.year, civil.month, civil.day);
+    return LunarDateOfDayCount(n);
 }
 
 std::string HolidayOf(int day, double value)

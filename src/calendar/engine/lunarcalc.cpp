@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string_view>
 #include <vector>
@@ -315,9 +316,22 @@ const CachedYear *CachedYearOf(int y)
     return &years[y - FirstCachedYear];
 }
 
-int RawLunarDayOf(int y, int m, int d)
+// A day as the engine's internal functions take it: its civil date and its day count, each
+// worked out once (DayCount: 0 for the ten dates the reform dropped).
+struct Day {
+    int y, m, d;
+    int n;
+};
+
+Day DayOf(int y, int m, int d)
 {
-    const int N = DayCount(y, m, d);
+    return {y, m, d, DayCount(y, m, d)};
+}
+
+int RawLunarDayOf(const Day &day)
+{
+    const int y = day.y;
+    const int N = day.n;
     const NewMoonSeries series(y);
     const int jStart = series.StartFor(N);
     if (const CachedYear *cached = CachedYearOf(y))
@@ -352,10 +366,11 @@ int MonthOffset(int y)
 // Lunar month (negative for a leap month) from the lunar day dl already computed: the months
 // since the epoch, day count -310443 (-849-01-21, fitted to the leap table's first year),
 // less the leap months counted, give the month's number.
-int LunarMonthFrom(int y, int m, int d, int dl)
+int LunarMonthFrom(const Day &day, int dl)
 {
+    const int y = day.y, m = day.m, d = day.d;
     const int e = static_cast<int>(floorMod(dl, 100));
-    const double months = (static_cast<double>(DayCount(y, m, d)) + 310443 - e) / 29.530588;
+    const double months = (static_cast<double>(day.n) + 310443 - e) / 29.530588;
     const long long n =
         static_cast<long long>(std::nearbyint(months)) - LeapCount(y) + MonthOffset(y) - 3;
     int M = static_cast<int>(floorMod(n, 12)) + 1;
@@ -392,10 +407,47 @@ bool InTable(int y)
 
 // Up to 1911 the calendar in official use, from the historic table; the dropped dates of 1582
 // keep the computed answer (no lunar day).
-std::optional<LunarDate> HistoricDateOf(int y, int m, int d)
+std::optional<LunarDate> HistoricDateOf(const Day &day)
 {
-    if (y < 1 || y > historic::LastYear || CivilKind(y, m, d) == 0) return std::nullopt;
-    return historic::LunarDateOfDay(daycount::EngineDays(y, m, d));
+    if (day.y < 1 || day.y > historic::LastYear || CivilKind(day.y, day.m, day.d) == 0)
+        return std::nullopt;
+    return historic::LunarDateOfDay(day.n);
+}
+
+int LunarDayOf(const Day &day)
+{
+    if (const auto h = HistoricDateOf(day)) return h->day;
+    int lunarDay = RawLunarDayOf(day);
+    const int key = day.m * 100 + day.d;
+    for (const DaySpan &s : LunarDaySpans) {
+        if (s.year != day.y || key < s.fromMonth * 100 + s.fromDay ||
+            key > s.toMonth * 100 + s.toDay)
+            continue;
+        lunarDay += s.delta;
+        if (lunarDay == 31) lunarDay = 1;
+        if (lunarDay == 0) lunarDay = 30;
+    }
+    return lunarDay;
+}
+
+std::optional<LunarMonthDay> LunarMonthDayOf(const Day &day)
+{
+    if (!InTable(day.y)) return std::nullopt;
+    if (const auto h = HistoricDateOf(day)) return LunarMonthDay{h->month, h->day, h->leap};
+    const int lunarDay = LunarDayOf(day);
+    const int s = LunarMonthFrom(day, lunarDay);
+    return LunarMonthDay{s < 0 ? -s : s, lunarDay, s < 0};
+}
+
+std::optional<LunarDate> LunarDateOf(const Day &day)
+{
+    if (const auto h = HistoricDateOf(day)) return h;
+    const auto md = LunarMonthDayOf(day);
+    if (!md) return std::nullopt;
+    LunarDate out{day.y, md->month, md->day, md->leap};
+    if (const auto newYear = LunarNewYearDay(day.y))
+        if (day.n < *newYear) out.year = day.y - 1;
+    return out;
 }
 
 } // namespace
@@ -531,43 +583,31 @@ int LeapCount(int y)
 
 int LunarDayOf(int y, int m, int d)
 {
-    if (const auto h = HistoricDateOf(y, m, d)) return h->day;
-    int day = RawLunarDayOf(y, m, d);
-    const int key = m * 100 + d;
-    for (const DaySpan &s : LunarDaySpans) {
-        if (s.year != y || key < s.fromMonth * 100 + s.fromDay || key > s.toMonth * 100 + s.toDay)
-            continue;
-        day += s.delta;
-        if (day == 31) day = 1;
-        if (day == 0) day = 30;
-    }
-    return day;
+    return LunarDayOf(DayOf(y, m, d));
 }
 
 int LunarMonthOf(int y, int m, int d)
 {
-    if (const auto h = HistoricDateOf(y, m, d)) return h->leap ? -h->month : h->month;
-    return LunarMonthFrom(y, m, d, LunarDayOf(y, m, d));
+    const Day day = DayOf(y, m, d);
+    if (const auto h = HistoricDateOf(day)) return h->leap ? -h->month : h->month;
+    return LunarMonthFrom(day, LunarDayOf(day));
 }
 
 std::optional<LunarMonthDay> LunarMonthDayOf(int y, int m, int d)
 {
-    if (!InTable(y)) return std::nullopt;
-    if (const auto h = HistoricDateOf(y, m, d)) return LunarMonthDay{h->month, h->day, h->leap};
-    const int day = LunarDayOf(y, m, d);
-    const int s = LunarMonthFrom(y, m, d, day);
-    return LunarMonthDay{s < 0 ? -s : s, day, s < 0};
+    return LunarMonthDayOf(DayOf(y, m, d));
 }
 
 std::optional<LunarDate> LunarDateOf(int y, int m, int d)
 {
-    if (const auto h = HistoricDateOf(y, m, d)) return h;
-    const auto md = LunarMonthDayOf(y, m, d);
-    if (!md) return std::nullopt;
-    LunarDate out{y, md->month, md->day, md->leap};
-    if (const auto newYear = LunarNewYearDay(y))
-        if (DayCount(y, m, d) < *newYear) out.year = y - 1;
-    return out;
+    return LunarDateOf(DayOf(y, m, d));
+}
+
+std::optional<LunarDate> LunarDateOfDayCount(long long n)
+{
+    if (n < -1 || n > std::numeric_limits<int>::max()) return std::nullopt;
+    const CivilDate c = daycount::EngineDateFromDays(n);
+    return LunarDateOf(Day{c.year, c.month, c.day, static_cast<int>(n)});
 }
 
 std::optional<CivilDate> LunarToCivil(const LunarDate &lunar)

@@ -54,6 +54,8 @@ int LunarDayOf(int y, int m, int d);
 int LunarMonthOf(int y, int m, int d); // negative for a leap month
 std::optional<LunarMonthDay> LunarMonthDayOf(int y, int m, int d);
 std::optional<LunarDate> LunarDateOf(int y, int m, int d);
+// The same for a day count (from -1, 0001-01-01), its civil date read once.
+std::optional<LunarDate> LunarDateOfDayCount(long long n);
 std::optional<CivilDate> LunarToCivil(const LunarDate &lunar);
 int CompareLunarDates(const LunarDate &a, const LunarDate &b);
 
