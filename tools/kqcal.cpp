@@ -13,7 +13,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::ios::sync_with_stdio(false);
     const QString notice = HolidayFileNotice(LoadHolidayFile(UserHolidayFilePath()));
-    if (!notice.isEmpty()) std::cerr << notice.toStdString() << '\n';
+    if (!notice.isEmpty()) std::cerr << "kqcal: " << notice.toStdString() << '\n';
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -47,7 +47,7 @@ QString HolidayFileNotice(const THolidayFileResult &result)
     if (!result.Readable) return u"节假日文件 holidays.txt 无法读取，仍用内置的放假安排"_qs;
     if (result.Errors.isEmpty()) return {};
     const THolidayLineError &first = result.Errors.first();
-    QString text = u"节假日文件 holidays.txt 第%1行：%2"_qs.arg(first.Line).arg(first.Reason);
+    QString text = u"holidays.txt 第%1行：%2"_qs.arg(first.Line).arg(first.Reason);
     if (result.Errors.size() > 1) text += u"（共 %1 行有误）"_qs.arg(result.Errors.size());
     return text;
 }
@@ -55,7 +55,7 @@ QString HolidayFileNotice(const THolidayFileResult &result)
 QString HolidayFileDetails(const THolidayFileResult &result)
 {
     if (result.Errors.isEmpty()) return {};
-    QStringList lines;
+    QStringList lines{u"节假日文件 holidays.txt 中这些行有误："_qs};
     for (const THolidayLineError &e : result.Errors)
         lines << u"第%1行：%2"_qs.arg(e.Line).arg(e.Reason);
     lines << u"这些行已跳过，文件的其余各行照常使用。"_qs;

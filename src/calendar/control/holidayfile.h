@@ -31,8 +31,8 @@ QString UserHolidayFilePath();
 // every calendar reads. A file that cannot be read leaves the compiled-in table.
 THolidayFileResult LoadHolidayFile(const QString &path);
 
-// One line for the window's notice ("节假日文件 holidays.txt 第5行：…"), empty when there is
-// nothing to tell; the details name every skipped line, for the notice's tooltip.
+// One short line for the window's notice ("holidays.txt 第5行：…"), empty when there is
+// nothing to tell; the details name the file and every skipped line, for the tooltip.
 QString HolidayFileNotice(const THolidayFileResult &result);
 QString HolidayFileDetails(const THolidayFileResult &result);
 

@@ -317,8 +317,7 @@ void TestMonthModel::holidayFile()
     QVERIFY(result.Found && result.Readable);
     QCOMPARE(result.Errors, (QList<THolidayLineError>{{3, u"日期和“休/班”之间应为一个制表符"_qs}}));
     QCOMPARE(result.Years, QList<int>{2024});
-    QCOMPARE(HolidayFileNotice(result),
-             u"节假日文件 holidays.txt 第3行：日期和“休/班”之间应为一个制表符"_qs);
+    QCOMPARE(HolidayFileNotice(result), u"holidays.txt 第3行：日期和“休/班”之间应为一个制表符"_qs);
     QCOMPARE(markOf(QDate(2024, 10, 13)), int(TDayMark::DayOff));
     QCOMPARE(markOf(QDate(2024, 10, 1)), int(TDayMark::None));
     QCOMPARE(markOf(QDate(2025, 10, 1)), int(TDayMark::DayOff));
@@ -327,8 +326,9 @@ void TestMonthModel::holidayFile()
     write("a\nb\n2024-13-01\t休\t国庆节\n2024-10-13\t休\t国庆节\ng\n");
     result = LoadHolidayFile(path);
     QCOMPARE(HolidayFileNotice(result),
-             u"节假日文件 holidays.txt 第1行：日期和“休/班”之间应为一个制表符（共 4 行有误）"_qs);
-    QCOMPARE(HolidayFileDetails(result), u"第1行：日期和“休/班”之间应为一个制表符\n"
+             u"holidays.txt 第1行：日期和“休/班”之间应为一个制表符（共 4 行有误）"_qs);
+    QCOMPARE(HolidayFileDetails(result), u"节假日文件 holidays.txt 中这些行有误：\n"
+                                         "第1行：日期和“休/班”之间应为一个制表符\n"
                                          "第2行：日期和“休/班”之间应为一个制表符\n"
                                          "第3行：2024-13-01：没有13月\n"
                                          "第5行：日期和“休/班”之间应为一个制表符\n"

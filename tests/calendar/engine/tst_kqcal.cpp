@@ -302,7 +302,7 @@ void TstKqcal::userHolidayFile()
     const Run list = kqcal({"holidays", "2030"}, program);
     QCOMPARE(list.status, 0);
     QCOMPARE(list.out, u"公司庆典\t10-08 休\t\n"_qs);
-    QCOMPARE(list.err, u"节假日文件 holidays.txt 第2行：日期和“休/班”之间应为一个制表符\n"_qs);
+    QCOMPARE(list.err, u"kqcal: holidays.txt 第2行：日期和“休/班”之间应为一个制表符\n"_qs);
     const Run month = kqcal({"2030", "10"}, program);
     QCOMPARE(month.status, 0);
     QVERIFY2(month.out.contains(u" 8休 "_qs), qPrintable(month.out));
