@@ -9,8 +9,10 @@
 // works while the notebook runs.
 
 #include "notebackup.h"
-#include "notesconnection.h"
+#include "notesdatabase.h"
 #include "notesearch.h"
+#include "notessql.h"
+#include "notestore.h"
 #include "noteversions.h"
 #include "programfolder.h"
 
@@ -18,10 +20,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <cstdio>
 #include <optional>
@@ -33,7 +31,6 @@ enum Exit { Found = 0, NotFound = 1, Failed = 2 };
 
 const char *const kUsage = "用法: kqnotes [--data 目录] search 文字... | show YYYY-MM-DD | "
                            "history YYYY-MM-DD | backup";
-const QString kConnection = QStringLiteral("kqnotes");
 
 int fail(const QString &reason)
 {
@@ -63,32 +60,35 @@ std::optional<QString> keyOfDay(const QString &text)
     return shown.toString(QStringLiteral("yyyyMMdd"));
 }
 
-std::optional<QString> openReadOnly(const QString &path)
+// The database's failure in the window's words, with the file.
+QString reasonOf(const NotesError &error, const QString &path)
 {
-    if (!QFileInfo(path).isFile()) return QStringLiteral("找不到笔记数据库 %1").arg(path);
-    if (std::optional<QString> error = NotesConnection::openReadOnly(kConnection, path))
-        return QStringLiteral("无法打开笔记数据库 %1: %2").arg(path, *error);
-    return std::nullopt;
+    if (error.primary() == NotesError::Missing) return QStringLiteral("找不到笔记数据库 %1").arg(path);
+    return QStringLiteral("无法打开笔记数据库 %1: %2")
+        .arg(path, StoreErrorReason(error, QFileInfo(path).absolutePath()));
 }
 
-int search(const QStringList &words)
+int search(NotesDatabase &db, const QStringList &words)
 {
-    const TNoteSearch::Result result = TNoteSearch(kConnection).find(words.join(u' '));
-    if (!result.ok) return fail(QStringLiteral("查找失败: ") + result.error);
+    const TNoteSearch::Result result = TNoteSearch(db).find(words.join(u' '));
+    if (!result.ok)
+        return fail(QStringLiteral("查找失败: ") +
+                    StoreErrorReason(result.error, QFileInfo(db.path()).absolutePath()));
     for (const TNoteSearch::Hit &hit : result.hits)
         print(hit.date.toString(QStringLiteral("yyyy-MM-dd")) + u'\t' + oneLine(hit.snippet));
     return result.hits.isEmpty() ? NotFound : Found;
 }
 
-int show(const QString &key)
+int show(NotesDatabase &db, const QString &key)
 {
-    QSqlQuery query(QSqlDatabase::database(kConnection, false));
-    query.prepare(QStringLiteral(
-        "select ContentBak from tb_NewKQ where YearMonthStr = ? order by rowid limit 1"));
-    query.bindValue(0, key);
-    if (!query.exec()) return fail(QStringLiteral("读取失败: ") + query.lastError().text());
-    if (!query.next()) return NotFound;
-    QString text = query.value(0).toString();
+    SqlStatement query(db.handle(), "select ContentBak from tb_NewKQ where YearMonthStr = ? "
+                                    "order by rowid limit 1");
+    query.bind(1, key);
+    if (!query.next()) {
+        if (query.error()) return fail(QStringLiteral("读取失败: ") + query.error().detail);
+        return NotFound;
+    }
+    QString text = query.text(0);
     if (TNoteSearch::isBlank(text)) return NotFound;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.endsWith(u'\n')) text.chop(1);
@@ -96,12 +96,12 @@ int show(const QString &key)
     return Found;
 }
 
-int history(const QString &key)
+int history(NotesDatabase &db, const QString &key)
 {
-    QString error;
+    NotesError error;
     const std::optional<QList<TNoteVersions::Version>> versions =
-        TNoteVersions::list(QSqlDatabase::database(kConnection, false), key, &error);
-    if (!versions) return fail(QStringLiteral("读取失败: ") + error);
+        TNoteVersions::list(db, key, &error);
+    if (!versions) return fail(QStringLiteral("读取失败: ") + error.detail);
     for (const TNoteVersions::Version &v : *versions)
         print(v.savedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\t' +
               QString::number(v.size()) + u'\t' + oneLine(v.firstLine()));
@@ -134,20 +134,25 @@ int run(QStringList args)
         if (!key) return fail(QStringLiteral("日期无效: %1 (应为 YYYY-MM-DD)").arg(args.first()));
     } else if (command == QLatin1String("backup")) {
         if (!args.isEmpty()) return fail(QString::fromUtf8(kUsage));
-        if (!QFileInfo(database).isFile())
-            return fail(QStringLiteral("找不到笔记数据库 %1").arg(database));
-        const TNoteBackup::Result made = TNoteBackup::make(database, QDateTime::currentDateTime());
-        if (!made.ok) return fail(QStringLiteral("备份失败: ") + made.error);
+        // Only a notes database is copied: an empty or foreign file is refused.
+        const TNoteBackup::Result made = TNoteBackup::make(database, QDateTime::currentDateTime(),
+                                                           TNoteBackup::Kind::Manual);
+        if (!made.ok)
+            return fail(made.error.primary() == NotesError::Missing
+                            ? reasonOf(made.error, database)
+                            : QStringLiteral("备份失败: ") +
+                                  StoreErrorReason(made.error, QFileInfo(database).absolutePath()));
         print(made.path);
         return Found;
     } else {
         return fail(QString::fromUtf8(kUsage));
     }
 
-    if (std::optional<QString> problem = openReadOnly(database)) return fail(*problem);
-    if (command == QLatin1String("search")) return search(args);
-    if (command == QLatin1String("show")) return show(*key);
-    return history(*key);
+    NotesDatabase db;
+    if (NotesError e = db.open(database, NotesDatabase::Mode::ReadOnly)) return fail(reasonOf(e, database));
+    if (command == QLatin1String("search")) return search(db, args);
+    if (command == QLatin1String("show")) return show(db, *key);
+    return history(db, *key);
 }
 
 } // namespace
@@ -155,7 +160,5 @@ int run(QStringList args)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int status = run(app.arguments().mid(1));
-    NotesConnection::close(kConnection);
-    return status;
+    return run(app.arguments().mid(1));
 }

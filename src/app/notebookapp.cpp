@@ -1,10 +1,10 @@
 #include "notebookapp.h"
 
-#include "dm.h"
 #include "fontsubstitutions.h"
 #include "kqresources.h"
 #include "mainfrm.h"
 #include "notebackup.h"
+#include "notesdatabase.h"
 #include "notestore.h"
 #include "programfolder.h"
 #include "systemservices.h"
@@ -19,6 +19,8 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QTranslator>
+
+#include <sqlite3.h>
 
 TNotebookApp::TNotebookApp()
     : m_ownServices(std::make_unique<SystemServices>()), m_services(*m_ownServices)
@@ -54,7 +56,12 @@ void TNotebookApp::initApplication()
 
 QString TNotebookApp::lockFilePath()
 {
-    return ProgramFolder::path(QStringLiteral("Data\\kqnotebook.lock"));
+    return ProgramFolder::path(QStringLiteral("Data/kqnotebook.lock"));
+}
+
+QString TNotebookApp::databasePath()
+{
+    return ProgramFolder::path(QStringLiteral("Data/UserData.db"));
 }
 
 TNotebookApp::Outcome TNotebookApp::start()
@@ -89,7 +96,7 @@ TNotebookApp::Outcome TNotebookApp::start()
     // A log left by a killed run is replayed when the database opens: never into a file it
     // was not written for.
     QString walError;
-    const QString orphan = WalCheck::setAsideForeignLog(TDM::databasePath(), &walError);
+    const QString orphan = WalCheck::setAsideForeignLog(databasePath(), &walError);
     if (!walError.isEmpty()) {
         m_services.message(nullptr,
                            QStringLiteral("记事数据库旁留有一个不属于它的日志文件，无法移开，"
@@ -104,12 +111,8 @@ TNotebookApp::Outcome TNotebookApp::start()
                                .arg(orphan));
 
     // The data module first: without the notes database there is nothing to show.
-    m_dm = std::make_unique<TDM>(m_services);
-    if (!m_dm->tryOpen() && !restoreDamagedDatabase()) {
-        m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
-        return Outcome::DatabaseFailed;
-    }
-    m_store = std::make_unique<TNoteStore>(m_dm->connectionName());
+    if (!openNotes()) return Outcome::DatabaseFailed;
+    m_store = std::make_unique<TNoteStore>(*m_notes);
     // Versions and backups are dated by the same clock as the windows.
     m_store->setClock([&services = m_services] { return services.now(); });
 
@@ -121,16 +124,58 @@ TNotebookApp::Outcome TNotebookApp::start()
         return Outcome::Refused;
     }
     m_mainFrm->CreateSecondaryWindows();
-    TDM *dm = m_dm.get();
-    m_mainFrm->setDatabaseAccess(
-        {TDM::databasePath(), [dm] { dm->close(); }, [dm] { return dm->OpenDatabase(); }});
     m_mainFrm->startAutoBackup();
     return Outcome::Running;
 }
 
+bool TNotebookApp::openNotes()
+{
+    const QString path = databasePath();
+    m_notes = std::make_unique<NotesDatabase>();
+    bool restored = false;
+    for (;;) {
+        const NotesError error =
+            m_notes->open(path, NotesDatabase::Mode::ReadWrite, NotesDatabase::QuickCheck);
+        if (!error) return true;
+        qWarning("kqnotebook: %s", qPrintable(error.detail));
+        const QString file = QDir::toNativeSeparators(path);
+        switch (error.primary()) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: {
+            // Another program holds the notes: they are intact, and waiting is the remedy.
+            const int chosen = m_services.ask(
+                nullptr, QStringLiteral("busyQuestion"),
+                QStringLiteral("记事数据库正被另一个程序使用：%1\n请关闭那个程序后重试。").arg(file),
+                {{QStringLiteral("重试"), QMessageBox::AcceptRole},
+                 {QStringLiteral("退出"), QMessageBox::RejectRole}},
+                0, 1);
+            if (chosen == 0) continue;
+            return false;
+        }
+        case NotesError::NoAccess:
+        case SQLITE_PERM:
+        case SQLITE_CANTOPEN:
+            m_services.message(nullptr,
+                               QStringLiteral("没有读写记事数据库的权限：%1\n请检查这个文件及其"
+                                              "文件夹的权限。")
+                                   .arg(file));
+            return false;
+        case NotesError::NewerSchema:
+            m_services.message(nullptr, QStringLiteral("记事数据库来自较新版本的程序，这个版本"
+                                                       "不能打开它，以免损坏记事：%1")
+                                            .arg(file));
+            return false;
+        default:
+            if (error.isDamage() && !restored && (restored = restoreDamagedDatabase())) continue;
+            m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
+            return false;
+        }
+    }
+}
+
 bool TNotebookApp::restoreDamagedDatabase()
 {
-    const QString path = TDM::databasePath();
+    const QString path = databasePath();
     // A missing file is not damage: the program never makes the database, and a backup put in
     // its place could hide a wrong data folder.
     if (!QFileInfo::exists(path)) return false;
@@ -147,8 +192,8 @@ bool TNotebookApp::restoreDamagedDatabase()
     const TNoteBackup::Result restored =
         TNoteBackup::restoreDamaged(path, backup->path, m_services.now());
     if (!restored.ok) {
-        qWarning("kqnotebook: restore failed: %s", qPrintable(restored.error));
+        qWarning("kqnotebook: restore failed: %s", qPrintable(restored.error.detail));
         return false;
     }
-    return m_dm->tryOpen();
+    return true;
 }
