@@ -39,7 +39,7 @@ constexpr KindTag kKinds[] = {
 const QRegularExpression &backupName()
 {
     static const QRegularExpression name(QStringLiteral(
-        "^UserData-(\\d{8}-\\d{6})(?:-\\d+)?(?:-(auto|manual|prerestore|presync))?\\.db$"));
+        "^UserData-(\\d{8}-\\d{6})(?:-(\\d+))?(?:-(auto|manual|prerestore|presync))?\\.db$"));
     return name;
 }
 
@@ -171,7 +171,12 @@ bool TNoteBackup::dueToday(const QString &folder, const QDateTime &now)
 
 QList<TNoteBackup::Info> TNoteBackup::list(const QString &folder, bool countDays)
 {
-    QList<Info> infos;
+    struct Found {
+        Info info;
+        int sequence;
+        QDateTime written;
+    };
+    std::vector<Found> found;
     const QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("UserData-*.db")}, QDir::Files);
     for (const QFileInfo &file : files) {
@@ -180,14 +185,20 @@ QList<TNoteBackup::Info> TNoteBackup::list(const QString &folder, bool countDays
         const QDateTime time =
             QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
         if (!time.isValid()) continue;
-        infos.append({file.absoluteFilePath(), time, kindOfTag(m.captured(2)), file.size(), -1});
+        found.push_back({{file.absoluteFilePath(), time, kindOfTag(m.captured(3)), file.size(), -1},
+                         m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(),
+                         file.lastModified()});
     }
     // Newest first; copies of one second in the order they were made.
-    std::sort(infos.begin(), infos.end(), [](const Info &a, const Info &b) {
-        if (a.time != b.time) return a.time > b.time;
-        if (a.path.size() != b.path.size()) return a.path.size() > b.path.size();
-        return a.path > b.path;
+    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        if (a.info.time != b.info.time) return a.info.time > b.info.time;
+        if (a.sequence != b.sequence) return a.sequence > b.sequence;
+        if (a.written != b.written) return a.written > b.written;
+        return a.info.path > b.info.path;
     });
+    QList<Info> infos;
+    for (const Found &f : found)
+        infos.append(f.info);
     if (countDays)
         for (Info &info : infos)
             info.daysWithNotes = countDaysWithNotes(info.path);

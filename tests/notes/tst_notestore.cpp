@@ -45,9 +45,9 @@ QStringList tableOf(NotesFixture &f)
     return rows;
 }
 
-bool noErrors(const std::array<QString, 6> &errors)
+bool noErrors(const std::array<NotesError, 6> &errors)
 {
-    return std::all_of(errors.begin(), errors.end(), [](const QString &e) { return e.isEmpty(); });
+    return std::all_of(errors.begin(), errors.end(), [](const NotesError &e) { return !e; });
 }
 
 } // namespace
@@ -93,6 +93,9 @@ void TstNoteStore::keepRules_data()
         << orig << QStringList{"load", "0 orig", "20 orig"} << QStringList{};
     QTest::newRow("an empty note has nothing to keep")
         << QString() << QStringList{"load", "0 a", "1 ab", "11 abc"} << QStringList{"11 ab"};
+    // An emptied box still holds formatting; without text it is not a version.
+    QTest::newRow("a note of blanks has nothing to keep")
+        << QStringLiteral(" \r\n") << QStringList{"load", "0 a"} << QStringList{};
     QTest::newRow("putting a version back keeps the text it replaced")
         << orig << QStringList{"load", "0 a", "1 b", "restore", "2 orig"}
         << QStringList{"2 b", "0 orig"};
@@ -107,7 +110,7 @@ void TstNoteStore::keepRules()
     QFETCH(QStringList, versions);
     NotesFixture f;
     if (!stored.isEmpty()) f.addNote(kWeek[2], stored, "{\\rtf " + stored.toUtf8() + '}');
-    TNoteStore store(f.connection);
+    TNoteStore store(f.notes());
     QDateTime now = kStart;
     store.setClock([&] { return now; });
     for (const QString &step : steps) {
@@ -120,7 +123,7 @@ void TstNoteStore::keepRules()
             QVERIFY(noErrors(store.saveWeek(week({{}, {}, step.section(u' ', 1)}))));
         }
     }
-    const auto kept = TNoteVersions::list(f.db(), kWeek[2]);
+    const auto kept = TNoteVersions::list(f.notes(), kWeek[2]);
     QVERIFY(kept);
     QStringList actual;
     for (const TNoteVersions::Version &v : *kept) {
@@ -173,7 +176,7 @@ void TstNoteStore::thinning()
 void TstNoteStore::thinningInTheDatabase()
 {
     NotesFixture f;
-    TNoteStore store(f.connection);
+    TNoteStore store(f.notes());
     QDateTime now;
     store.setClock([&] { return now; });
     QList<QDateTime> all;
@@ -183,7 +186,7 @@ void TstNoteStore::thinningInTheDatabase()
         QVERIFY(noErrors(store.saveWeek(week({{}, {}, QStringLiteral("day %1").arg(day)}))));
         if (day > 0) all.prepend(now);
     }
-    const auto kept = TNoteVersions::list(f.db(), kWeek[2]);
+    const auto kept = TNoteVersions::list(f.notes(), kWeek[2]);
     QVERIFY(kept);
     QList<QDateTime> expected;
     for (const int i : TNoteVersions::keptByThinning(all, now))
@@ -203,22 +206,38 @@ void TstNoteStore::onlyChangedSlotsAreWritten()
     QVERIFY(f.exec(QStringLiteral("create trigger count_writes after update on tb_NewKQ begin "
                                   "update probe set writes = writes + 1; end")));
     const auto writes = [&] { return f.value(QStringLiteral("select writes from probe")).toInt(); };
-    TNoteStore store(f.connection);
+    TNoteStore store(f.notes());
     loadWeek(store);
-    // An empty week: the first save makes the six rows, untouched boxes included.
+    const auto keys = [&] {
+        QStringList stored;
+        QSqlQuery q(f.db());
+        q.exec(QStringLiteral("select YearMonthStr from tb_NewKQ order by YearMonthStr"));
+        while (q.next())
+            stored.append(q.value(0).toString());
+        return stored;
+    };
+    // An empty week: the box typed in gets a row, the untouched ones none.
     QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一")}))));
-    QCOMPARE(f.value(QStringLiteral("select count(*) from tb_NewKQ")).toInt(), 6);
-    QCOMPARE(writes(), 6);
+    QCOMPARE(keys(), QStringList{kWeek[0]});
+    QCOMPARE(writes(), 1);
     QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一"), {}, {}, QStringLiteral("四")}))));
-    QCOMPARE(writes(), 7);
+    QCOMPARE(keys(), (QStringList{kWeek[0], kWeek[3]}));
+    QCOMPARE(writes(), 2);
     // Nothing changed (a box losing the focus): nothing written.
     QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一"), {}, {}, QStringLiteral("四")}))));
-    QCOMPARE(writes(), 7);
+    QCOMPARE(writes(), 2);
+    // A box emptied again keeps its row, emptied: it was typed in.
+    QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一")}))));
+    QCOMPARE(keys(), (QStringList{kWeek[0], kWeek[3]}));
+    QCOMPARE(f.value(QStringLiteral("select ContentBak from tb_NewKQ where YearMonthStr = ?"),
+                     {kWeek[3]})
+                 .toString(),
+             QString());
     // A row deleted behind the store's back is made again once the week is reloaded.
-    QVERIFY(f.exec(QStringLiteral("delete from tb_NewKQ where YearMonthStr = ?"), {kWeek[5]}));
+    QVERIFY(f.exec(QStringLiteral("delete from tb_NewKQ where YearMonthStr = ?"), {kWeek[0]}));
     loadWeek(store);
-    QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一"), {}, {}, QStringLiteral("四")}))));
-    QCOMPARE(f.value(QStringLiteral("select count(*) from tb_NewKQ")).toInt(), 6);
+    QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一!")}))));
+    QCOMPARE(keys(), (QStringList{kWeek[0], kWeek[3]}));
 }
 
 // The same edits through a store that loads (and so skips unchanged notes) and one that never
@@ -231,7 +250,7 @@ void TstNoteStore::changedSlotsStoreWhatAFullSaveStores()
         f->addNote(kWeek[4], QStringLiteral("old"));
         f->addNote(kWeek[4], QStringLiteral("second row of a key"));
     }
-    TNoteStore a(skipping.connection), b(full.connection);
+    TNoteStore a(skipping.notes()), b(full.notes());
     const QList<QStringList> edits{
         {{}, QStringLiteral("星期二")},
         {QStringLiteral("x"), QStringLiteral("星期二")},
@@ -254,29 +273,32 @@ void TstNoteStore::failedSaveKeepsIndexInStep_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<int>("failingSlot"); // -1: none
+    QTest::addColumn<bool>("versionLost"); // the note is saved, its earlier version is not
     QTest::newRow("update refused")
         << QStringLiteral("create trigger boom before update on tb_NewKQ when "
                           "new.YearMonthStr = '20261209' begin select raise(abort, 'boom'); end")
-        << 2;
+        << 2 << false;
+    // As on a nearly full disk: the version does not fit, the note does.
     QTest::newRow("version refused")
         << QStringLiteral("create trigger boom before insert on tb_NoteVersion when "
                           "new.YearMonthStr = '20261209' begin select raise(abort, 'boom'); end")
-        << 2;
+        << -1 << true;
     QTest::newRow("stale mark refused")
         << QStringLiteral("create trigger boom before insert on tb_NoteStale when "
                           "new.NoteID = (select ID from tb_NewKQ where YearMonthStr = '20261209') "
                           "begin select raise(abort, 'boom'); end")
-        << 2;
+        << 2 << false;
     QTest::newRow("re-indexing an earlier note refused")
         << QStringLiteral("create trigger boom before delete on tb_NoteStale begin "
                           "select raise(abort, 'boom'); end")
-        << -1;
+        << -1 << false;
 }
 
 void TstNoteStore::failedSaveKeepsIndexInStep()
 {
     QFETCH(QString, failure);
     QFETCH(int, failingSlot);
+    QFETCH(bool, versionLost);
     NotesFixture f;
     for (int i = 0; i < 6; ++i)
         f.addNote(kWeek[i], QStringLiteral("旧笔记%1 oldtext").arg(i));
@@ -284,20 +306,21 @@ void TstNoteStore::failedSaveKeepsIndexInStep()
     f.addNote(QStringLiteral("20261201"), QStringLiteral("上周的笔记 lastweek"));
     QVERIFY(f.exec(QStringLiteral("update tb_NewKQ set ContentBak = '外部改写 elsewhere' "
                                   "where YearMonthStr = '20261201'")));
-    TNoteStore store(f.connection);
+    TNoteStore store(f.notes());
     loadWeek(store);
     QVERIFY(f.exec(failure));
     QStringList texts;
     for (int i = 0; i < 6; ++i)
         texts.append(QStringLiteral("新笔记%1 newtext").arg(i));
-    const std::array<QString, 6> errors = store.saveWeek(week(texts));
+    const std::array<NotesError, 6> errors = store.saveWeek(week(texts));
     for (int i = 0; i < 6; ++i)
-        QCOMPARE(errors[i].contains(QLatin1String("boom")), i == failingSlot);
+        QCOMPARE(errors[i].detail.contains(QLatin1String("boom")), i == failingSlot);
+    QCOMPARE(store.versionError().detail.contains(QLatin1String("boom")), versionLost);
 
     const QStringList gone{QStringLiteral("旧笔记0 oldtext"),
                            QStringLiteral("上周的笔记 lastweek")};
     QCOMPARE(f.indexMismatch(gone), QString());
-    const TNoteSearch search(f.connection);
+    const TNoteSearch search(f.notes());
     const auto datesFound = [&](const QString &query) {
         QStringList dates;
         const TNoteSearch::Result r = search.find(query);
@@ -323,7 +346,7 @@ void TstNoteStore::failedSaveKeepsIndexInStep()
     QCOMPARE(datesFound(QStringLiteral("elsewhere")), QStringList{QStringLiteral("20261201")});
     QCOMPARE(f.indexMismatch(gone), QString());
     // Once nobody types into the week, all of it is indexed.
-    QVERIFY(!TNoteIndex(f.db()).catchUp(-1));
+    QVERIFY(!TNoteIndex(f.notes().handle()).catchUp(-1));
     QCOMPARE(f.staleCount(), 0);
     QCOMPARE(f.indexMismatch(gone), QString());
 }
@@ -339,10 +362,10 @@ void TstNoteStore::indexFollowsWrites_data()
     // A save also adds the rows of the three empty days of the week.
     QTest::newRow("the store saves one day")
         << QStringList{QStringLiteral("save 改过的文字 edited")}
-        << QStringList{QStringLiteral("原来的文字 original")} << 4;
+        << QStringList{QStringLiteral("原来的文字 original")} << 1;
     QTest::newRow("saved twice, marked once with the indexed text")
         << QStringList{QStringLiteral("save 第一次 first"), QStringLiteral("save 第二次 second")}
-        << QStringList{QStringLiteral("原来的文字 original"), QStringLiteral("第一次 first")} << 4;
+        << QStringList{QStringLiteral("原来的文字 original"), QStringLiteral("第一次 first")} << 1;
     QTest::newRow("formatting only")
         << QStringList{QStringLiteral("update tb_NewKQ set Content = x'7b7d' where "
                                       "YearMonthStr = '20261209'")}
@@ -381,7 +404,7 @@ void TstNoteStore::indexFollowsWrites()
     QCOMPARE(f.value(QStringLiteral("select ID from tb_NewKQ where YearMonthStr = ?"), {kWeek[2]})
                  .toInt(),
              3);
-    TNoteStore store(f.connection);
+    TNoteStore store(f.notes());
     loadWeek(store);
     for (const QString &write : writes) {
         if (write.startsWith(QLatin1String("save "))) {
@@ -407,8 +430,8 @@ void TstNoteStore::indexFollowsWrites()
              {QStringLiteral("original"), QStringLiteral("edited"), QStringLiteral("first"),
               QStringLiteral("second"), QStringLiteral("foreign"), QStringLiteral("added"),
               QStringLiteral("monday"), QStringLiteral("reused"), QStringLiteral("的文字")}) {
-            const TNoteSearch::Result a = TNoteSearch(f.connection).find(query);
-            const TNoteSearch::Result b = TNoteSearch(scanned.connection).find(query);
+            const TNoteSearch::Result a = TNoteSearch(f.notes()).find(query);
+            const TNoteSearch::Result b = TNoteSearch(scanned.notes()).find(query);
             QVERIFY(a.ok && b.ok && a.usedIndex);
             QCOMPARE(a.hits.size(), b.hits.size());
             for (int i = 0; i < a.hits.size(); ++i)
@@ -416,7 +439,7 @@ void TstNoteStore::indexFollowsWrites()
         }
     };
     agree();
-    QVERIFY(!TNoteIndex(f.db()).catchUp(-1));
+    QVERIFY(!TNoteIndex(f.notes().handle()).catchUp(-1));
     QCOMPARE(f.staleCount(), 0);
     agree();
 }
@@ -426,7 +449,7 @@ void TstNoteStore::indexFollowsWrites()
 void TstNoteStore::earlierWeekIndexedAfterChange()
 {
     NotesFixture f;
-    TNoteStore store(f.connection);
+    TNoteStore store(f.notes());
     QStringList texts;
     for (int i = 0; i < 6; ++i)
         texts.append(QStringLiteral("本周%1 thisweek").arg(i));
@@ -442,11 +465,11 @@ void TstNoteStore::earlierWeekIndexedAfterChange()
         next[0].plainText = QStringLiteral("下周 nextweek %1").arg(save);
         next[0].content = next[0].plainText.toUtf8();
         QVERIFY(noErrors(store.saveWeek(next)));
-        // The six rows of the new week are stale from the first save on.
-        QCOMPARE(f.staleCount(), 6 + std::max(0, 6 - save));
+        // The new week's one note is stale from the first save on; its empty boxes have no rows.
+        QCOMPARE(f.staleCount(), 1 + std::max(0, 6 - save));
         QCOMPARE(f.indexMismatch(), QString());
     }
-    const TNoteSearch::Result found = TNoteSearch(f.connection).find(QStringLiteral("thisweek"));
+    const TNoteSearch::Result found = TNoteSearch(f.notes()).find(QStringLiteral("thisweek"));
     QVERIFY(found.usedIndex);
     QCOMPARE(found.hits.size(), 6);
 }
