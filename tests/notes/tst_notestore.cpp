@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <sqlite3.h>
+
 namespace
 {
 
@@ -69,6 +71,8 @@ private slots:
     void indexFollowsWrites_data();
     void indexFollowsWrites();
     void earlierWeekIndexedAfterChange();
+    void errorReasons_data();
+    void errorReasons();
 };
 
 void TstNoteStore::keepRules_data()
@@ -472,6 +476,41 @@ void TstNoteStore::earlierWeekIndexedAfterChange()
     const TNoteSearch::Result found = TNoteSearch(f.notes()).find(QStringLiteral("thisweek"));
     QVERIFY(found.usedIndex);
     QCOMPARE(found.hits.size(), 6);
+}
+
+// The user's words come from the result code, never from SQLite's English text.
+void TstNoteStore::errorReasons_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+    const auto row = [](const char *name, int code, const char16_t *reason) {
+        QTest::newRow(name) << code << QString::fromUtf16(reason);
+    };
+    row("busy", SQLITE_BUSY, u"数据库正被另一个程序占用");
+    row("busy, extended", SQLITE_BUSY_SNAPSHOT, u"数据库正被另一个程序占用");
+    row("locked", SQLITE_LOCKED, u"数据库正被另一个程序占用");
+    row("read-only file", SQLITE_READONLY, u"数据库文件是只读的");
+    row("cannot open", SQLITE_CANTOPEN, u"无法打开数据库文件");
+    row("full", SQLITE_FULL, u"磁盘空间已满");
+    row("I/O, extended", SQLITE_IOERR_FSYNC, u"读写磁盘出错");
+    row("corrupt", SQLITE_CORRUPT, u"数据库文件已损坏");
+    row("not a database", SQLITE_NOTADB, u"数据库文件已损坏");
+    row("no SQLite header", NotesError::NotSqlite, u"数据库文件已损坏");
+    row("no notes table", NotesError::NotNotes, u"数据库缺少记事表");
+    row("newer program", NotesError::NewerSchema, u"记事数据库来自较新版本的程序");
+    row("no permission", NotesError::NoAccess, u"没有读取记事数据库的权限");
+    row("missing", NotesError::Missing, u"找不到记事数据库");
+    row("anything else", SQLITE_ERROR, u"数据库出错");
+}
+
+void TstNoteStore::errorReasons()
+{
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    // SQLite's words say otherwise: they are not read.
+    const NotesError error{code, QStringLiteral("database disk image is malformed")};
+    QCOMPARE(StoreErrorReason(error, folder.path()), reason);
 }
 
 QTEST_GUILESS_MAIN(TstNoteStore)
