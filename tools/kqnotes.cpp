@@ -63,7 +63,8 @@ std::optional<QString> keyOfDay(const QString &text)
 // The database's failure in the window's words, with the file.
 QString reasonOf(const NotesError &error, const QString &path)
 {
-    if (error.primary() == NotesError::Missing) return QStringLiteral("找不到笔记数据库 %1").arg(path);
+    if (error.primary() == NotesError::Missing)
+        return QStringLiteral("找不到笔记数据库 %1").arg(path);
     return QStringLiteral("无法打开笔记数据库 %1: %2")
         .arg(path, StoreErrorReason(error, QFileInfo(path).absolutePath()));
 }
@@ -135,8 +136,8 @@ int run(QStringList args)
     } else if (command == QLatin1String("backup")) {
         if (!args.isEmpty()) return fail(QString::fromUtf8(kUsage));
         // Only a notes database is copied: an empty or foreign file is refused.
-        const TNoteBackup::Result made = TNoteBackup::make(database, QDateTime::currentDateTime(),
-                                                           TNoteBackup::Kind::Manual);
+        const TNoteBackup::Result made =
+            TNoteBackup::make(database, QDateTime::currentDateTime(), TNoteBackup::Kind::Manual);
         if (!made.ok)
             return fail(made.error.primary() == NotesError::Missing
                             ? reasonOf(made.error, database)
@@ -149,7 +150,8 @@ int run(QStringList args)
     }
 
     NotesDatabase db;
-    if (NotesError e = db.open(database, NotesDatabase::Mode::ReadOnly)) return fail(reasonOf(e, database));
+    if (NotesError e = db.open(database, NotesDatabase::Mode::ReadOnly))
+        return fail(reasonOf(e, database));
     if (command == QLatin1String("search")) return search(db, args);
     if (command == QLatin1String("show")) return show(db, *key);
     return history(db, *key);

@@ -145,7 +145,8 @@ bool TNotebookApp::openNotes()
             // Another program holds the notes: they are intact, and waiting is the remedy.
             const int chosen = m_services.ask(
                 nullptr, QStringLiteral("busyQuestion"),
-                QStringLiteral("记事数据库正被另一个程序使用：%1\n请关闭那个程序后重试。").arg(file),
+                QStringLiteral("记事数据库正被另一个程序使用：%1\n请关闭那个程序后重试。")
+                    .arg(file),
                 {{QStringLiteral("重试"), QMessageBox::AcceptRole},
                  {QStringLiteral("退出"), QMessageBox::RejectRole}},
                 0, 1);

@@ -74,9 +74,9 @@ void TBackupFrm::refresh()
     m_backups = TNoteBackup::list(TNoteBackup::folderOf(m_db.path()), true);
     m_list->clear();
     for (const TNoteBackup::Info &info : m_backups) {
-        auto *item = new QTreeWidgetItem(
-            m_list, {timeText(info.time), TNoteBackup::kindName(info.kind),
-                     BackupSizeText(info.size), daysText(info.daysWithNotes)});
+        auto *item =
+            new QTreeWidgetItem(m_list, {timeText(info.time), TNoteBackup::kindName(info.kind),
+                                         BackupSizeText(info.size), daysText(info.daysWithNotes)});
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(0, QDir::toNativeSeparators(info.path));
@@ -102,10 +102,8 @@ void TBackupFrm::btnBackupNowClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TNoteBackup::Result result;
     const QDateTime now = m_services.now();
-    std::unique_ptr<QThread> worker(
-        QThread::create([&] {
-            result = TAutoBackup::copyInSteps(m_db, now, TNoteBackup::Kind::Manual);
-        }));
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&] { result = TAutoBackup::copyInSteps(m_db, now, TNoteBackup::Kind::Manual); }));
     QEventLoop loop;
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
@@ -116,7 +114,8 @@ void TBackupFrm::btnBackupNowClick()
     if (result.ok)
         showStatus(QStringLiteral("已备份：") + QFileInfo(result.path).fileName(), false);
     else
-        showStatus(QStringLiteral("备份失败：") + BackupErrorReason(result.error, m_db.path()), true);
+        showStatus(QStringLiteral("备份失败：") + BackupErrorReason(result.error, m_db.path()),
+                   true);
     refresh();
 }
 
@@ -145,7 +144,8 @@ void TBackupFrm::btnRestoreClick()
     if (result.ok)
         showStatus(QStringLiteral("已从 %1 的备份恢复。").arg(timeText(backup.time)), false);
     else
-        showStatus(QStringLiteral("恢复失败：") + BackupErrorReason(result.error, m_db.path()), true);
+        showStatus(QStringLiteral("恢复失败：") + BackupErrorReason(result.error, m_db.path()),
+                   true);
     refresh();
 }
 

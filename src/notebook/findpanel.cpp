@@ -154,11 +154,7 @@ public:
     void release()
     {
         QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                m_notes.close();
-            },
-            Qt::BlockingQueuedConnection);
+            &m_context, [this] { m_notes.close(); }, Qt::BlockingQueuedConnection);
     }
 
     // Posts a search; its result comes back to the panel in the panel's thread.

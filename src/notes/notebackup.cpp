@@ -70,9 +70,9 @@ QString publish(const QString &partial, const QString &folder, const QDateTime &
     const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString suffix = kind == TNoteBackup::Kind::Unknown ? QString() : u'-' + tagOf(kind);
     for (int n = 1; n < 1000; ++n) {
-        const QString name = n == 1 ? QStringLiteral("UserData-%1%2.db").arg(stamp, suffix)
-                                    : QStringLiteral("UserData-%1-%2%3.db").arg(stamp).arg(n).arg(
-                                          suffix);
+        const QString name =
+            n == 1 ? QStringLiteral("UserData-%1%2.db").arg(stamp, suffix)
+                   : QStringLiteral("UserData-%1-%2%3.db").arg(stamp).arg(n).arg(suffix);
         const QString target = QDir(folder).filePath(name);
         if (::link(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) ==
             0) {
@@ -157,8 +157,8 @@ TNoteBackup::Result TNoteBackup::make(const NotesDatabase &db, const QDateTime &
 TNoteBackup::Result TNoteBackup::make(const QString &databasePath, const QDateTime &now, Kind kind)
 {
     NotesDatabase db;
-    if (NotesError e = db.open(databasePath, NotesDatabase::Mode::ReadOnly,
-                               NotesDatabase::KeepSchema))
+    if (NotesError e =
+            db.open(databasePath, NotesDatabase::Mode::ReadOnly, NotesDatabase::KeepSchema))
         return {false, {}, e, {}};
     return make(db, now, kind);
 }
@@ -215,8 +215,7 @@ QList<int> TNoteBackup::keptByRotation(const QList<Info> &newestFirst)
         const qint64 day = d.toJulianDay();
         const qint64 week = (day - (d.dayOfWeek() - 1)); // Monday of the week
         const qint64 month = qint64(d.year()) * 12 + d.month();
-        const bool lastOfDay = i + 1 == newestFirst.size() ||
-                               newestFirst[i + 1].time.date() != d;
+        const bool lastOfDay = i + 1 == newestFirst.size() || newestFirst[i + 1].time.date() != d;
         bool keep = false;
         // A bucket is filled by its newest copy; only the latest buckets count. A latest day
         // also keeps its first copy and the last of each kind: one made by hand, or before a

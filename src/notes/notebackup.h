@@ -1,7 +1,7 @@
 #pragma once
 
-#include "noteserror.h"
 #include "notesdatabase.h"
+#include "noteserror.h"
 
 #include <QDateTime>
 #include <QList>

@@ -33,8 +33,8 @@ NotesError checkFile(const QString &path)
     if (!info.isFile()) return NotesError::own(NotesError::NotAFile, path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return NotesError::own(NotesError::NoAccess, path + QStringLiteral(": ") +
-                                                         file.errorString());
+        return NotesError::own(NotesError::NoAccess,
+                               path + QStringLiteral(": ") + file.errorString());
     // SQLite would take an empty file for an empty database; the header says for sure.
     if (file.read(16) != QByteArray("SQLite format 3\0", 16))
         return NotesError::own(NotesError::NotSqlite, path);
@@ -90,13 +90,7 @@ NotesError NotesDatabase::openConnection(const QString &path, Mode mode, int opt
     m_db = db;
     m_path = path;
     m_mode = mode;
-    if (mode == Mode::ReadWrite) {
-        // A read-only file cannot switch its journal; its saves then fail visibly one by one.
-        execSql(db, "pragma journal_mode = wal");
-        execSql(db, kSynchronous);
-    } else {
-        execSql(db, kMmap);
-    }
+    if (mode == Mode::ReadOnly) execSql(db, kMmap);
     // Opening is lazy: the first read tells a damaged, busy or foreign file.
     SqlStatement probe(db, "select YearMonthStr, Content, ContentBak from tb_NewKQ limit 0");
     if (!probe.isValid()) {
@@ -114,6 +108,12 @@ NotesError NotesDatabase::openConnection(const QString &path, Mode mode, int opt
                                    .arg(path)
                                    .arg(version)
                                    .arg(TNotesSchema::currentVersion()));
+    // Only a file that passed every check is changed.
+    if (mode == Mode::ReadWrite) {
+        // A read-only file cannot switch its journal; its saves then fail visibly one by one.
+        execSql(db, "pragma journal_mode = wal");
+        execSql(db, kSynchronous);
+    }
     return {};
 }
 
@@ -130,7 +130,9 @@ NotesError NotesDatabase::open(const QString &path, Mode mode, int options)
         // A database that cannot be changed keeps working without the newer parts.
         const TNotesSchema::MigrationResult migrated = TNotesSchema::migrate(m_db);
         m_migrationError = migrated.error;
-        if (migrated.reached > migrated.from && migrated.from > 0) renewIdentity(m_db);
+        // A token of this run: two notebooks made from one seed, or a copy of this file taken
+        // while the program was closed, never share it with the log this run writes.
+        renewIdentity(m_db);
         // Notes written since the last start, by this program or another. A database that
         // cannot be written keeps them stale: search then reads them whole.
         catchUpIndex();

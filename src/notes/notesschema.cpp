@@ -23,7 +23,8 @@ NotesError runStep(sqlite3 *db, const TNotesSchema::Step &step)
     if (NotesError e = execSql(db, "begin immediate")) return e;
     NotesError error = execSql(db, step.sql.toUtf8().constData());
     if (!error)
-        error = execSql(db, QByteArray("pragma user_version = ") + QByteArray::number(step.version));
+        error =
+            execSql(db, QByteArray("pragma user_version = ") + QByteArray::number(step.version));
     if (!error) error = execSql(db, "commit");
     if (error) execSql(db, "rollback");
     return error;

@@ -12,8 +12,8 @@ bool NotesError::isDamage() const
 
 NotesError NotesError::sqlite(int code, sqlite3 *db)
 {
-    const char *text = db && sqlite3_extended_errcode(db) == code ? sqlite3_errmsg(db)
-                                                                   : sqlite3_errstr(code);
+    const char *text =
+        db && sqlite3_extended_errcode(db) == code ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     return {code, QString::fromUtf8(text) + QStringLiteral(" (%1)").arg(code)};
 }
 

@@ -154,7 +154,8 @@ std::array<NotesError, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
             std::optional<qint64> row = firstRow(slot.key, slotError);
             if (slotError) return false;
             if (!row) {
-                if (TNoteSearch::isBlank(slot.plainText)) return absent[r] = true; // nothing to keep
+                if (TNoteSearch::isBlank(slot.plainText))
+                    return absent[r] = true; // nothing to keep
                 if ((slotError = s.insert.bind(1, slot.key).run())) return false;
                 row = sqlite3_last_insert_rowid(db);
             }

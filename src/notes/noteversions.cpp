@@ -58,9 +58,8 @@ QString TNoteVersions::Version::firstLine() const
     return {};
 }
 
-std::optional<QList<TNoteVersions::Version>> TNoteVersions::list(NotesDatabase &db,
-                                                                 const QString &key,
-                                                                 NotesError *error)
+std::optional<QList<TNoteVersions::Version>>
+TNoteVersions::list(NotesDatabase &db, const QString &key, NotesError *error)
 {
     QList<Version> versions;
     if (!TNotesSchema::hasVersionTable(db.handle())) return versions;
@@ -133,8 +132,8 @@ NotesError TNoteVersions::keepBeforeWrite(Statements &s, const QString &key, qin
     if (TNoteSearch::isBlank(plain)) return {};
     if (hasLatest) {
         s.previous.bind(1, latestId);
-        const bool same = s.previous.next() && s.previous.bytes(0) == content &&
-                          s.previous.text(1) == plain;
+        const bool same =
+            s.previous.next() && s.previous.bytes(0) == content && s.previous.text(1) == plain;
         NotesError e = s.previous.error();
         s.previous.reset();
         if (e) return e;

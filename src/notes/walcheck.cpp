@@ -58,8 +58,9 @@ QString walPath(const QString &databasePath)
 std::optional<QString> tokenInFile(const QString &databasePath)
 {
     // immutable: no lock, no log; the file's own pages only.
-    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(databasePath).absoluteFilePath(), "/") +
-                           "?immutable=1";
+    const QByteArray uri =
+        "file:" + QUrl::toPercentEncoding(QFileInfo(databasePath).absoluteFilePath(), "/") +
+        "?immutable=1";
     sqlite3 *db = nullptr;
     std::optional<QString> token;
     if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
@@ -120,7 +121,8 @@ QString WalCheck::foreignLogReason(const QString &databasePath)
     const QString logFor = readIdentityFile(databasePath);
     const std::optional<QString> fileIs = tokenInFile(databasePath);
     if (!logFor.isEmpty() || fileIs) {
-        if (logFor.isEmpty()) return QStringLiteral("the log has no identity, the database has one");
+        if (logFor.isEmpty())
+            return QStringLiteral("the log has no identity, the database has one");
         if (!fileIs) return QStringLiteral("the log has an identity, the database has none");
         if (*fileIs != logFor)
             return QStringLiteral("the log was written for database %1, this one is %2")

@@ -267,7 +267,7 @@ private slots:
 
         QCOMPARE(rowsAfterBackup, 2);
         QCOMPARE(questions.size(), 1);
-        QVERIFY2(questions[0].contains(u"2026-12-09 10:00 的备份（1 天有记事）替换"_qs),
+        QVERIFY2(questions[0].contains(u"2026-12-09 10:00:00 的自动备份（1 天有记事）替换"_qs),
                  qPrintable(questions[0]));
         const QDir backups(folder.dir.filePath(u"Data/backup"_qs));
         if (restored) {
@@ -295,7 +295,9 @@ private slots:
     {
         ProgramFixture folder;
         const QString backupFolder = TNoteBackup::folderOf(folder.database());
-        TAutoBackup backup(*services, folder.database());
+        NotesDatabase notes;
+        QVERIFY(!notes.open(folder.database(), NotesDatabase::Mode::ReadWrite));
+        TAutoBackup backup(*services, notes);
         QList<TNoteBackup::Result> results;
         connect(&backup, &TAutoBackup::finished, this,
                 [&](const TNoteBackup::Result &r) { results << r; });
@@ -313,7 +315,7 @@ private slots:
         QCOMPARE(results.size(), 1);
         QVERIFY(!results[0].ok);
         QVERIFY(!results[0].error.isEmpty());
-        QVERIFY(TNoteBackup::check(folder.database()) == std::nullopt);
+        QVERIFY(!TNoteBackup::check(folder.database()));
 
         QVERIFY(QFile::remove(backupFolder));
         checkAt(kStart.addSecs(3600)); // the next hourly check
@@ -332,8 +334,11 @@ private slots:
     void startOfADayWithABackup()
     {
         ProgramFixture folder;
-        QVERIFY(TNoteBackup::make(folder.database(), kStart.addSecs(-3600)).ok);
-        TAutoBackup backup(*services, folder.database());
+        QVERIFY(TNoteBackup::make(folder.database(), kStart.addSecs(-3600), TNoteBackup::Kind::Auto)
+                    .ok);
+        NotesDatabase notes;
+        QVERIFY(!notes.open(folder.database(), NotesDatabase::Mode::ReadWrite));
+        TAutoBackup backup(*services, notes);
         backup.check();
         QVERIFY(!backup.running());
         services->clock = kStart.addDays(1);
@@ -360,8 +365,9 @@ private slots:
         ProgramFixture folder;
         QVERIFY(folder.exec(
             {u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) values('20261209', '留下的', '留下的')"_qs}));
-        QVERIFY(
-            TNoteBackup::make(folder.database(), QDateTime(QDate(2026, 12, 8), QTime(9, 30))).ok);
+        QVERIFY(TNoteBackup::make(folder.database(), QDateTime(QDate(2026, 12, 8), QTime(9, 30)),
+                                  TNoteBackup::Kind::Auto)
+                    .ok);
         {
             QFile file(folder.database());
             const qint64 size = file.size();

@@ -111,7 +111,7 @@ struct Fixture {
 class MemoryStore : public TNoteStore
 {
 public:
-    MemoryStore()  = default;
+    MemoryStore() = default;
     ReadResult readNote(const QString &) override { return {true, {}, {}}; }
     std::array<NotesError, 6> saveWeek(const std::array<Slot, 6> &week) override
     {

@@ -18,7 +18,7 @@ namespace
 class EmptyStore : public TNoteStore
 {
 public:
-    EmptyStore()  = default;
+    EmptyStore() = default;
     ReadResult readNote(const QString &) override { return {true, {}, {}}; }
     std::array<NotesError, 6> saveWeek(const std::array<Slot, 6> &) override { return {}; }
 };

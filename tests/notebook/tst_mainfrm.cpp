@@ -40,7 +40,7 @@ double value(int y, int m, int d)
 class MemoryStore : public TNoteStore
 {
 public:
-    MemoryStore()  = default;
+    MemoryStore() = default;
     ReadResult readNote(const QString &key) override
     {
         ++reads;

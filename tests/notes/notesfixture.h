@@ -54,8 +54,8 @@ public:
     NotesDatabase &notes()
     {
         if (!m_notes.isOpen()) {
-            const NotesError e = m_notes.open(path(), NotesDatabase::Mode::ReadWrite,
-                                              NotesDatabase::KeepSchema);
+            const NotesError e =
+                m_notes.open(path(), NotesDatabase::Mode::ReadWrite, NotesDatabase::KeepSchema);
             if (e) qWarning() << "notes():" << e.detail;
             execSql(m_notes.handle(), "pragma synchronous = off");
         }

@@ -98,13 +98,13 @@ void TstNoteBackup::backupIsAConsistentCopy()
     QVERIFY(!TNoteBackup::check(made.path));
     QCOMPARE(notesIn(made.path), QStringList{QStringLiteral("20261209=开会")});
     // A second copy in the same second gets a name of its own.
-    const TNoteBackup::Result again =
-        TNoteBackup::make(f.notes(), kNow, TNoteBackup::Kind::Manual);
+    const TNoteBackup::Result again = TNoteBackup::make(f.notes(), kNow, TNoteBackup::Kind::Manual);
     QVERIFY(again.ok);
     QCOMPARE(QFileInfo(again.path).fileName(),
              QStringLiteral("UserData-20261213-030000-manual.db"));
     const TNoteBackup::Result third = TNoteBackup::make(f.notes(), kNow, TNoteBackup::Kind::Auto);
-    QCOMPARE(QFileInfo(third.path).fileName(), QStringLiteral("UserData-20261213-030000-2-auto.db"));
+    QCOMPARE(QFileInfo(third.path).fileName(),
+             QStringLiteral("UserData-20261213-030000-2-auto.db"));
     const QList<TNoteBackup::Info> listed =
         TNoteBackup::list(QFileInfo(made.path).absolutePath(), false);
     QCOMPARE(listed.size(), 3);
@@ -185,9 +185,8 @@ void TstNoteBackup::failedBackupLeavesNothing()
              QStringList{});
 
     // A database that is not there.
-    const TNoteBackup::Result missing =
-        TNoteBackup::make(f.dir.filePath(QStringLiteral("sub/UserData.db")), kNow,
-                          TNoteBackup::Kind::Manual);
+    const TNoteBackup::Result missing = TNoteBackup::make(
+        f.dir.filePath(QStringLiteral("sub/UserData.db")), kNow, TNoteBackup::Kind::Manual);
     QVERIFY(!missing.ok);
     QCOMPARE(backupNames(f.dir.filePath(QStringLiteral("sub/backup"))), QStringList{});
 }
@@ -271,8 +270,9 @@ void TstNoteBackup::rotation_data()
     // Thirty copies in one day (a restore tried again and again) shrink to a few.
     QStringList busyDay;
     for (int m = 0; m < 30; ++m)
-        busyDay.append(QDateTime(kNow.date(), QTime(20, 0)).addSecs(-60 * m).toString(
-            QStringLiteral("yyyy-MM-dd HH:mm")));
+        busyDay.append(QDateTime(kNow.date(), QTime(20, 0))
+                           .addSecs(-60 * m)
+                           .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     busyDay[10] += QStringLiteral(" prerestore");
     busyDay[11] += QStringLiteral(" prerestore");
     QTest::newRow("a day keeps its first, its last and the last of each kind")
@@ -295,7 +295,7 @@ void TstNoteBackup::rotation()
         TNoteBackup::Info info;
         info.time = QDateTime::fromString(t.left(16), QStringLiteral("yyyy-MM-dd HH:mm"));
         info.kind = t.endsWith(QLatin1String("prerestore")) ? TNoteBackup::Kind::BeforeRestore
-                                                             : TNoteBackup::Kind::Auto;
+                                                            : TNoteBackup::Kind::Auto;
         infos.append(info);
     }
     QCOMPARE(TNoteBackup::keptByRotation(infos), kept);

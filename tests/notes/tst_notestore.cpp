@@ -276,7 +276,7 @@ void TstNoteStore::changedSlotsStoreWhatAFullSaveStores()
 void TstNoteStore::failedSaveKeepsIndexInStep_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::addColumn<int>("failingSlot"); // -1: none
+    QTest::addColumn<int>("failingSlot");  // -1: none
     QTest::addColumn<bool>("versionLost"); // the note is saved, its earlier version is not
     QTest::newRow("update refused")
         << QStringLiteral("create trigger boom before update on tb_NewKQ when "
