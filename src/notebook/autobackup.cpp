@@ -1,6 +1,9 @@
 #include "autobackup.h"
 
 #include "notesdatabase.h"
+#include "notesschema.h"
+#include "notessql.h"
+#include "noteversions.h"
 #include "services.h"
 
 #include <QThread>
@@ -36,6 +39,37 @@ void TAutoBackup::startTimer()
         connect(m_timer, &QTimer::timeout, this, &TAutoBackup::check);
     }
     m_timer->start(kCheckIntervalMs);
+    startThinning();
+}
+
+void TAutoBackup::startThinning()
+{
+    if (m_thinning || !m_db.isOpen() || !TNotesSchema::hasVersionTable(m_db.handle())) return;
+    m_thinning = true;
+    m_thinnedTo.clear();
+    QTimer::singleShot(0, this, &TAutoBackup::thinStep);
+}
+
+void TAutoBackup::thinStep()
+{
+    // A busy database (another program writing) is left for the next start.
+    if (execSql(m_db.handle(), "begin immediate")) {
+        m_thinning = false;
+        return;
+    }
+    NotesError error;
+    const QString reached = TNoteVersions::thinStep(m_db.handle(), m_thinnedTo, kThinKeysPerStep,
+                                                    m_services.now(), &error);
+    if (error || execSql(m_db.handle(), "commit")) {
+        execSql(m_db.handle(), "rollback");
+        m_thinning = false;
+        return;
+    }
+    m_thinnedTo = reached;
+    if (reached.isEmpty())
+        m_thinning = false;
+    else
+        QTimer::singleShot(0, this, &TAutoBackup::thinStep);
 }
 
 void TAutoBackup::check()

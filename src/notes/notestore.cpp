@@ -169,7 +169,11 @@ std::array<NotesError, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
                 }
                 execSql(db, "release version");
             }
-            s.update.bindBlob(1, slot.content).bind(2, slot.plainText).bind(3, *row);
+            // SQL's LIKE stops at a NUL: the searchable text holds a blank in its place.
+            const QString plain = slot.plainText.contains(QChar(0))
+                                      ? QString(slot.plainText).replace(QChar(0), u' ')
+                                      : slot.plainText;
+            s.update.bindBlob(1, slot.content).bind(2, plain).bind(3, *row);
             return !(slotError = s.update.run());
         };
         if (writeSlot()) {

@@ -400,6 +400,63 @@ private slots:
         QCOMPARE(filesAfter, filesBefore);
     }
 
+    // Another program holding the notes is no damage: no backup is offered and nothing is
+    // moved; the user may try again once it lets go, or leave.
+    void busyDatabaseAtStart_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("retry after the other program ends") << u"重试"_qs;
+        QTest::newRow("quit") << u"退出"_qs;
+    }
+    void busyDatabaseAtStart()
+    {
+        QFETCH(QString, answer);
+        ProgramFixture folder;
+        QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, ContentBak) values('1', 'a')"}));
+        const QByteArray before = fileHash(folder.database());
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(folder.database());
+            QVERIFY(other.open());
+        }
+        QSqlQuery lock(QSqlDatabase::database("other"));
+        QVERIFY(lock.exec("pragma locking_mode = exclusive"));
+        QVERIFY(lock.exec("begin exclusive"));
+        QStringList questions;
+        services->modalRunner = [&](QDialog &dialog) {
+            auto *box = qobject_cast<QMessageBox *>(&dialog);
+            if (!box) return int(QDialog::Rejected);
+            questions << box->objectName() + u':' + box->text();
+            if (answer == u"重试"_qs) {
+                lock.exec("rollback");
+                lock.finish();
+                QSqlDatabase::database("other").close();
+            }
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == answer) button->click();
+            return box->result();
+        };
+        TNotebookApp::Outcome outcome;
+        {
+            TNotebookApp app(*services);
+            outcome = app.start();
+        }
+        lock.finish();
+        QSqlDatabase::database("other").close();
+        QSqlDatabase::removeDatabase("other");
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions[0].startsWith(u"busyQuestion:记事数据库正被另一个程序使用："_qs),
+                 qPrintable(questions[0]));
+        QCOMPARE(outcome, answer == u"重试"_qs ? TNotebookApp::Outcome::Running
+                                               : TNotebookApp::Outcome::DatabaseFailed);
+        QVERIFY(messages.isEmpty());
+        if (outcome != TNotebookApp::Outcome::Running)
+            QCOMPARE(fileHash(folder.database()), before);
+        QCOMPARE(QDir(folder.dir.filePath("Data")).entryList({"*.damaged-*"}, QDir::Files),
+                 QStringList{});
+        QCOMPARE(folder.rows().size(), 1);
+    }
+
     // A slot that fails is rolled back alone; the notice stays until a save succeeds, and
     // every later trigger retries.
     void saveFailureIsVisibleAndRetried()

@@ -8,6 +8,9 @@
 #include "mainfrm.h"
 #include "notebackup.h"
 #include "notebookapp.h"
+#include "notesdatabase.h"
+#include "notessql.h"
+#include "noteversions.h"
 #include "programfixture.h"
 #include "weeklist.h"
 
@@ -328,6 +331,52 @@ private slots:
         checkAt(kStart.addSecs(25 * 3600));
         QCOMPARE(results.size(), 3);
         QCOMPARE(TNoteBackup::list(backupFolder, false).size(), 2);
+    }
+
+    // The versions of notes nobody types into are thinned too: every note, in steps that each
+    // commit on their own, so typing in between waits for one step at most.
+    void thinningReachesEveryNote()
+    {
+        ProgramFixture folder;
+        // 45 days, more than two steps, each with a crowded day three months back and three
+        // versions of the last week.
+        QStringList inserts{u"begin"_qs};
+        QList<QDateTime> times;
+        for (int i = 0; i < 10; ++i)
+            times << kStart.addDays(-100).addSecs(-60 * i);
+        for (int i = 0; i < 3; ++i)
+            times << kStart.addDays(-i);
+        for (int k = 0; k < 45; ++k)
+            for (const QDateTime &t : times)
+                inserts << QStringLiteral("insert into tb_NoteVersion (YearMonthStr, SavedAt, "
+                                          "Content, ContentBak) values ('%1', %2, 'x', 'x')")
+                               .arg(QDate(2025, 1, 1).addDays(k).toString(u"yyyyMMdd"_qs))
+                               .arg(t.toMSecsSinceEpoch());
+        inserts << u"commit"_qs;
+        QVERIFY(folder.exec(inserts));
+        NotesDatabase notes;
+        QVERIFY(!notes.open(folder.database(), NotesDatabase::Mode::ReadWrite));
+        services->clock = kStart;
+        TAutoBackup housekeeping(*services, notes);
+        housekeeping.startThinning();
+        QVERIFY(housekeeping.thinning());
+        QTRY_VERIFY(!housekeeping.thinning());
+
+        QList<QDateTime> newestFirst = times;
+        std::sort(newestFirst.begin(), newestFirst.end(), std::greater<>());
+        QList<qint64> expected;
+        for (const int i : TNoteVersions::keptByThinning(newestFirst, kStart))
+            expected << newestFirst[i].toMSecsSinceEpoch();
+        QCOMPARE(expected.size(), 4);
+        for (int k = 0; k < 45; ++k) {
+            SqlStatement left(notes.handle(), "select SavedAt from tb_NoteVersion where "
+                                              "YearMonthStr = ? order by SavedAt desc");
+            left.bind(1, QDate(2025, 1, 1).addDays(k).toString(u"yyyyMMdd"_qs));
+            QList<qint64> kept;
+            while (left.next())
+                kept << left.integer(0);
+            QCOMPARE(kept, expected);
+        }
     }
 
     // A new run on a day that has a backup makes none.

@@ -73,6 +73,7 @@ private slots:
     void earlierWeekIndexedAfterChange();
     void errorReasons_data();
     void errorReasons();
+    void nulInANoteIsKept();
 };
 
 void TstNoteStore::keepRules_data()
@@ -476,6 +477,26 @@ void TstNoteStore::earlierWeekIndexedAfterChange()
     const TNoteSearch::Result found = TNoteSearch(f.notes()).find(QStringLiteral("thisweek"));
     QVERIFY(found.usedIndex);
     QCOMPARE(found.hits.size(), 6);
+}
+
+// A NUL pasted into a note hides nothing after it: the RTF keeps the note, the searchable
+// text a blank, and every word after it is found.
+void TstNoteStore::nulInANoteIsKept()
+{
+    NotesFixture f;
+    TNoteStore store(f.notes());
+    const QString text = QStringLiteral("前面") + QChar(0) + QStringLiteral("后面 after the nul");
+    std::array<TNoteStore::Slot, 6> notes = week({});
+    notes[2] = {kWeek[2], "{\\rtf x}", text};
+    QVERIFY(noErrors(store.saveWeek(notes)));
+    QCOMPARE(f.value(QStringLiteral("select ContentBak from tb_NewKQ")).toString(),
+             QStringLiteral("前面 后面 after the nul"));
+    for (const QString &query : {QStringLiteral("后面"), QStringLiteral("nul")}) {
+        const TNoteSearch::Result found = TNoteSearch(f.notes()).find(query);
+        QVERIFY(found.ok);
+        QCOMPARE(found.hits.size(), 1);
+        QVERIFY(found.hits[0].snippet.contains(QStringLiteral("after the nul")));
+    }
 }
 
 // The user's words come from the result code, never from SQLite's English text.
