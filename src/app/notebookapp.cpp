@@ -167,7 +167,11 @@ bool TNotebookApp::openNotes()
                                             .arg(file));
             return false;
         default:
-            if (error.isDamage() && !restored && (restored = restoreDamagedDatabase())) continue;
+            // Damage is told by restoreDamagedDatabase(), whatever the answer.
+            if (error.isDamage() && !restored) {
+                if ((restored = restoreDamagedDatabase())) continue;
+                return false;
+            }
             m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
             return false;
         }
@@ -180,21 +184,56 @@ bool TNotebookApp::restoreDamagedDatabase()
     // A missing file is not damage: the program never makes the database, and a backup put in
     // its place could hide a wrong data folder.
     if (!QFileInfo::exists(path)) return false;
+    const QString file = QDir::toNativeSeparators(path);
+    const QString folder = QDir::toNativeSeparators(TNoteBackup::folderOf(path));
     const std::optional<TNoteBackup::Info> backup =
-        TNoteBackup::newestUsable(TNoteBackup::folderOf(path));
-    if (!backup) return false;
-    const int chosen = m_services.ask(
-        nullptr, QStringLiteral("damagedQuestion"),
-        QStringLiteral("笔记数据库已损坏。是否从 %1 的备份恢复？")
-            .arg(backup->time.toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
-        {{QStringLiteral("是"), QMessageBox::YesRole}, {QStringLiteral("否"), QMessageBox::NoRole}},
-        0, 1);
-    if (chosen != 0) return false;
-    const TNoteBackup::Result restored =
-        TNoteBackup::restoreDamaged(path, backup->path, m_services.now());
-    if (!restored.ok) {
-        qWarning("kqnotebook: restore failed: %s", qPrintable(restored.error.detail));
+        TNoteBackup::bestUsable(TNoteBackup::folderOf(path));
+    if (!backup) {
+        m_services.message(nullptr, QStringLiteral("笔记数据库已损坏，也没有可以恢复的备份，程序"
+                                                   "没有改动它：%1\n备份文件夹：%2")
+                                        .arg(file, folder));
         return false;
     }
+    const QString time = backup->time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString kind = backup->kind == TNoteBackup::Kind::Unknown
+                             ? QString()
+                             : TNoteBackup::kindName(backup->kind);
+    const int chosen = m_services.ask(
+        nullptr, QStringLiteral("damagedQuestion"),
+        QStringLiteral("笔记数据库已损坏：%1\n是否从 %2 的%3备份（%4 天有记事）恢复？\n"
+                       "这个时间之后的修改将尽量从损坏的文件中找回，损坏的文件会保留。")
+            .arg(file, time, kind)
+            .arg(backup->daysWithNotes),
+        {{QStringLiteral("是"), QMessageBox::YesRole}, {QStringLiteral("否"), QMessageBox::NoRole}},
+        0, 1);
+    if (chosen != 0) {
+        m_services.message(nullptr, QStringLiteral("笔记数据库已损坏，程序没有打开它：%1\n"
+                                                   "备份保存在：%2")
+                                        .arg(file, folder));
+        return false;
+    }
+    const QDateTime now = m_services.now();
+    const TNoteBackup::Result restored = TNoteBackup::restoreDamaged(path, backup->path, now);
+    if (!restored.ok) {
+        qWarning("kqnotebook: restore failed: %s", qPrintable(restored.error.detail));
+        m_services.message(
+            nullptr, QStringLiteral("无法从备份恢复笔记数据库：%1")
+                         .arg(StoreErrorReason(restored.error, QFileInfo(path).absolutePath())));
+        return false;
+    }
+    // What the damaged file still holds of the days after the backup.
+    const QString damaged = QDir::toNativeSeparators(restored.safetyCopy);
+    int salvaged = -1;
+    if (!m_notes->open(path, NotesDatabase::Mode::ReadWrite))
+        salvaged = TNoteBackup::salvage(restored.safetyCopy, *m_notes, backup->time);
+    m_services.message(
+        nullptr, salvaged > 0 ? QStringLiteral("已从 %1 的备份恢复，并从损坏的文件中找回了 %2 天的"
+                                               "记事。\n损坏的文件保存在：%3")
+                                    .arg(time)
+                                    .arg(salvaged)
+                                    .arg(damaged)
+                              : QStringLiteral("已从 %1 的备份恢复；损坏的文件中没有找回更新的"
+                                               "记事。\n损坏的文件保存在：%2")
+                                    .arg(time, damaged));
     return true;
 }

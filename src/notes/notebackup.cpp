@@ -1,6 +1,7 @@
 #include "notebackup.h"
 
 #include "notesearch.h"
+#include "notesschema.h"
 #include "notessql.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace
@@ -317,6 +319,7 @@ TNoteBackup::Result TNoteBackup::restoreDamaged(const QString &databasePath,
     }
     result.ok = true;
     result.path = backupPath;
+    result.safetyCopy = damaged;
     return result;
 }
 
@@ -325,4 +328,114 @@ std::optional<TNoteBackup::Info> TNoteBackup::newestUsable(const QString &folder
     for (const Info &info : list(folder, false))
         if (!check(info.path)) return info;
     return std::nullopt;
+}
+
+std::optional<TNoteBackup::Info> TNoteBackup::bestUsable(const QString &folder)
+{
+    std::optional<Info> best;
+    QString bestDay;
+    for (Info info : list(folder, false)) {
+        if (check(info.path)) continue;
+        NotesDatabase copy;
+        if (copy.open(info.path, NotesDatabase::Mode::ReadOnly, NotesDatabase::KeepSchema))
+            continue;
+        SqlStatement latest(copy.handle(),
+                            "select max(YearMonthStr) from tb_NewKQ where length(trim(ContentBak, "
+                            "' ' || char(9, 10, 11, 12, 13, 12288))) > 0");
+        const QString day = latest.next() ? latest.text(0) : QString();
+        // Newest first: a later copy wins only with a later day.
+        if (!best || day > bestDay) {
+            info.daysWithNotes = countDaysWithNotes(info.path);
+            best = info;
+            bestDay = day;
+        }
+    }
+    return best;
+}
+
+int TNoteBackup::salvage(const QString &damagedPath, NotesDatabase &db, const QDateTime &backupTime)
+{
+    struct Row {
+        QString key;
+        QByteArray content;
+        QString plain;
+    };
+    QList<Row> rows;
+    {
+        sqlite3 *damaged = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(damagedPath).constData(), &damaged,
+                            SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(damaged);
+            return -1;
+        }
+        QSet<QString> keys;
+        // A damaged page fails the rows on it; the next rowids are tried one by one, a bounded
+        // number of them, so that reading goes on behind it.
+        constexpr qint64 kGap = 2000;
+        qint64 next = 0, lastFailure = -1;
+        SqlStatement read(damaged, "select rowid, YearMonthStr, Content, ContentBak from tb_NewKQ "
+                                   "where rowid >= ? order by rowid");
+        while (read.isValid()) {
+            read.bind(1, next);
+            bool progressed = false;
+            while (read.next()) {
+                next = read.integer(0) + 1;
+                progressed = true;
+                const QString key = read.text(1);
+                if (keys.contains(key)) continue; // the first row of a key is the note
+                keys.insert(key);
+                rows.append({key, read.bytes(2), read.text(3)});
+            }
+            if (!read.error()) break;
+            read.reset();
+            if (progressed) lastFailure = next;
+            if (next - lastFailure > kGap) break;
+            ++next;
+        }
+        sqlite3_close_v2(damaged);
+    }
+    if (rows.isEmpty()) return -1;
+
+    sqlite3 *h = db.handle();
+    if (execSql(h, "begin immediate")) return -1;
+    const bool versions = TNotesSchema::hasVersionTable(h);
+    SqlStatement current(h,
+                         "select rowid, Content, ContentBak from tb_NewKQ where YearMonthStr = ? "
+                         "order by rowid limit 1");
+    SqlStatement insert(
+        h, "insert into tb_NewKQ (YearMonthStr, Content, ContentBak) values (?, ?, ?)");
+    SqlStatement update(h, "update tb_NewKQ set Content = ?, ContentBak = ? where rowid = ?");
+    SqlStatement keep(h, "insert into tb_NoteVersion (YearMonthStr, SavedAt, Content, ContentBak) "
+                         "values (?, ?, ?, ?)");
+    int putBack = 0;
+    NotesError error;
+    for (const Row &row : rows) {
+        current.bind(1, row.key);
+        if (current.next()) {
+            const qint64 rowid = current.integer(0);
+            const QByteArray content = current.bytes(1);
+            const QString plain = current.text(2);
+            current.reset();
+            if (content == row.content && plain == row.plain) continue;
+            if (versions && !TNoteSearch::isBlank(plain))
+                error = keep.bind(1, row.key)
+                            .bind(2, backupTime.toMSecsSinceEpoch())
+                            .bindBlob(3, content)
+                            .bind(4, plain)
+                            .run();
+            if (!error)
+                error = update.bindBlob(1, row.content).bind(2, row.plain).bind(3, rowid).run();
+        } else {
+            current.reset();
+            if (TNoteSearch::isBlank(row.plain)) continue;
+            error = insert.bind(1, row.key).bindBlob(2, row.content).bind(3, row.plain).run();
+        }
+        if (error) break;
+        ++putBack;
+    }
+    if (error || execSql(h, "commit")) {
+        execSql(h, "rollback");
+        return -1;
+    }
+    return putBack;
 }

@@ -25,7 +25,7 @@ public:
         bool ok = false;
         QString path; // the copy made or restored from
         NotesError error;
-        QString safetyCopy; // a restore: the copy of the notes it replaced
+        QString safetyCopy; // a restore: the copy of the notes it replaced (the damaged file)
     };
     struct Info {
         QString path;
@@ -75,4 +75,14 @@ public:
                                  const QDateTime &now);
     // The newest backup that passes check().
     static std::optional<Info> newestUsable(const QString &folder);
+    // The backup to offer after damage: of those that pass check(), the one whose latest day
+    // with a note is the latest, the newest of those; its daysWithNotes counted.
+    static std::optional<Info> bestUsable(const QString &folder);
+
+    // Reads every row of a damaged database that still reads, row by row, skipping what fails,
+    // and puts back into `db` each day whose note differs from what `db` holds (the damaged
+    // file was written after the backup `db` was restored from), keeping the replaced text as a
+    // version dated `backupTime`. Returns the days put back, -1 when nothing could be read or
+    // written.
+    static int salvage(const QString &damagedPath, NotesDatabase &db, const QDateTime &backupTime);
 };

@@ -360,15 +360,17 @@ private slots:
     void databaseNotOpenable_data()
     {
         QTest::addColumn<QByteArray>("bytes"); // "missing": no file
-        QTest::newRow("missing") << QByteArray("missing");
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("not SQLite") << QByteArray("Standard Jet DB\0\0\0\0", 19);
-        QTest::newRow("corrupted") << QByteArray("corrupt");
-        QTest::newRow("table missing") << QByteArray("no table");
+        QTest::addColumn<bool>("damaged");     // told so, with the file and the backups folder
+        QTest::newRow("missing") << QByteArray("missing") << false;
+        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::newRow("not SQLite") << QByteArray("Standard Jet DB\0\0\0\0", 19) << true;
+        QTest::newRow("corrupted") << QByteArray("corrupt") << true;
+        QTest::newRow("table missing") << QByteArray("no table") << false;
     }
     void databaseNotOpenable()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, damaged);
         ProgramFixture folder(bytes != "missing");
         if (bytes == "corrupt") {
             QVERIFY(
@@ -392,7 +394,12 @@ private slots:
             QVERIFY(!app.MainFrm());
             QVERIFY(!app.notes()->isOpen());
         }
-        QCOMPARE(messages, QStringList{u"配置文件加载失败，请重试！"_qs});
+        QCOMPARE(messages,
+                 QStringList{damaged
+                                 ? u"笔记数据库已损坏，也没有可以恢复的备份，程序没有改动它：%1\n"
+                                   u"备份文件夹：%2"_qs.arg(folder.database(),
+                                                            folder.dir.filePath("Data/backup"))
+                                 : u"配置文件加载失败，请重试！"_qs});
         QCOMPARE(fileHash(folder.database()), before);
         QCOMPARE(QFileInfo::exists(folder.database()), bytes != "missing");
         QStringList filesAfter = QDir(folder.dir.filePath("Data")).entryList(QDir::Files);

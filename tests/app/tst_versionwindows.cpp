@@ -439,21 +439,33 @@ private slots:
         };
         TNotebookApp app(*services);
         const TNotebookApp::Outcome outcome = app.start();
-        QCOMPARE(questions,
-                 QStringList{u"笔记数据库已损坏。是否从 2026-12-08 09:30 的备份恢复？"_qs});
+        const QString file = folder.database();
+        const QString backups = folder.dir.filePath(u"Data/backup"_qs);
+        QCOMPARE(
+            questions,
+            QStringList{
+                u"笔记数据库已损坏：%1\n是否从 2026-12-08 09:30:00 的自动备份（1 天有记事）"
+                u"恢复？\n这个时间之后的修改将尽量从损坏的文件中找回，损坏的文件会保留。"_qs.arg(
+                    file)});
         const QStringList kept = QDir(folder.dir.filePath(u"Data"_qs))
                                      .entryList({u"UserData.db.damaged-*"_qs}, QDir::Files);
         if (yes) {
             QCOMPARE(outcome, TNotebookApp::Outcome::Running);
-            QVERIFY(messages.isEmpty());
-            QCOMPARE(app.MainFrm()->redt(3)->toPlainText(), u"留下的"_qs);
             QCOMPARE(kept.size(), 1);
+            // Where the damaged file was kept is said.
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].startsWith(u"已从 2026-12-08 09:30:00 的备份恢复"_qs),
+                     qPrintable(messages[0]));
+            QVERIFY(messages[0].endsWith(folder.dir.filePath(u"Data/"_qs + kept[0])));
+            QCOMPARE(app.MainFrm()->redt(3)->toPlainText(), u"留下的"_qs);
             QFile keptFile(folder.dir.filePath(u"Data/"_qs + kept[0]));
             QVERIFY(keptFile.open(QIODevice::ReadOnly));
             QCOMPARE(keptFile.readAll(), damagedBytes);
         } else {
             QCOMPARE(outcome, TNotebookApp::Outcome::DatabaseFailed);
-            QCOMPARE(messages, QStringList{u"配置文件加载失败，请重试！"_qs});
+            QCOMPARE(messages,
+                     QStringList{u"笔记数据库已损坏，程序没有打开它：%1\n备份保存在：%2"_qs.arg(
+                         file, backups)});
             QVERIFY(kept.isEmpty());
             QVERIFY(damaged.open(QIODevice::ReadOnly));
             QCOMPARE(damaged.readAll(), damagedBytes);

@@ -84,6 +84,7 @@ private slots:
     void restoreRefusesABadBackup();
     void damagedStart_data();
     void damagedStart();
+    void salvageBringsBackLaterNotes();
 };
 
 void TstNoteBackup::backupIsAConsistentCopy()
@@ -448,6 +449,46 @@ void TstNoteBackup::damagedStart()
     QVERIFY(!TNoteBackup::check(f.path()));
     QCOMPARE(notesIn(f.path()), notes);
     QCOMPARE(readFile(f.path() + QStringLiteral(".damaged-20261213-030000")), damaged);
+}
+
+// After a restore at a damaged start, what the damaged file still reads of the days written
+// after the backup comes back; the backup's text of such a day stays as a version.
+void TstNoteBackup::salvageBringsBackLaterNotes()
+{
+    NotesFixture f;
+    for (int i = 0; i < 300; ++i)
+        f.addNote(QDate(2020, 1, 1).addDays(i).toString(QStringLiteral("yyyyMMdd")),
+                  QString(200, u'字'));
+    const QDateTime backupTime = kNow.addSecs(-7200);
+    const QString backup = copyAt(f, backupTime);
+    QVERIFY(f.exec(QStringLiteral("update tb_NewKQ set ContentBak = '备份之后改写 newer' "
+                                  "where YearMonthStr = '20200101'")));
+    f.addNote(QStringLiteral("20210101"), QStringLiteral("备份之后新写 added"));
+    f.db().close();
+    QSqlDatabase::removeDatabase(f.connection);
+    f.notes().close();
+    // A page in the middle of the file is overwritten: the rows on it are lost, the others read.
+    {
+        QFile file(f.path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((file.size() / 4096 / 2) * 4096));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    QVERIFY(TNoteBackup::check(f.path()).isDamage());
+    const TNoteBackup::Result restored = TNoteBackup::restoreDamaged(f.path(), backup, kNow);
+    QVERIFY2(restored.ok, qPrintable(restored.error.detail));
+    NotesDatabase db;
+    QVERIFY(!db.open(f.path(), NotesDatabase::Mode::ReadWrite));
+    QVERIFY(TNoteBackup::salvage(restored.safetyCopy, db, backupTime) >= 2);
+    const QStringList notes = notesIn(f.path());
+    QVERIFY(notes.contains(QStringLiteral("20200101=备份之后改写 newer")));
+    QVERIFY(notes.contains(QStringLiteral("20210101=备份之后新写 added")));
+    QCOMPARE(notes.size(), 301);
+    SqlStatement version(db.handle(), "select SavedAt, ContentBak from tb_NoteVersion "
+                                      "where YearMonthStr = '20200101'");
+    QVERIFY(version.next());
+    QCOMPARE(version.integer(0), backupTime.toMSecsSinceEpoch());
+    QCOMPARE(version.text(1), QString(200, u'字'));
 }
 
 QTEST_GUILESS_MAIN(TstNoteBackup)
