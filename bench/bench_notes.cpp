@@ -464,7 +464,9 @@ BENCHMARK(BM_Backup)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisec
 
 // The daily backup on a worker thread, in steps on the window's own connection, while the UI
 // thread saves a keystroke every 5 ms: the longest save during the backup is the longest pause
-// typing sees.
+// typing sees. longest_step_ms is the longest time the backup held the connection, the most a
+// save can wait for it; the rest of a long save is the disk's fsync, which idle_max_ms (the same
+// saves with no backup running, taking turns with the others) shows without the copy.
 void BM_SaveDuringBackup(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -479,38 +481,54 @@ void BM_SaveDuringBackup(benchmark::State &state)
                    text};
     for (const TNoteStore::Slot &slot : week)
         store.readNote(slot.key);
-    std::vector<double> ms;
+    std::vector<double> ms, idle;
     QDateTime now(QDate(2026, 1, 1), QTime(3, 0));
-    double backupMs = 0;
+    double backupMs = 0, longestStep = 0;
+    const auto save = [&](std::vector<double> &into) {
+        text += QStringLiteral("字");
+        week[2].plainText = text;
+        week[2].content = rtfOf(text);
+        const auto start = std::chrono::steady_clock::now();
+        store.saveWeek(week);
+        into.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        QThread::msleep(5);
+    };
     for (auto _ : state) {
         now = now.addDays(1);
         std::atomic<bool> done = false;
         QElapsedTimer backupTimer;
         backupTimer.start();
         QThread *worker = QThread::create([&] {
-            if (!TAutoBackup::copyInSteps(c.db, now, TNoteBackup::Kind::Auto).ok)
-                state.SkipWithError("backup failed");
+            // The daily copy's own steps and sleeps, each step timed.
+            auto stepStart = std::chrono::steady_clock::now();
+            const TNoteBackup::Result made = TNoteBackup::make(
+                c.db, now, TNoteBackup::Kind::Auto, TAutoBackup::kPagesPerStep, [&] {
+                    const auto end = std::chrono::steady_clock::now();
+                    longestStep = std::max(
+                        longestStep,
+                        std::chrono::duration<double, std::milli>(end - stepStart).count());
+                    QThread::usleep(500);
+                    stepStart = std::chrono::steady_clock::now();
+                });
+            if (!made.ok) state.SkipWithError("backup failed");
             done = true;
         });
         worker->start();
-        while (!done) {
-            text += QStringLiteral("字");
-            week[2].plainText = text;
-            week[2].content = rtfOf(text);
-            const auto start = std::chrono::steady_clock::now();
-            store.saveWeek(week);
-            ms.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count());
-            QThread::msleep(5);
-        }
+        while (!done)
+            save(ms);
         backupMs = backupTimer.nsecsElapsed() / 1e6;
         worker->wait();
         delete worker;
         state.SetIterationTime(backupMs / 1000);
+        for (std::size_t i = 0; i < ms.size() / 3; ++i)
+            save(idle);
     }
     reportPercentiles(state, ms);
+    reportPercentiles(state, idle, "idle_");
     state.counters["saves"] = double(ms.size());
+    state.counters["longest_step_ms"] = longestStep;
 }
 BENCHMARK(BM_SaveDuringBackup)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
