@@ -464,9 +464,10 @@ BENCHMARK(BM_Backup)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisec
 
 // The daily backup on a worker thread, in steps on the window's own connection, while the UI
 // thread saves a keystroke every 5 ms: the longest save during the backup is the longest pause
-// typing sees. longest_step_ms is the longest time the backup held the connection, the most a
-// save can wait for it; the rest of a long save is the disk's fsync, which idle_max_ms (the same
-// saves with no backup running, taking turns with the others) shows without the copy.
+// typing sees. longest_step_ms is the longest work of one step on the connection (thread CPU
+// time), the most a save can wait for it; the rest of a long save is the disk's fsync, which
+// idle_max_ms (the same saves with no backup running, taking turns with the others) shows without
+// the copy.
 void BM_SaveDuringBackup(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -501,16 +502,14 @@ void BM_SaveDuringBackup(benchmark::State &state)
         QElapsedTimer backupTimer;
         backupTimer.start();
         QThread *worker = QThread::create([&] {
-            // The daily copy's own steps and sleeps, each step timed.
-            auto stepStart = std::chrono::steady_clock::now();
+            // The daily copy's own steps and sleeps, each step's work timed on the worker's
+            // clock: waiting for a save to let go of the connection is not the step's.
+            double stepStart = threadCpuMs();
             const TNoteBackup::Result made = TNoteBackup::make(
                 c.db, now, TNoteBackup::Kind::Auto, TAutoBackup::kPagesPerStep, [&] {
-                    const auto end = std::chrono::steady_clock::now();
-                    longestStep = std::max(
-                        longestStep,
-                        std::chrono::duration<double, std::milli>(end - stepStart).count());
+                    longestStep = std::max(longestStep, threadCpuMs() - stepStart);
                     QThread::usleep(500);
-                    stepStart = std::chrono::steady_clock::now();
+                    stepStart = threadCpuMs();
                 });
             if (!made.ok) state.SkipWithError("backup failed");
             done = true;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -199,6 +200,10 @@ NotesError NotesDatabase::backupTo(const QString &target, int pages, const Pause
     execSql(copy, "pragma synchronous = off");
     sqlite3_backup *backup = sqlite3_backup_init(copy, "main", m_db, "main");
     if (!backup) return fail(NotesError::sqlite(sqlite3_extended_errcode(copy), copy));
+    // Written out step by step: on a journalling file system the saves' fsync of the log would
+    // otherwise carry the copy's pages gathered since the last one.
+    QFile written(target);
+    const bool flushing = pages > 0 && written.open(QIODevice::ReadOnly);
     for (;;) {
         if (cancel && cancel->load()) {
             sqlite3_backup_finish(backup);
@@ -212,6 +217,10 @@ NotesError NotesDatabase::backupTo(const QString &target, int pages, const Pause
             sqlite3_backup_finish(backup);
             return fail(NotesError::sqlite(rc));
         }
+        if (flushing)
+            ::sync_file_range(written.handle(), 0, 0,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER);
         if (pause) pause();
     }
     rc = sqlite3_backup_finish(backup);
