@@ -1380,6 +1380,11 @@ void TMainFrm::updateStoreNotice()
                        .arg(kMaxNoteBytes / (1024 * 1024))
                        .arg(kMaxParagraphChars);
     }
+    if (const NotesError &lost = m_store.versionError(); lost && m_saveError.isEmpty()) {
+        lines << QStringLiteral("记事已保存，但修改前的版本未能保留：") +
+                     StoreErrorReason(lost, dataFolder) + QStringLiteral("。");
+        details << lost.detail;
+    }
     if (!m_backupNotice.isEmpty()) {
         lines << m_backupNotice;
         details << m_backupDetail;

@@ -497,6 +497,30 @@ private slots:
         QCOMPARE(folder.row("20110629")->plain, u"wed"_qs);
     }
 
+    // A version that cannot be written (as on a nearly full disk) never costs the note: the
+    // note is saved and the notice says the earlier text was not kept.
+    void versionThatCannotBeKeptDoesNotBlockTheSave()
+    {
+        ProgramFixture folder;
+        QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) "
+                             "values('20110629', 'old', 'old')",
+                             "create trigger full before insert on tb_NoteVersion "
+                             "begin select raise(abort, 'database or disk is full'); end"}));
+        TNotebookApp app(*services);
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        TMainFrm *frm = app.MainFrm();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        frm->LoadWeekNotes(value(2011, 6, 29));
+        frm->redt(3)->moveCursor(QTextCursor::End);
+        QTest::keyClicks(frm->redt(3), "!");
+        QCOMPARE(folder.row("20110629")->plain, u"old!"_qs);
+        QCOMPARE(frm->storeNotice(), u"记事已保存，但修改前的版本未能保留：数据库出错。"_qs);
+        // The next save keeps no version (within ten minutes): the notice goes.
+        QTest::keyClicks(frm->redt(3), "?");
+        QCOMPARE(frm->storeNotice(), QString());
+    }
+
     // Another program holding the write lock fails the whole save, not the window.
     void saveFailsWhileAnotherProgramWrites()
     {
