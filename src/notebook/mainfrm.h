@@ -22,6 +22,7 @@ class QSpinBox;
 class Services;
 class TAutoBackup;
 class TChnCalendar;
+class THolidayFileWatcher;
 class TFindPanel;
 class QTextEdit;
 class TPictureButton;
@@ -253,8 +254,8 @@ private:
     QString FMonthStr;
     NotesError m_loadError;
     NotesError m_saveError;
-    QString m_holidayNotice; // bad lines of the user's holiday file, told once
-    QString m_backupNotice;  // the last automatic backup failed
+    THolidayFileWatcher *m_holidays = nullptr; // the user's holiday file and its notice
+    QString m_backupNotice;                    // the last automatic backup failed
     QString m_backupDetail;
     TAutoBackup *m_autoBackup = nullptr;
     std::array<bool, 6> m_refused{};
