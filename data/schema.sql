@@ -94,3 +94,13 @@ create trigger tr_NewKQ_stale_delete after delete on tb_NewKQ begin
     insert or ignore into tb_NoteStale (NoteID, InIndex, Indexed)
         values (old.ID, 1, old.ContentBak);
 end;
+
+-- version 4
+-- The database's identity: a random token made at creation and made anew at every migration and
+-- in every backup copy. The program keeps a copy of it beside the write-ahead log, so that a log
+-- left by a killed run is replayed only into the file it was written for.
+create table tb_Identity (
+    ID integer primary key check (ID = 1),
+    Token text not null
+);
+insert into tb_Identity (ID, Token) values (1, lower(hex(randomblob(16))));

@@ -10,6 +10,7 @@
 #include "holidayfile.h"
 #include "kqresources.h"
 #include "loginlock.h"
+#include "notesdatabase.h"
 #include "notesearch.h"
 #include "noteversions.h"
 #include "pagesui.h"
@@ -43,7 +44,6 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSpinBox>
-#include <QSqlDatabase>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -902,27 +902,32 @@ void TMainFrm::N_DataOutClick()
     WeekExport::N_DataOutClick(m_services, this, WeekList, m_redt, selectedDateTime());
 }
 
+sqlite3 *TMainFrm::notesHandle() const
+{
+    return m_store.database() ? m_store.database()->handle() : nullptr;
+}
+
 void TMainFrm::N_PrintWeekClick()
 {
     std::array<const QTextDocument *, 6> boxes{};
     // A refused note is not in its box; the print reads it from the database.
     for (int i = 0; i < 6; ++i)
         boxes[i] = m_refused[i] ? nullptr : m_redt[i]->document();
-    PagesUi::printWeek(m_services, this, m_store.connectionName(),
+    PagesUi::printWeek(m_services, this, notesHandle(),
                        DateOfValueOrEpoch(WeekList[0].Date), boxes);
 }
 
 void TMainFrm::N_ExportPdfClick()
 {
     if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
-    PagesUi::exportPdf(m_services, this, m_store.connectionName(),
+    PagesUi::exportPdf(m_services, this, notesHandle(),
                        DateOfValueOrEpoch(selectedDateTime()));
 }
 
 void TMainFrm::N_ExportAllClick()
 {
     if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
-    PagesUi::exportAll(m_services, this, m_store.connectionName());
+    PagesUi::exportAll(m_services, this, notesHandle());
 }
 
 void TMainFrm::N_FindClick()
@@ -933,8 +938,7 @@ void TMainFrm::N_FindClick()
 void TMainFrm::createFindPanel()
 {
     m_findPanel = new TFindPanel([this](const QDate &day) { return openFoundDay(day); }, this);
-    m_findPanel->setDatabase(
-        QSqlDatabase::database(m_store.connectionName(), false).databaseName());
+    if (m_store.database()) m_findPanel->setDatabase(m_store.database()->path());
     // Saves follow every keystroke; this one covers text whose save is still owed.
     m_findPanel->setBeforeSearch([this] { redt1Exit(); });
     const auto shortcut = [this](const QKeySequence &keys, auto slot) {
@@ -977,9 +981,8 @@ bool TMainFrm::hasNote(const QDate &day)
     if (day.day() == 1 || month != m_marksMonth) {
         m_marksMonth = month;
         m_markDays.clear();
-        if (QSqlDatabase::contains(m_store.connectionName())) {
-            const TNoteSearch::Marks marks =
-                TNoteSearch(m_store.connectionName()).monthMarks(day.year(), day.month());
+        if (NotesDatabase *db = m_store.database()) {
+            const TNoteSearch::Marks marks = TNoteSearch(*db).monthMarks(day.year(), day.month());
             if (marks.ok) m_markDays = marks.days;
         }
     }
@@ -1016,7 +1019,8 @@ void TMainFrm::N_BackupClick()
 {
     // Typing not yet written would otherwise be lost to a restore or missing from a backup.
     if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
-    TBackupFrm window(m_services, this, databaseAccess().path,
+    if (!m_store.database()) return;
+    TBackupFrm window(m_services, this, *m_store.database(),
                       [this](const QString &backup) { return restoreBackup(backup); });
     window.ShowModal();
 }
@@ -1029,9 +1033,10 @@ void TMainFrm::N_HistoryClick()
     if (!box || found == m_redt.end()) return;
     const int slot = int(found - m_redt.begin());
     if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
-    QString error;
-    const auto versions = TNoteVersions::list(
-        QSqlDatabase::database(m_store.connectionName(), false), WeekList[slot].DateKey, &error);
+    NotesError error = NotesError::own(NotesError::Missing, {});
+    const auto versions = m_store.database() ? TNoteVersions::list(*m_store.database(),
+                                                                   WeekList[slot].DateKey, &error)
+                                             : std::nullopt;
     if (!versions) {
         m_services.message(
             this, QStringLiteral("无法读取历史版本：") +
@@ -1059,40 +1064,30 @@ void TMainFrm::restoreVersion(int n, const QByteArray &content)
     cursor.endEditBlock();
 }
 
-TMainFrm::DatabaseAccess TMainFrm::databaseAccess() const
+QString TMainFrm::databasePath() const
 {
-    DatabaseAccess access = m_database;
-    if (access.path.isEmpty())
-        access.path = ProgramFolder::path(QStringLiteral("Data\\UserData.db"));
-    const QString name = m_store.connectionName();
-    if (!access.close) access.close = [name] { QSqlDatabase::database(name, false).close(); };
-    if (!access.open) access.open = [name] { return QSqlDatabase::database(name, false).open(); };
-    return access;
+    return m_store.database() ? m_store.database()->path() : QString();
 }
 
 TNoteBackup::Result TMainFrm::restoreBackup(const QString &backupPath)
 {
     if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
-    const DatabaseAccess access = databaseAccess();
-    // A restore replaces the file: no connection may stay open on it, the search's included.
-    if (m_findPanel) m_findPanel->releaseDatabase();
-    access.close();
+    if (!m_store.database()) return {false, {}, NotesError::own(NotesError::Missing, {}), {}};
+    // Into the open connection: the store and the search see the restored notes at their next
+    // read.
     const TNoteBackup::Result result =
-        TNoteBackup::restore(access.path, backupPath, m_services.now());
-    const bool reopened = access.open();
-    m_store.reset();
+        TNoteBackup::restore(*m_store.database(), backupPath, m_services.now());
     LoadWeekNotes(m_shownDate);
     MarkSelectedDay(m_shownDate);
     refreshNoteMarks();
-    if (result.ok && !reopened)
-        return {false, result.path, QStringLiteral("恢复后的数据库无法打开")};
     return result;
 }
 
 void TMainFrm::startAutoBackup()
 {
     if (!m_autoBackup) {
-        m_autoBackup = new TAutoBackup(m_services, databaseAccess().path, this);
+        if (!m_store.database()) return;
+        m_autoBackup = new TAutoBackup(m_services, *m_store.database(), this);
         connect(m_autoBackup, &TAutoBackup::finished, this,
                 [this](const TNoteBackup::Result &result) {
                     // Told once: a failure that repeats does not come back after being read.
@@ -1100,11 +1095,11 @@ void TMainFrm::startAutoBackup()
                         m_backupNotice.clear();
                     else if (m_backupNotice.isEmpty())
                         m_backupNotice = QStringLiteral("自动备份失败：") +
-                                         BackupErrorReason(result.error, databaseAccess().path) +
+                                         BackupErrorReason(result.error, databasePath()) +
                                          QStringLiteral("，稍后再试。");
                     else
                         return;
-                    m_backupDetail = result.error;
+                    m_backupDetail = result.error.detail;
                     updateStoreNotice();
                 });
         m_autoBackup->startTimer();
@@ -1314,7 +1309,7 @@ void TMainFrm::LoadWeekNotes(double date)
     m_shownDate = date;
     m_refused.fill(false);
     bool failed = false;
-    QString failure;
+    NotesError failure;
     int slot = 0;
     for (; slot < 6; ++slot) {
         const TNoteStore::ReadResult note = m_store.readNote(WeekList[slot].DateKey);
@@ -1376,9 +1371,9 @@ void TMainFrm::SaveWeekNotes()
         notes[j].content = m_captured[j]->content;
         notes[j].plainText = m_captured[j]->plainText;
     }
-    const std::array<QString, 6> errors = m_store.saveWeek(notes);
+    const std::array<NotesError, 6> errors = m_store.saveWeek(notes);
     m_saveError.clear();
-    for (const QString &error : errors) {
+    for (const NotesError &error : errors) {
         if (!error.isEmpty()) {
             m_saveError = error;
             break;
@@ -1404,11 +1399,11 @@ void TMainFrm::updateStoreNotice()
     if (FLoadFailed) {
         lines << QStringLiteral("加载失败：") + StoreErrorReason(m_loadError, dataFolder) +
                      QStringLiteral("。");
-        details << m_loadError;
+        details << m_loadError.detail;
     } else if (!m_saveError.isEmpty()) {
         lines << QStringLiteral("保存失败：") + StoreErrorReason(m_saveError, dataFolder) +
                      QStringLiteral("。");
-        details << m_saveError;
+        details << m_saveError.detail;
     }
     static const char16_t *const days[6] = {u"周一", u"周二", u"周三",
                                             u"周四", u"周五", u"周六/日"};
@@ -1421,6 +1416,11 @@ void TMainFrm::updateStoreNotice()
         details << QStringLiteral("一条记事最多 %1 MB，一段最多 %2 字。")
                        .arg(kMaxNoteBytes / (1024 * 1024))
                        .arg(kMaxParagraphChars);
+    }
+    if (const NotesError &lost = m_store.versionError(); lost && m_saveError.isEmpty()) {
+        lines << QStringLiteral("记事已保存，但修改前的版本未能保留：") +
+                     StoreErrorReason(lost, dataFolder) + QStringLiteral("。");
+        details << lost.detail;
     }
     if (!m_backupNotice.isEmpty()) {
         lines << m_backupNotice;

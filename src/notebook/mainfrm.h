@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -97,14 +98,6 @@ public:
     // n = 1 ... 6: the box's note was refused at the last load.
     bool noteRefused(int n) const { return m_refused.at(n - 1); }
 
-    // The notes database file and how to let go of it and take it up again around a restore.
-    // Unset: the store's connection is closed and opened as it is.
-    struct DatabaseAccess {
-        QString path;
-        std::function<void()> close;
-        std::function<bool()> open;
-    };
-    void setDatabaseAccess(DatabaseAccess access) { m_database = std::move(access); }
     // Puts a backup in place of the notes database (the current one is kept as a backup of its
     // own) and reloads the week.
     TNoteBackup::Result restoreBackup(const QString &backupPath);
@@ -191,8 +184,8 @@ private:
     QRect primaryArea() const;
     QRect placedGeometry(const QRect &bounds) const;
     void endApplication();
-    // m_database with what is unset filled in.
-    DatabaseAccess databaseAccess() const;
+    // The notes database file, empty for a store without one.
+    QString databasePath() const;
     // The apply button shows a running apply: busy and deaf to clicks.
     void showApplyRunning(bool running);
     // The find panel, Ctrl+F and F3, and the calendar's marks of days with notes.
@@ -202,6 +195,8 @@ private:
     bool hasNote(const QDate &day);
 
     TNoteStore &m_store;
+    // The notes database's handle for the pages' reads; null without a database.
+    sqlite3 *notesHandle() const;
     Services &m_services;
     TWallpaperFlow m_wallpaper;
 
@@ -263,12 +258,11 @@ private:
     int FSavedLeft = 0;
     int FSavedTop = 0;
     QString FMonthStr;
-    QString m_loadError;
-    QString m_saveError;
+    NotesError m_loadError;
+    NotesError m_saveError;
     THolidayFileWatcher *m_holidays = nullptr; // the user's holiday file and its notice
     QString m_backupNotice;                    // the last automatic backup failed
     QString m_backupDetail;
-    DatabaseAccess m_database;
     TAutoBackup *m_autoBackup = nullptr;
     std::array<bool, 6> m_refused{};
     // Each box's stored form as last taken for a save; reset by every change of the box and
