@@ -3,6 +3,8 @@
 //   kqnotes [--data DIR] show YYYY-MM-DD     the plain text of that day's note
 //   kqnotes [--data DIR] history YYYY-MM-DD  the kept earlier versions of that day's note
 //   kqnotes [--data DIR] backup              a backup now; prints its path
+//   kqnotes [--data DIR] sync [--url URL --user NAME] [--password-file FILE]
+//                                            one sync with the server (kqnotes_sync.cpp)
 // Exit status: 0 found or done, 1 nothing found, 2 usage error or a database that cannot be
 // opened or copied (one line on stderr, nothing on stdout). The notes are only read: the
 // database is opened read-only and the notebook's single-instance lock is never taken, so it
@@ -26,13 +28,16 @@
 #include <cstdio>
 #include <optional>
 
+int SyncCommand(const QString &database, QStringList args);
+
 namespace
 {
 
 enum Exit { Found = 0, NotFound = 1, Failed = 2 };
 
 const char *const kUsage = "用法: kqnotes [--data 目录] search 文字... | show YYYY-MM-DD | "
-                           "history YYYY-MM-DD | backup";
+                           "history YYYY-MM-DD | backup | "
+                           "sync [--url 地址 --user 用户名] [--password-file 文件]";
 const QString kConnection = QStringLiteral("kqnotes");
 
 int fail(const QString &reason)
@@ -140,6 +145,8 @@ int run(QStringList args)
         if (!made.ok) return fail(QStringLiteral("备份失败: ") + made.error);
         print(made.path);
         return Found;
+    } else if (command == QLatin1String("sync")) {
+        return SyncCommand(database, args);
     } else {
         return fail(QString::fromUtf8(kUsage));
     }
