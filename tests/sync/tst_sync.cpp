@@ -1,11 +1,15 @@
 // The sync against real servers: Radicale (CalDAV with sync-collection) and rclone's WebDAV,
 // with a phone's diary app played by python3-caldav.
 
+#include "davaccount.h"
 #include "davclient.h"
 #include "davservers.h"
 #include "journalcodec.h"
 #include "notesfixture.h"
 #include "syncengine.h"
+#include "syncsettings.h"
+
+#include <QLockFile>
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -165,6 +169,10 @@ private slots:
     void dateInAnyZone_data();
     void dateInAnyZone();
     void twoNotebooksConverge();
+    void discoverAndCreate();
+    void kqnotesSync_data();
+    void kqnotesSync();
+    void oneRunAtATime();
 };
 
 void TestSync::initTestCase_data()
@@ -531,6 +539,115 @@ void TestSync::twoNotebooksConverge()
         QCOMPARE(a.text(QLatin1String(key)), b.text(QLatin1String(key)));
     QVERIFY(quiet(a.sync(*m_server)));
     QVERIFY(quiet(b.sync(*m_server)));
+}
+
+void TestSync::discoverAndCreate()
+{
+    const bool caldav = m_server->kind() == DavServer::Radicale;
+    const QUrl address(caldav ? m_server->base() : m_server->collection());
+    DavAccount::Found found = DavAccount::discover(address, DavServer::kUser, DavServer::kPassword);
+    QVERIFY2(found.ok, qPrintable(found.error));
+    QCOMPARE(found.caldav, caldav);
+    QCOMPARE(found.collections.size(), 1);
+    QCOMPARE(found.collections.first().url, QUrl(m_server->collection()));
+
+    QString error;
+    const QUrl made = DavAccount::create(found.home, QStringLiteral("日记"), found.caldav,
+                                         DavServer::kUser, DavServer::kPassword, &error);
+    QVERIFY2(made.isValid(), qPrintable(error));
+    if (caldav) {
+        found = DavAccount::discover(address, DavServer::kUser, DavServer::kPassword);
+        QCOMPARE(found.collections.size(), 2);
+        QVERIFY(std::any_of(found.collections.cbegin(), found.collections.cend(),
+                            [](const auto &c) { return c.name == QStringLiteral("日记"); }));
+    }
+    // The new collection takes notes.
+    Book a;
+    a.write(QStringLiteral("20261209"), QStringLiteral("新日历"));
+    SyncOptions o;
+    o.databasePath = a.notes.path();
+    o.collection = made;
+    o.user = DavServer::kUser;
+    o.password = DavServer::kPassword;
+    QVERIFY(SyncEngine::run(o).uploaded == 1);
+
+    found = DavAccount::discover(address, DavServer::kUser, QStringLiteral("wrong"));
+    QVERIFY(!found.ok && found.authRefused);
+    QCOMPARE(found.error, QStringLiteral("服务器拒绝了用户名或密码"));
+}
+
+void TestSync::kqnotesSync_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("withUrl");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("ok") << QString(DavServer::kPassword) << true << 0
+                        << "上传 2 天，下载 0 天，合并 0 天\n" << "";
+    QTest::newRow("wrong password") << "nope" << true << 2 << ""
+                                    << "kqnotes: 服务器拒绝了用户名或密码\n";
+    QTest::newRow("no server set") << QString(DavServer::kPassword) << false << 2 << ""
+                                   << "kqnotes: 还没有设置同步服务器：请用 --url 和 --user 给出\n";
+}
+
+void TestSync::kqnotesSync()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, withUrl);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    Book a;
+    a.write(QStringLiteral("20261209"), QStringLiteral("命令行"));
+    a.write(QStringLiteral("20261210"), QStringLiteral("第二天"));
+    QFile secret(m_tmp.filePath(QStringLiteral("cli-password")));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write(password.toUtf8() + '\n');
+    secret.close();
+    QStringList args{QStringLiteral("--data"), a.notes.dir.path(), QStringLiteral("sync")};
+    if (withUrl)
+        args << QStringLiteral("--url") << m_server->collection() << QStringLiteral("--user")
+             << QLatin1String(DavServer::kUser);
+    args << QStringLiteral("--password-file") << secret.fileName();
+    QProcess p;
+    p.start(QStringLiteral(KQ_KQNOTES), args);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), err);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), out);
+    QCOMPARE(p.exitCode(), status);
+    // The address and the user are kept for the next time; the password never is.
+    QFile ini(SyncSettings::fileOf(a.notes.path()));
+    if (withUrl) {
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray stored = ini.readAll();
+        QVERIFY(stored.contains("127.0.0.1"));
+        QVERIFY(!stored.contains(password.toUtf8()));
+    }
+    if (status == 0) {
+        // Again with the stored settings: nothing to do.
+        p.start(QStringLiteral(KQ_KQNOTES), {QStringLiteral("--data"), a.notes.dir.path(),
+                                            QStringLiteral("sync"), QStringLiteral("--password-file"),
+                                            secret.fileName()});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+                 QStringLiteral("上传 0 天，下载 0 天，合并 0 天\n"));
+        QCOMPARE(p.exitCode(), 0);
+    }
+}
+
+void TestSync::oneRunAtATime()
+{
+    Book a;
+    a.write(QStringLiteral("20261209"), QStringLiteral("x"));
+    QLockFile other(a.notes.path() + QStringLiteral(".sync.lock"));
+    QVERIFY(other.tryLock(0));
+    SyncReport r = a.sync(*m_server);
+    QCOMPARE(int(r.outcome), int(SyncReport::Outcome::Locked));
+    QCOMPARE(r.requests, 0);
+    other.unlock();
+    r = a.sync(*m_server);
+    QVERIFY2(r.ok() && r.uploaded == 1, qPrintable(describe(r)));
 }
 
 QTEST_GUILESS_MAIN(TestSync)
