@@ -125,6 +125,7 @@ TNotebookApp::Outcome TNotebookApp::start()
     m_mainFrm->setDatabaseAccess(
         {TDM::databasePath(), [dm] { dm->close(); }, [dm] { return dm->OpenDatabase(); }});
     m_mainFrm->startAutoBackup();
+    m_mainFrm->startSync();
     return Outcome::Running;
 }
 

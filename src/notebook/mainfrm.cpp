@@ -1,4 +1,5 @@
 #include "mainfrm.h"
+#include "synclink.h"
 
 #include "autobackup.h"
 #include "backupfrm.h"
@@ -437,6 +438,8 @@ void TMainFrm::createOptionsMenu()
     separator("N8");
     item("N7", QStringLiteral("登陆密码"), &TMainFrm::N7Click);
     item("N_Backup", QStringLiteral("备份与恢复"), &TMainFrm::N_BackupClick);
+    item("N_SyncSet", QStringLiteral("同步设置…"), &TMainFrm::N_SyncSetClick);
+    item("N_SyncNow", QStringLiteral("立即同步"), &TMainFrm::N_SyncNowClick);
     item("N_help", QStringLiteral("帮助说明"), &TMainFrm::N_helpClick);
     item("N_Submit", QStringLiteral("意见反馈"), &TMainFrm::N_SubmitClick);
     separator("N4");
@@ -979,6 +982,29 @@ void TMainFrm::N7Click()
     m_pwsetFrm->ShowModal();
 }
 
+void TMainFrm::startSync()
+{
+    if (!m_sync) m_sync = new TSyncLink(*this, m_services, databaseAccess().path);
+}
+
+void TMainFrm::setSyncNotice(const QString &notice)
+{
+    m_syncNotice = notice;
+    updateStoreNotice();
+}
+
+void TMainFrm::N_SyncSetClick()
+{
+    startSync();
+    m_sync->openSettings();
+}
+
+void TMainFrm::N_SyncNowClick()
+{
+    startSync();
+    m_sync->syncNow();
+}
+
 void TMainFrm::N_BackupClick()
 {
     // Typing not yet written would otherwise be lost to a restore or missing from a backup.
@@ -1393,6 +1419,7 @@ void TMainFrm::updateStoreNotice()
         lines << m_backupNotice;
         details << m_backupDetail;
     }
+    if (!m_syncNotice.isEmpty()) lines << m_syncNotice;
     if (lines.isEmpty() && !m_holidayNotice.isEmpty()) lines << m_holidayNotice;
     m_lblStoreNotice->setText(lines.join(QLatin1Char('\n')));
     m_lblStoreNotice->setToolTip(details.join(QLatin1Char('\n')));

@@ -23,6 +23,7 @@ class Services;
 class TAutoBackup;
 class TChnCalendar;
 class TFindPanel;
+class TSyncLink;
 class QTextEdit;
 class TPictureButton;
 class TpwsetFrm;
@@ -110,6 +111,11 @@ public:
     // The daily backup: a check now, then every hour.
     void startAutoBackup();
     TAutoBackup *autoBackup() const { return m_autoBackup; }
+    // The sync with the user's server (TSyncLink), started when it is set up; its status goes
+    // to the notice line.
+    void startSync();
+    TSyncLink *sync() const { return m_sync; }
+    void setSyncNotice(const QString &notice);
     // n = 1 ... 6: puts a version's RTF into the box as one edit, saved as typing is; the text
     // it replaces is kept as a version.
     void restoreVersion(int n, const QByteArray &content);
@@ -141,6 +147,8 @@ public slots:
     void N_WorkdayMarksClick(bool checked);
     void N7Click();
     void N_BackupClick();
+    void N_SyncSetClick();
+    void N_SyncNowClick();
     // The boxes' menu: the versions of the focused box's day.
     void N_HistoryClick();
     void N_helpClick();
@@ -263,6 +271,8 @@ private:
     QString m_saveError;
     QString m_holidayNotice; // bad lines of the user's holiday file, told once
     QString m_backupNotice;  // the last automatic backup failed
+    QString m_syncNotice;
+    TSyncLink *m_sync = nullptr;
     QString m_backupDetail;
     DatabaseAccess m_database;
     TAutoBackup *m_autoBackup = nullptr;

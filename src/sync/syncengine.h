@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -67,3 +68,4 @@ QString conflictMarker(const QDateTime &otherSideModified);
 // Whether plain http to this URL is acceptable without asking: the loopback address only.
 bool isLoopback(const QUrl &url);
 } // namespace SyncEngine
+Q_DECLARE_METATYPE(SyncReport)
