@@ -68,7 +68,7 @@ QList<DavClient::Reply> DavClient::sendAll(const QList<Request> &requests)
                     reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 if (out.status == 0) out.error = textOfReply(reply, &out.tlsError);
                 out.etag = reply->rawHeader("ETag");
-                out.body = reply->readAll();
+                if (reply->isOpen()) out.body = reply->readAll();
                 reply->deleteLater();
                 --running;
                 start();

@@ -4,6 +4,8 @@
 #include <QNetworkInformation>
 #include <QThread>
 
+#include <qt6keychain/keychain.h>
+
 #include <memory>
 
 namespace
@@ -51,10 +53,11 @@ void SyncController::reload()
 {
     const SyncSettings old = m_settings;
     m_settings = SyncSettings::load(m_databasePath);
-    if (old.url != m_settings.url || old.user != m_settings.user) {
+    if (!m_passwordGiven && (old.url != m_settings.url || old.user != m_settings.user)) {
         m_password.reset();
         m_askedPassword = false;
     }
+    m_passwordGiven = false;
     m_lastFailure.clear();
     m_retry.stop();
     m_retryMs = kFirstRetryMs;
@@ -81,7 +84,7 @@ void SyncController::weekChanged()
 void SyncController::syncNow()
 {
     if (!m_settings.enabled || m_settings.url.isEmpty()) return;
-    if (m_thread) {
+    if (m_thread || m_reading) {
         m_again = true;
         return;
     }
@@ -98,6 +101,7 @@ void SyncController::start()
     options.user = m_settings.user;
     options.allowPlainHttp = m_settings.allowPlainHttp;
     options.backup = m_backup;
+    options.timeoutSeconds = m_timeoutSeconds;
     const QSet<QString> busy = m_busy ? m_busy() : QSet<QString>();
     options.busyKeys = [busy] { return busy; };
     // The question waits for the user on this thread while the worker waits for the answer.
@@ -108,47 +112,53 @@ void SyncController::start()
             Qt::BlockingQueuedConnection);
         return answer;
     };
-    std::optional<QString> known = m_password;
-    const bool mayPrompt = !m_askedPassword && m_prompt;
+    if (!m_password) {
+        readPassword();
+        return;
+    }
+    options.password = *m_password;
     auto report = std::make_shared<SyncReport>();
-    auto needPrompt = std::make_shared<QString>();
-    m_thread = QThread::create([options, known, report, needPrompt]() mutable {
-        if (known) {
-            options.password = *known;
-        } else {
-            const SyncPassword::Answer answer = SyncPassword::read(options.collection, options.user);
-            if (!answer.password) {
-                *needPrompt = answer.noKeyring
-                                  ? answer.error + QStringLiteral("，密码只在本次运行期间记住")
-                                  : QStringLiteral("钥匙环里没有同步密码");
-                return;
-            }
-            options.password = *answer.password;
-        }
-        *report = SyncEngine::run(options);
-    });
-    connect(m_thread, &QThread::finished, this, [this, report, needPrompt, mayPrompt] {
+    m_thread = QThread::create([options, report] { *report = SyncEngine::run(options); });
+    connect(m_thread, &QThread::finished, this, [this, report] {
         delete m_thread;
         m_thread = nullptr;
-        if (!needPrompt->isEmpty()) {
-            // No keyring, or nothing in it: asked once per start.
-            m_askedPassword = true;
-            if (mayPrompt) {
-                if (const std::optional<QString> password = m_prompt(*needPrompt)) {
-                    m_password = password;
-                    start();
-                    return;
-                }
-            }
-            SyncReport failed;
-            failed.outcome = SyncReport::Outcome::AuthRefused;
-            failed.error = *needPrompt;
-            done(failed);
-            return;
-        }
         done(*report);
     });
     m_thread->start();
+}
+
+void SyncController::readPassword()
+{
+    // On this thread and without a nested event loop: the keyring's jobs belong here.
+    auto *job = new QKeychain::ReadPasswordJob(SyncPassword::service(), this);
+    job->setKey(SyncPassword::keyOf(m_settings.url, m_settings.user));
+    m_reading = true;
+    connect(job, &QKeychain::Job::finished, this, [this, job] {
+        m_reading = false;
+        if (job->error() == QKeychain::NoError) {
+            m_password = job->textData();
+            start();
+            return;
+        }
+        const QString why = job->error() == QKeychain::EntryNotFound
+                                ? QStringLiteral("钥匙环里没有同步密码")
+                                : QStringLiteral("没有可用的钥匙环（Secret Service），"
+                                                 "密码只在本次运行期间记住");
+        // Asked once per start.
+        if (!m_askedPassword && m_prompt) {
+            m_askedPassword = true;
+            if (const std::optional<QString> password = m_prompt(why)) {
+                m_password = password;
+                start();
+                return;
+            }
+        }
+        SyncReport failed;
+        failed.outcome = SyncReport::Outcome::AuthRefused;
+        failed.error = why;
+        done(failed);
+    });
+    job->start();
 }
 
 void SyncController::done(const SyncReport &report)

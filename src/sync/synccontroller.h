@@ -41,10 +41,17 @@ public:
         m_backup = std::move(backup);
     }
 
+    // How long a request may wait for the server.
+    void setTimeoutSeconds(int seconds) { m_timeoutSeconds = seconds; }
+
     // Reads the settings again (after the settings window) and runs when enabled.
     void reload();
     // A password for this start only (no keyring).
-    void rememberPassword(const QString &password) { m_password = password; }
+    void rememberPassword(const QString &password)
+    {
+        m_password = password;
+        m_passwordGiven = true;
+    }
     bool enabled() const { return m_settings.enabled; }
     bool running() const { return m_thread != nullptr; }
     QString status() const { return m_status; }
@@ -64,6 +71,7 @@ signals:
 
 private:
     void start();
+    void readPassword();
     void done(const SyncReport &report);
     void scheduleRetry();
     void setStatus(const QString &status);
@@ -72,6 +80,8 @@ private:
     SyncSettings m_settings;
     std::optional<QString> m_password;
     bool m_askedPassword = false;
+    bool m_passwordGiven = false; // by rememberPassword() since the last reload()
+    bool m_reading = false;       // the keyring is being asked
     std::function<QSet<QString>()> m_busy;
     std::function<bool(const QString &)> m_confirm;
     std::function<std::optional<QString>(const QString &)> m_prompt;
@@ -80,6 +90,7 @@ private:
     QTimer m_period;
     QTimer m_retry;
     int m_retryMs = kFirstRetryMs;
+    int m_timeoutSeconds = 60;
     bool m_again = false; // asked to run while running
     QThread *m_thread = nullptr;
     QString m_status;

@@ -10,13 +10,6 @@
 namespace
 {
 
-const QString kService = QStringLiteral("kqnotebook-sync");
-
-QString keyOf(const QUrl &url, const QString &user)
-{
-    return user + u'@' + url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath).toString();
-}
-
 template<class Job>
 void wait(Job &job)
 {
@@ -58,9 +51,16 @@ bool SyncSettings::save(const QString &databasePath) const
 namespace SyncPassword
 {
 
+QString service() { return QStringLiteral("kqnotebook-sync"); }
+
+QString keyOf(const QUrl &url, const QString &user)
+{
+    return user + u'@' + url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath).toString();
+}
+
 Answer read(const QUrl &url, const QString &user)
 {
-    QKeychain::ReadPasswordJob job(kService);
+    QKeychain::ReadPasswordJob job(service());
     job.setAutoDelete(false);
     job.setKey(keyOf(url, user));
     wait(job);
@@ -86,7 +86,7 @@ Answer read(const QUrl &url, const QString &user)
 
 QString write(const QUrl &url, const QString &user, const QString &password)
 {
-    QKeychain::WritePasswordJob job(kService);
+    QKeychain::WritePasswordJob job(service());
     job.setAutoDelete(false);
     job.setKey(keyOf(url, user));
     job.setTextData(password);

@@ -23,6 +23,10 @@ struct SyncSettings {
 // in a local event loop.
 namespace SyncPassword
 {
+// The keyring entry: the service of all entries, the key of one account.
+QString service();
+QString keyOf(const QUrl &url, const QString &user);
+
 struct Answer {
     std::optional<QString> password; // nullopt: none stored, or no keyring
     bool noKeyring = false;          // no keyring answered (none installed or running)

@@ -4,6 +4,8 @@
 // Radicale (CalDAV, with sync-collection) and rclone's WebDAV server. Started and stopped by
 // pid; a start waits, with a bounded number of tries, until the port answers.
 
+#include "davclient.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -95,6 +97,20 @@ public:
     {
         return m_kind == Radicale ? base() + QLatin1String(kUser) + QStringLiteral("/notes/")
                                   : base() + QStringLiteral("notes/");
+    }
+    // Makes the collection: a journal calendar on Radicale, a folder on the WebDAV server.
+    DavClient::Reply makeCollection() const
+    {
+        DavClient client(kUser, kPassword);
+        const QUrl url(collection());
+        if (m_kind == Rclone) return client.send({"MKCOL", url, {}, {}});
+        return client.send({"MKCALENDAR", url,
+                            "<?xml version='1.0'?><C:mkcalendar xmlns:D='DAV:' "
+                            "xmlns:C='urn:ietf:params:xml:ns:caldav'><D:set><D:prop>"
+                            "<C:supported-calendar-component-set><C:comp name='VJOURNAL'/>"
+                            "</C:supported-calendar-component-set></D:prop></D:set>"
+                            "</C:mkcalendar>",
+                            {}});
     }
     QString storage() const { return m_dir.filePath(QStringLiteral("storage")); }
     Kind kind() const { return m_kind; }

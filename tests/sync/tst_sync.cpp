@@ -187,19 +187,7 @@ void TestSync::init()
     QFETCH_GLOBAL(int, kind);
     m_server = std::make_unique<DavServer>(DavServer::Kind(kind));
     QVERIFY(m_server->start());
-    // The collection: a journal calendar on Radicale, a folder on the WebDAV server.
-    DavClient client(DavServer::kUser, DavServer::kPassword);
-    const QUrl url(m_server->collection());
-    const DavClient::Reply made =
-        kind == DavServer::Radicale
-            ? client.send({"MKCALENDAR", url,
-                           "<?xml version='1.0'?><C:mkcalendar xmlns:D='DAV:' "
-                           "xmlns:C='urn:ietf:params:xml:ns:caldav'><D:set><D:prop>"
-                           "<C:supported-calendar-component-set><C:comp name='VJOURNAL'/>"
-                           "</C:supported-calendar-component-set></D:prop></D:set>"
-                           "</C:mkcalendar>",
-                           {}})
-            : client.send({"MKCOL", url, {}, {}});
+    const DavClient::Reply made = m_server->makeCollection();
     QVERIFY2(made.ok(), qPrintable(QString::number(made.status) + made.body));
 }
 
