@@ -398,6 +398,11 @@ std::optional<Failure> Run::upload()
         QStringList withoutTag;
         for (qsizetype from = 0; from < requests.size(); from += kBatch) {
             const QList<DavClient::Reply> replies = m_client.sendAll(requests.mid(from, kBatch));
+            if (auto e = m_state.begin()) return dbError(*e);
+            const auto failed = [this](std::optional<Failure> f) {
+                m_state.rollback();
+                return f;
+            };
             for (qsizetype i = 0; i < replies.size(); ++i) {
                 const DavClient::Reply &reply = replies[i];
                 const QString &key = keys[from + i];
@@ -406,14 +411,19 @@ std::optional<Failure> Run::upload()
                     refused.append(href);
                     continue;
                 }
-                if (!reply.ok()) return failureOf(reply);
+                if (!reply.ok()) {
+                    // The uploads before it in the batch are recorded.
+                    if (auto e = m_state.commit()) return failed(dbError(*e));
+                    return failureOf(reply);
+                }
                 if (auto e = m_state.recordUpload(key, href, reply.etag, texts[from + i]))
-                    return dbError(*e);
+                    return failed(dbError(*e));
                 if (reply.etag.isEmpty()) withoutTag.append(href);
                 m_days[key] = SyncState::Day{href, reply.etag, texts[from + i], false};
                 m_keyOfHref.insert(href, key);
                 ++m_report.uploaded;
             }
+            if (auto e = m_state.commit()) return failed(dbError(*e));
         }
         // A server that gives no ETag on PUT: its tag comes from a listing of the resource.
         for (const QString &href : withoutTag) {

@@ -89,6 +89,9 @@ std::optional<QString> SyncState::open(const QString &path)
         return error;
     }
     sqlite3_busy_timeout(m_db, 10000);
+    // In WAL mode a crash still leaves a sound file; what the last commits recorded is then
+    // simply synced again.
+    exec("pragma synchronous = normal");
     Statement check(m_db, "select 1 from sqlite_master where name = 'tb_SyncDay'");
     if (check.step() != SQLITE_ROW)
         return QStringLiteral("no sync tables (the notebook has not upgraded this database)");

@@ -72,6 +72,11 @@ public:
     // The day's resource went away on the server: forgotten, to go up again if it has text.
     std::optional<QString> forgetServer(const QString &key, bool dirty);
 
+    // Groups many records in one transaction (one write to the disk for a batch of uploads).
+    std::optional<QString> begin() { return exec("begin immediate"); }
+    std::optional<QString> commit() { return exec("commit"); }
+    void rollback() { exec("rollback"); }
+
     // Days waiting to go up.
     int pendingCount();
 
