@@ -26,7 +26,8 @@ QString makeNotebook(const QTemporaryDir &dir, int days)
 {
     const QString path = dir.filePath(QStringLiteral("UserData.db"));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("gen"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("gen"));
         db.setDatabaseName(path);
         db.open();
         // As the notebook keeps it.

@@ -74,7 +74,8 @@ Found discover(const QUrl &address, const QString &user, const QString &password
         found.error = reasonOf(reply);
         return found;
     }
-    for (const DavClient::Resource &r : DavClient::parseMultistatus(reply.body, found.home).resources) {
+    for (const DavClient::Resource &r :
+         DavClient::parseMultistatus(reply.body, found.home).resources) {
         if (!r.collection) continue;
         const bool self = asFolder(r.url).path() == found.home.path();
         if (found.caldav ? (!r.calendar || !r.journals) : !self) continue;
@@ -92,8 +93,8 @@ QUrl create(const QUrl &home, const QString &name, bool caldav, const QString &u
     client.setTimeout(20);
     QUrl url = asFolder(home);
     // The display name is free; the path segment is plain, as some servers refuse others.
-    url.setPath(url.path() +
-                (caldav ? QUuid::createUuid().toString(QUuid::WithoutBraces) : name) + u'/');
+    url.setPath(url.path() + (caldav ? QUuid::createUuid().toString(QUuid::WithoutBraces) : name) +
+                u'/');
     QByteArray body;
     if (caldav)
         body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><c:mkcalendar xmlns:d=\"DAV:\" "

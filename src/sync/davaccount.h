@@ -16,7 +16,7 @@ struct Collection {
 };
 struct Found {
     bool ok = false;
-    QString error;      // for the user, Chinese
+    QString error; // for the user, Chinese
     bool authRefused = false;
     bool caldav = false; // the server speaks CalDAV: new collections are calendars
     QUrl home;           // where a new collection goes

@@ -31,15 +31,17 @@ DavClient::DavClient(QString user, QString password)
 
 DavClient::~DavClient() = default;
 
-DavClient::Reply DavClient::send(const Request &request) { return sendAll({request}).first(); }
+DavClient::Reply DavClient::send(const Request &request)
+{
+    return sendAll({request}).first();
+}
 
 QList<DavClient::Reply> DavClient::sendAll(const QList<Request> &requests)
 {
     QList<Reply> replies(requests.size());
     QEventLoop loop;
     qsizetype next = 0, running = 0;
-    const QByteArray auth =
-        "Basic " + (m_user + u':' + m_password).toUtf8().toBase64();
+    const QByteArray auth = "Basic " + (m_user + u':' + m_password).toUtf8().toBase64();
     std::function<void()> start;
     start = [&] {
         while (running < kInFlight && next < requests.size()) {
@@ -56,16 +58,15 @@ QList<DavClient::Reply> DavClient::sendAll(const QList<Request> &requests)
                 nr.setRawHeader(name, value);
             if (!r.body.isEmpty() && !nr.hasRawHeader("Content-Type"))
                 nr.setRawHeader("Content-Type", "application/xml; charset=utf-8");
-            QNetworkReply *reply =
-                r.verb == "GET"   ? m_manager->get(nr)
-                : r.verb == "PUT" ? m_manager->put(nr, r.body)
-                                  : m_manager->sendCustomRequest(nr, r.verb, r.body);
+            QNetworkReply *reply = r.verb == "GET" ? m_manager->get(nr)
+                                   : r.verb == "PUT"
+                                       ? m_manager->put(nr, r.body)
+                                       : m_manager->sendCustomRequest(nr, r.verb, r.body);
             ++m_requests;
             ++running;
             QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, index] {
                 Reply &out = replies[index];
-                out.status =
-                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 if (out.status == 0) out.error = textOfReply(reply, &out.tlsError);
                 out.etag = reply->rawHeader("ETag");
                 if (reply->isOpen()) out.body = reply->readAll();
@@ -121,8 +122,10 @@ DavClient::Multistatus DavClient::parseMultistatus(const QByteArray &xml, const 
             } else if (inResponse && name == u"status") {
                 const int status = statusOf(reader.readElementText());
                 path.removeLast();
-                if (inPropstat) propstatStatus = status;
-                else current.status = status;
+                if (inPropstat)
+                    propstatStatus = status;
+                else
+                    current.status = status;
             } else if (inPropstat && name == u"getetag") {
                 current.etag = reader.readElementText().trimmed().toUtf8();
                 path.removeLast();

@@ -29,10 +29,10 @@ public:
         QList<std::pair<QByteArray, QByteArray>> headers;
     };
     struct Reply {
-        int status = 0;     // HTTP status; 0 when no answer came (network, TLS, time-out)
-        QString error;      // the transport's words when status is 0
+        int status = 0; // HTTP status; 0 when no answer came (network, TLS, time-out)
+        QString error;  // the transport's words when status is 0
         bool tlsError = false;
-        QByteArray etag;    // the ETag header, quotes kept
+        QByteArray etag; // the ETag header, quotes kept
         QByteArray body;
         bool ok() const { return status >= 200 && status < 300; }
     };
@@ -46,15 +46,15 @@ public:
 
     // One <response> of a multistatus.
     struct Resource {
-        QUrl url;             // resolved against the request's URL
-        int status = 200;     // of the response or its first propstat
+        QUrl url;         // resolved against the request's URL
+        int status = 200; // of the response or its first propstat
         QByteArray etag;
         bool collection = false;
         bool calendar = false;
         bool journals = true; // the supported component set admits VJOURNAL (or says nothing)
         QString displayName;
-        QUrl principal;       // current-user-principal
-        QUrl calendarHome;    // calendar-home-set
+        QUrl principal;    // current-user-principal
+        QUrl calendarHome; // calendar-home-set
         QByteArray syncToken;
         QByteArray calendarData;
     };

@@ -49,13 +49,22 @@ QDate dateOf(icaltimetype t)
     return QDate(t.year, t.month, t.day);
 }
 
-QString textOf(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
+QString textOf(const char *s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
 
 } // namespace
 
-QString uidOfKey(const QString &key) { return QStringLiteral("kqnotebook-") + key; }
+QString uidOfKey(const QString &key)
+{
+    return QStringLiteral("kqnotebook-") + key;
+}
 
-QString resourceNameOfKey(const QString &key) { return uidOfKey(key) + QStringLiteral(".ics"); }
+QString resourceNameOfKey(const QString &key)
+{
+    return uidOfKey(key) + QStringLiteral(".ics");
+}
 
 std::optional<QString> keyOfName(const QString &nameOrUid)
 {
@@ -109,7 +118,8 @@ QByteArray encode(const Note &note, const QDateTime &now)
     const QString text = toLf(note.text);
     Component cal(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
-    icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//KQ Notebook//Week Notes//ZH"));
+    icalcomponent_add_property(cal.get(),
+                               icalproperty_new_prodid("-//KQ Notebook//Week Notes//ZH"));
     icalcomponent *journal = icalcomponent_new(ICAL_VJOURNAL_COMPONENT);
     icalcomponent_add_property(journal,
                                icalproperty_new_uid(uidOfKey(note.key).toUtf8().constData()));
@@ -122,8 +132,8 @@ QByteArray encode(const Note &note, const QDateTime &now)
     icalcomponent_add_property(
         journal, icalproperty_new_summary(summaryOf(note.key, text).toUtf8().constData()));
     icalcomponent_add_property(journal, icalproperty_new_description(text.toUtf8().constData()));
-    icalcomponent_add_property(
-        journal, icalproperty_new_lastmodified(utcTime(note.modified.isValid() ? note.modified : now)));
+    icalcomponent_add_property(journal, icalproperty_new_lastmodified(utcTime(
+                                            note.modified.isValid() ? note.modified : now)));
     if (!note.rtf.isEmpty()) {
         icalproperty *rtf = icalproperty_new_x(qCompress(note.rtf, 9).toBase64().constData());
         icalproperty_set_x_name(rtf, kRtfProperty);
@@ -150,7 +160,8 @@ Parsed decode(const QByteArray &ics)
     QList<icalcomponent *> journals;
     const auto visit = [&](icalcomponent *c) {
         const icalcomponent_kind kind = icalcomponent_isa(c);
-        if (kind == ICAL_VJOURNAL_COMPONENT) journals.append(c);
+        if (kind == ICAL_VJOURNAL_COMPONENT)
+            journals.append(c);
         else if (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT)
             parsed.onlyJournals = false;
     };
@@ -178,8 +189,10 @@ Parsed decode(const QByteArray &ics)
         for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY)) {
             const QByteArray name = icalproperty_get_x_name(p);
-            if (name == kRtfProperty) rtf64 = icalproperty_get_x(p);
-            else if (name == kHashProperty) hash = QByteArray(icalproperty_get_x(p)).trimmed();
+            if (name == kRtfProperty)
+                rtf64 = icalproperty_get_x(p);
+            else if (name == kHashProperty)
+                hash = QByteArray(icalproperty_get_x(p)).trimmed();
         }
         if (!rtf64.isEmpty()) {
             e.rtfSent = true;

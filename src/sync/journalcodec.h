@@ -27,10 +27,10 @@ QByteArray textHash(const QString &text);
 QString toLf(QString text);
 
 struct Note {
-    QString key;          // YYYYMMDD
-    QString text;         // plain text, lines joined by LF
-    QByteArray rtf;       // the rich text; empty when none travels
-    QDateTime modified;   // LAST-MODIFIED, UTC
+    QString key;        // YYYYMMDD
+    QString text;       // plain text, lines joined by LF
+    QByteArray rtf;     // the rich text; empty when none travels
+    QDateTime modified; // LAST-MODIFIED, UTC
 };
 
 // SUMMARY: the first non-blank line, at most 60 characters; "周六/日" first for the weekend box.
@@ -41,12 +41,12 @@ QByteArray encode(const Note &note, const QDateTime &now);
 
 struct Entry {
     QString uid;
-    QDate date;          // of DTSTART as written (a date, or a local or zoned time's date)
-    QString text;        // DESCRIPTION(s), LF
+    QDate date;   // of DTSTART as written (a date, or a local or zoned time's date)
+    QString text; // DESCRIPTION(s), LF
     QString summary;
-    QByteArray rtf;      // only when its hash matches the DESCRIPTION received
+    QByteArray rtf;       // only when its hash matches the DESCRIPTION received
     bool rtfSent = false; // the entry carried rich text (matching or not)
-    QDateTime modified;  // UTC, invalid when absent
+    QDateTime modified;   // UTC, invalid when absent
 };
 struct Parsed {
     bool ok = false;

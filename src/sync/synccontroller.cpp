@@ -170,18 +170,19 @@ void SyncController::done(const SyncReport &report)
         m_lastFailure.clear();
         m_retryMs = kFirstRetryMs;
         setStatus(report.conflicts.isEmpty()
-                      ? QStringLiteral("已同步 ") + QTime::currentTime().toString(QStringLiteral("HH:mm"))
+                      ? QStringLiteral("已同步 ") +
+                            QTime::currentTime().toString(QStringLiteral("HH:mm"))
                       : dayName(report.conflicts.first()) +
                             QStringLiteral(" 两处的修改都已保留（见历史版本）"));
     } else if (report.outcome == Outcome::Locked) {
         m_again = true; // kqnotes is syncing: after it
         m_retry.start(kFirstRetryMs);
     } else {
-        QString text = report.outcome == Outcome::Offline
-                           ? (report.pending > 0
-                                  ? QStringLiteral("离线，%1 天待上传").arg(report.pending)
-                                  : QStringLiteral("离线"))
-                           : report.error;
+        QString text =
+            report.outcome == Outcome::Offline
+                ? (report.pending > 0 ? QStringLiteral("离线，%1 天待上传").arg(report.pending)
+                                      : QStringLiteral("离线"))
+                : report.error;
         // The same failure again says nothing new.
         if (text != m_lastFailure) setStatus(text);
         m_lastFailure = text;

@@ -30,7 +30,10 @@ public:
     // Keys not to be touched by the next run (the boxes being typed in); asked on this thread.
     void setBusyKeys(std::function<QSet<QString>()> busy) { m_busy = std::move(busy); }
     // Questions of a run (many days removed on the server), asked on this thread.
-    void setConfirm(std::function<bool(const QString &)> confirm) { m_confirm = std::move(confirm); }
+    void setConfirm(std::function<bool(const QString &)> confirm)
+    {
+        m_confirm = std::move(confirm);
+    }
     // Where no keyring answers: asks the user for the password, saying why; nullopt: cancelled.
     void setPasswordPrompt(std::function<std::optional<QString>(const QString &why)> prompt)
     {

@@ -25,7 +25,10 @@ const QByteArray kSyncReport = R"(<?xml version="1.0" encoding="utf-8"?>
 const QByteArray kListing = R"(<?xml version="1.0" encoding="utf-8"?>
 <d:propfind xmlns:d="DAV:"><d:prop><d:getetag/><d:resourcetype/></d:prop></d:propfind>)";
 
-QString pathOf(const QUrl &url) { return url.path(QUrl::FullyDecoded); }
+QString pathOf(const QUrl &url)
+{
+    return url.path(QUrl::FullyDecoded);
+}
 
 struct Failure {
     Outcome outcome;
@@ -35,10 +38,9 @@ struct Failure {
 Failure failureOf(const DavClient::Reply &reply)
 {
     if (reply.status == 0)
-        return reply.tlsError
-                   ? Failure{Outcome::TlsError,
-                             QStringLiteral("服务器的证书无法验证: ") + reply.error}
-                   : Failure{Outcome::Offline, QStringLiteral("离线: ") + reply.error};
+        return reply.tlsError ? Failure{Outcome::TlsError,
+                                        QStringLiteral("服务器的证书无法验证: ") + reply.error}
+                              : Failure{Outcome::Offline, QStringLiteral("离线: ") + reply.error};
     if (reply.status == 401 || reply.status == 403)
         return {Outcome::AuthRefused, QStringLiteral("服务器拒绝了用户名或密码")};
     return {Outcome::ServerError, QStringLiteral("服务器回答 %1").arg(reply.status)};
@@ -52,8 +54,7 @@ public:
     {
         m_client.setTimeout(options.timeoutSeconds);
         m_collection = options.collection;
-        if (!m_collection.path().endsWith(u'/'))
-            m_collection.setPath(m_collection.path() + u'/');
+        if (!m_collection.path().endsWith(u'/')) m_collection.setPath(m_collection.path() + u'/');
     }
 
     std::optional<Failure> exec();
@@ -101,8 +102,8 @@ private:
                                 QByteArray *token);
     std::optional<Failure> takeIn(const QString &href, const QByteArray &etag,
                                   const QByteArray &body);
-    std::optional<Failure> takeOwn(const QString &key, const QString &href,
-                                   const QByteArray &etag, const JournalCodec::Entry &entry);
+    std::optional<Failure> takeOwn(const QString &key, const QString &href, const QByteArray &etag,
+                                   const JournalCodec::Entry &entry);
     std::optional<Failure> takeForeign(const QString &href, const QByteArray &etag,
                                        const JournalCodec::Parsed &parsed);
     std::optional<Failure> clearRemoved(const QSet<QString> &removed, bool emptied);
@@ -130,25 +131,34 @@ std::optional<Failure> Run::list(QHash<QString, QByteArray> *changed, QSet<QStri
     QHash<QString, QByteArray> seen;
     bool full = true;
     if (mode != u"propfind") {
-        DavClient::Reply reply = m_client.send(
-            {"REPORT", m_collection, QByteArray(kSyncReport).replace("%1", QString::fromUtf8(oldToken).toHtmlEscaped().toUtf8()), {{"Depth", "1"}}});
+        DavClient::Reply reply =
+            m_client.send({"REPORT",
+                           m_collection,
+                           QByteArray(kSyncReport)
+                               .replace("%1", QString::fromUtf8(oldToken).toHtmlEscaped().toUtf8()),
+                           {{"Depth", "1"}}});
         if (reply.status != 207 && !oldToken.isEmpty() && reply.status != 0 &&
             reply.status != 401) {
             // A token the server no longer knows: everything again, from no token.
             oldToken.clear();
-            reply = m_client.send(
-                {"REPORT", m_collection, QByteArray(kSyncReport).replace("%1", ""), {{"Depth", "1"}}});
+            reply = m_client.send({"REPORT",
+                                   m_collection,
+                                   QByteArray(kSyncReport).replace("%1", ""),
+                                   {{"Depth", "1"}}});
         }
         if (reply.status == 207) {
             const DavClient::Multistatus ms = DavClient::parseMultistatus(reply.body, m_collection);
-            if (!ms.ok) return Failure{Outcome::ServerError, QStringLiteral("服务器的回答无法读取")};
+            if (!ms.ok)
+                return Failure{Outcome::ServerError, QStringLiteral("服务器的回答无法读取")};
             full = oldToken.isEmpty();
             *token = ms.syncToken;
             for (const DavClient::Resource &r : ms.resources) {
                 const QString href = pathOf(r.url);
                 if (href == pathOf(m_collection) || r.collection) continue;
-                if (r.status == 404) removed->insert(href);
-                else seen.insert(href, r.etag);
+                if (r.status == 404)
+                    removed->insert(href);
+                else
+                    seen.insert(href, r.etag);
             }
             mode = QStringLiteral("sync");
         } else if (reply.status == 0 || reply.status == 401 || reply.status == 403) {
@@ -159,7 +169,8 @@ std::optional<Failure> Run::list(QHash<QString, QByteArray> *changed, QSet<QStri
         m_state.setMeta(QStringLiteral("Listing"), mode);
     }
     if (mode == u"propfind") {
-        const DavClient::Reply reply = m_client.send({"PROPFIND", m_collection, kListing, {{"Depth", "1"}}});
+        const DavClient::Reply reply =
+            m_client.send({"PROPFIND", m_collection, kListing, {{"Depth", "1"}}});
         if (reply.status != 207) return failureOf(reply);
         const DavClient::Multistatus ms = DavClient::parseMultistatus(reply.body, m_collection);
         if (!ms.ok) return Failure{Outcome::ServerError, QStringLiteral("服务器的回答无法读取")};
@@ -202,14 +213,13 @@ std::optional<Failure> Run::takeIn(const QString &href, const QByteArray &etag,
     const std::optional<QString> own = JournalCodec::keyOfName(name);
     if (own) {
         for (const JournalCodec::Entry &entry : parsed.journals)
-            if (entry.uid == JournalCodec::uidOfKey(*own))
-                return takeOwn(*own, href, etag, entry);
+            if (entry.uid == JournalCodec::uidOfKey(*own)) return takeOwn(*own, href, etag, entry);
     }
     return takeForeign(href, etag, parsed);
 }
 
-std::optional<Failure> Run::takeOwn(const QString &key, const QString &href,
-                                    const QByteArray &etag, const JournalCodec::Entry &entry)
+std::optional<Failure> Run::takeOwn(const QString &key, const QString &href, const QByteArray &etag,
+                                    const JournalCodec::Entry &entry)
 {
     if (m_busy.contains(key)) {
         m_skipped = true;
@@ -221,16 +231,15 @@ std::optional<Failure> Run::takeOwn(const QString &key, const QString &href,
     if (!local) return dbError(error);
     const QString &remote = entry.text;
     const bool remoteChanged = day.base.isNull() ? true : remote != day.base;
-    const bool localChanged =
-        day.dirty && (day.base.isNull() ? !local->text.trimmed().isEmpty() : local->text != day.base);
+    const bool localChanged = day.dirty && (day.base.isNull() ? !local->text.trimmed().isEmpty()
+                                                              : local->text != day.base);
     SyncState::Apply change;
     change.key = key;
     change.href = href;
     change.etag = etag;
     change.base = remote;
-    const SyncState::Note remoteNote{true, entry.rtf.isEmpty() ? SyncEngine::rtfOfText(remote)
-                                                               : entry.rtf,
-                                     remote};
+    const SyncState::Note remoteNote{
+        true, entry.rtf.isEmpty() ? SyncEngine::rtfOfText(remote) : entry.rtf, remote};
     if (local->text == remote || !remoteChanged) {
         // The same text on both sides, or a server that rewrote the body of the base: only
         // the tag is new, and whatever changed here still has to go up.
@@ -336,12 +345,13 @@ std::optional<Failure> Run::clearRemoved(const QSet<QString> &removed, bool empt
     bool agreed = true;
     if (clear.size() > kClearGuard || (emptied && !clear.isEmpty())) {
         const QString question =
-            emptied ? QStringLiteral("服务器上的同步文件夹突然空了。要在本机也清空这 %1 天的记事吗？"
-                                     "选“否”会把本机的记事重新上传。")
-                          .arg(clear.size())
-                    : QStringLiteral("服务器上删除了 %1 天的记事。要在本机也清空它们吗？"
-                                     "选“否”会把本机的记事重新上传。")
-                          .arg(clear.size());
+            emptied
+                ? QStringLiteral("服务器上的同步文件夹突然空了。要在本机也清空这 %1 天的记事吗？"
+                                 "选“否”会把本机的记事重新上传。")
+                      .arg(clear.size())
+                : QStringLiteral("服务器上删除了 %1 天的记事。要在本机也清空它们吗？"
+                                 "选“否”会把本机的记事重新上传。")
+                      .arg(clear.size());
         agreed = m_options.confirm && m_options.confirm(question);
     }
     for (const QString &key : clear) {
@@ -385,10 +395,14 @@ std::optional<Failure> Run::upload()
             }
             const QString href = it->href.isEmpty() ? hrefOfKey(it.key()) : it->href;
             JournalCodec::Note note{it.key(), local->text, local->rtf, now()};
-            DavClient::Request request{"PUT", urlOf(href), JournalCodec::encode(note, now()),
+            DavClient::Request request{"PUT",
+                                       urlOf(href),
+                                       JournalCodec::encode(note, now()),
                                        {{"Content-Type", "text/calendar; charset=utf-8"}}};
-            if (it->etag.isEmpty()) request.headers.append(std::pair(QByteArray("If-None-Match"), QByteArray("*")));
-            else request.headers.append(std::pair(QByteArray("If-Match"), it->etag));
+            if (it->etag.isEmpty())
+                request.headers.append(std::pair(QByteArray("If-None-Match"), QByteArray("*")));
+            else
+                request.headers.append(std::pair(QByteArray("If-Match"), it->etag));
             keys.append(it.key());
             texts.append(local->text);
             requests.append(request);
@@ -442,7 +456,8 @@ std::optional<Failure> Run::upload()
         QList<DavClient::Reply> replies;
         if (auto f = fetch(refused, &replies)) return f;
         for (qsizetype i = 0; i < refused.size(); ++i) {
-            const QString key = JournalCodec::keyOfName(refused[i].section(u'/', -1)).value_or(QString());
+            const QString key =
+                JournalCodec::keyOfName(refused[i].section(u'/', -1)).value_or(QString());
             if (replies[i].status == 404) {
                 // Gone meanwhile: up again as new.
                 if (auto e = m_state.forgetServer(key, true)) return dbError(*e);
@@ -461,8 +476,9 @@ std::optional<Failure> Run::exec()
         return Failure{Outcome::ServerError, QStringLiteral("服务器地址应以 https:// 开头")};
     if (m_collection.scheme() == u"http" && !SyncEngine::isLoopback(m_collection) &&
         !m_options.allowPlainHttp)
-        return Failure{Outcome::Insecure,
-                       QStringLiteral("服务器地址是不加密的 http，密码和记事会明文传送；请在同步设置中确认")};
+        return Failure{
+            Outcome::Insecure,
+            QStringLiteral("服务器地址是不加密的 http，密码和记事会明文传送；请在同步设置中确认")};
     if (auto e = m_state.open(m_options.databasePath)) return dbError(*e);
     const QString collection = m_collection.toString(QUrl::RemoveUserInfo);
     if (m_state.meta(QStringLiteral("Collection")) != collection) {
@@ -491,7 +507,8 @@ std::optional<Failure> Run::exec()
                 removed.insert(part[i]);
                 continue;
             }
-            const QByteArray etag = replies[i].etag.isEmpty() ? changed.value(part[i]) : replies[i].etag;
+            const QByteArray etag =
+                replies[i].etag.isEmpty() ? changed.value(part[i]) : replies[i].etag;
             if (auto f = takeIn(part[i], etag, replies[i].body)) return f;
         }
     }
@@ -507,12 +524,13 @@ std::optional<Failure> Run::exec()
     for (const Foreign &foreign : m_foreign) {
         if (m_days.value(foreign.key).dirty) continue;
         QList<std::pair<QByteArray, QByteArray>> headers;
-        if (!foreign.etag.isEmpty()) headers.append(std::pair(QByteArray("If-Match"), foreign.etag));
-        const DavClient::Reply reply =
-            m_client.send({"DELETE", urlOf(foreign.href), {}, headers});
+        if (!foreign.etag.isEmpty())
+            headers.append(std::pair(QByteArray("If-Match"), foreign.etag));
+        const DavClient::Reply reply = m_client.send({"DELETE", urlOf(foreign.href), {}, headers});
         if (!reply.ok() && reply.status != 404 && reply.status != 412) return failureOf(reply);
     }
-    if (!m_skipped && !token.isEmpty()) m_state.setMeta(QStringLiteral("SyncToken"), QString::fromUtf8(token));
+    if (!m_skipped && !token.isEmpty())
+        m_state.setMeta(QStringLiteral("SyncToken"), QString::fromUtf8(token));
     m_state.setMeta(QStringLiteral("Synced"), now().toString(Qt::ISODate));
     return std::nullopt;
 }
@@ -521,7 +539,10 @@ std::optional<Failure> Run::exec()
 
 QString SyncReport::summary() const
 {
-    return QStringLiteral("上传 %1 天，下载 %2 天，合并 %3 天").arg(uploaded).arg(downloaded).arg(merged);
+    return QStringLiteral("上传 %1 天，下载 %2 天，合并 %3 天")
+        .arg(uploaded)
+        .arg(downloaded)
+        .arg(merged);
 }
 
 namespace SyncEngine

@@ -29,20 +29,20 @@ struct SyncOptions {
     // Makes a backup of the database before the first sync with a collection; the error text.
     std::function<std::optional<QString>(const QString &databasePath)> backup;
     std::function<QDateTime()> clock;
-    int lockWaitMs = 0;     // how long to wait for another process's run
+    int lockWaitMs = 0; // how long to wait for another process's run
     int timeoutSeconds = 60;
 };
 
 struct SyncReport {
     enum class Outcome {
         Done,
-        Offline,      // no answer from the server
-        TlsError,     // certificate or TLS failure
-        AuthRefused,  // 401 / 403
-        ServerError,  // any other unexpected answer
+        Offline,     // no answer from the server
+        TlsError,    // certificate or TLS failure
+        AuthRefused, // 401 / 403
+        ServerError, // any other unexpected answer
         DatabaseError,
-        Locked,       // another process is syncing
-        Insecure,     // plain http to another machine, not confirmed
+        Locked,   // another process is syncing
+        Insecure, // plain http to another machine, not confirmed
     };
     Outcome outcome = Outcome::Done;
     QString error; // for the user, Chinese

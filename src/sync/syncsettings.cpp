@@ -10,8 +10,7 @@
 namespace
 {
 
-template<class Job>
-void wait(Job &job)
+template <class Job> void wait(Job &job)
 {
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
@@ -51,7 +50,10 @@ bool SyncSettings::save(const QString &databasePath) const
 namespace SyncPassword
 {
 
-QString service() { return QStringLiteral("kqnotebook-sync"); }
+QString service()
+{
+    return QStringLiteral("kqnotebook-sync");
+}
 
 QString keyOf(const QUrl &url, const QString &user)
 {
@@ -91,9 +93,9 @@ QString write(const QUrl &url, const QString &user, const QString &password)
     job.setKey(keyOf(url, user));
     job.setTextData(password);
     wait(job);
-    return job.error() == QKeychain::NoError ? QString()
-                                             : QStringLiteral("密码没能存入钥匙环: ") +
-                                                   job.errorString();
+    return job.error() == QKeychain::NoError
+               ? QString()
+               : QStringLiteral("密码没能存入钥匙环: ") + job.errorString();
 }
 
 } // namespace SyncPassword

@@ -9,7 +9,7 @@
 // (the notebook is portable: its settings travel with its folder). The password lives in the
 // desktop's keyring only (Secret Service), never in this file.
 struct SyncSettings {
-    QUrl url;                    // the collection
+    QUrl url; // the collection
     QString user;
     bool enabled = false;
     bool allowPlainHttp = false; // the user confirmed plain http to another machine

@@ -18,7 +18,8 @@ public:
     bool ok() const { return m_stmt != nullptr; }
     Statement &bind(int i, const QString &s)
     {
-        if (s.isNull()) sqlite3_bind_null(m_stmt, i);
+        if (s.isNull())
+            sqlite3_bind_null(m_stmt, i);
         else {
             const QByteArray u = s.toUtf8();
             sqlite3_bind_text(m_stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
@@ -27,8 +28,10 @@ public:
     }
     Statement &bind(int i, const QByteArray &b, bool blob = false)
     {
-        if (blob) sqlite3_bind_blob(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        else sqlite3_bind_text(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        if (blob)
+            sqlite3_bind_blob(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_text(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         return *this;
     }
     Statement &bind(int i, qint64 v)
@@ -68,7 +71,10 @@ SyncState::~SyncState()
     if (m_db) sqlite3_close_v2(m_db);
 }
 
-QString SyncState::lastError() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+QString SyncState::lastError() const
+{
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
 
 std::optional<QString> SyncState::exec(const char *sql)
 {
@@ -166,8 +172,7 @@ std::optional<QString> SyncState::apply(const Apply &change, const QDateTime &no
     };
     qint64 savedAt = now.toMSecsSinceEpoch();
     for (const Note &v : change.versions) {
-        if (v.text.trimmed().isEmpty() || (v.text == change.text && v.rtf == change.rtf))
-            continue;
+        if (v.text.trimmed().isEmpty() || (v.text == change.text && v.rtf == change.rtf)) continue;
         Statement s(m_db, "insert into tb_NoteVersion (YearMonthStr, SavedAt, Content, "
                           "ContentBak) values (?, ?, ?, ?)");
         s.bind(1, change.key).bind(2, savedAt++).bind(3, v.rtf, true).bind(4, crlf(v.text));

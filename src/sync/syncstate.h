@@ -26,9 +26,9 @@ public:
     sqlite3 *handle() const { return m_db; }
 
     struct Day {
-        QString href;    // empty: not on the server as far as known
+        QString href; // empty: not on the server as far as known
         QByteArray etag;
-        QString base;    // null: never agreed
+        QString base; // null: never agreed
         bool dirty = false;
     };
     // Every day with a state row, by key.

@@ -69,9 +69,12 @@ Result merge(const QString &base, const QString &local, const QString &remote,
     qsizetype io = 0, ia = 0, ib = 0;
     const auto chunk = [&](qsizetype eo, qsizetype ea, qsizetype eb) {
         const QStringList co = slice(o, io, eo), ca = slice(a, ia, ea), cb = slice(b, ib, eb);
-        if (ca == co) out += cb;
-        else if (cb == co || ca == cb) out += ca;
-        else clean = false;
+        if (ca == co)
+            out += cb;
+        else if (cb == co || ca == cb)
+            out += ca;
+        else
+            clean = false;
     };
     // Stable lines: base lines matched on both sides; between them, chunks decided alone.
     for (qsizetype i = 0; i < o.size(); ++i) {

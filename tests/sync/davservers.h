@@ -59,11 +59,18 @@ public:
                     config.fileName()};
         } else {
             program = QStringLiteral("rclone");
-            args = {QStringLiteral("serve"), QStringLiteral("webdav"), root,
-                    QStringLiteral("--addr"), QStringLiteral("127.0.0.1:%1").arg(m_port),
-                    QStringLiteral("--user"), QLatin1String(kUser), QStringLiteral("--pass"),
-                    QString::fromUtf8(kPassword), QStringLiteral("--config"),
-                    QStringLiteral("/dev/null"), QStringLiteral("--log-level"),
+            args = {QStringLiteral("serve"),
+                    QStringLiteral("webdav"),
+                    root,
+                    QStringLiteral("--addr"),
+                    QStringLiteral("127.0.0.1:%1").arg(m_port),
+                    QStringLiteral("--user"),
+                    QLatin1String(kUser),
+                    QStringLiteral("--pass"),
+                    QString::fromUtf8(kPassword),
+                    QStringLiteral("--config"),
+                    QStringLiteral("/dev/null"),
+                    QStringLiteral("--log-level"),
                     QStringLiteral("ERROR")};
         }
         m_process.setProgram(program);
@@ -104,7 +111,8 @@ public:
         DavClient client(kUser, kPassword);
         const QUrl url(collection());
         if (m_kind == Rclone) return client.send({"MKCOL", url, {}, {}});
-        return client.send({"MKCALENDAR", url,
+        return client.send({"MKCALENDAR",
+                            url,
                             "<?xml version='1.0'?><C:mkcalendar xmlns:D='DAV:' "
                             "xmlns:C='urn:ietf:params:xml:ns:caldav'><D:set><D:prop>"
                             "<C:supported-calendar-component-set><C:comp name='VJOURNAL'/>"

@@ -51,8 +51,9 @@ struct Book {
         QString crlf = text;
         crlf.replace(u'\n', QStringLiteral("\r\n"));
         const QByteArray content = rtf.isEmpty() ? SyncEngine::rtfOfText(text) : rtf;
-        if (notes.value(QStringLiteral("select count(*) from tb_NewKQ where YearMonthStr = ?"),
-                        {key})
+        if (notes
+                .value(QStringLiteral("select count(*) from tb_NewKQ where YearMonthStr = ?"),
+                       {key})
                 .toInt() == 0)
             QVERIFY(notes.exec(QStringLiteral("insert into tb_NewKQ (YearMonthStr, Content, "
                                               "ContentBak) values (?, ?, ?)"),
@@ -65,8 +66,9 @@ struct Book {
     QString text(const QString &key)
     {
         return JournalCodec::toLf(
-            notes.value(QStringLiteral("select ContentBak from tb_NewKQ where YearMonthStr = ?"),
-                        {key})
+            notes
+                .value(QStringLiteral("select ContentBak from tb_NewKQ where YearMonthStr = ?"),
+                       {key})
                 .toString());
     }
     QByteArray rtf(const QString &key)
@@ -137,9 +139,11 @@ private:
     {
         DavClient client(DavServer::kUser, DavServer::kPassword);
         const QUrl url(m_server->collection());
-        const DavClient::Reply r = client.send(
-            {"PROPFIND", url, "<propfind xmlns='DAV:'><prop><getetag/></prop></propfind>",
-             {{"Depth", "1"}}});
+        const DavClient::Reply r =
+            client.send({"PROPFIND",
+                         url,
+                         "<propfind xmlns='DAV:'><prop><getetag/></prop></propfind>",
+                         {{"Depth", "1"}}});
         QStringList names;
         for (const auto &res : DavClient::parseMultistatus(r.body, url).resources)
             if (!res.url.path().endsWith(u'/')) names.append(res.url.path().section(u'/', -1));
@@ -191,22 +195,30 @@ void TestSync::init()
     QVERIFY2(made.ok(), qPrintable(QString::number(made.status) + made.body));
 }
 
-void TestSync::cleanup() { m_server.reset(); }
+void TestSync::cleanup()
+{
+    m_server.reset();
+}
 
 void TestSync::roundTrip_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("text");
-    QTest::newRow("plain") << "20261209" << "买菜\n开会";
-    QTest::newRow("weekend box") << "20261212" << "周末爬山";
-    QTest::newRow("escapes") << "20261208" << "a, b; c\\n d\\\\ e,,;;\n\\";
-    QTest::newRow("cjk emoji") << "20261207" << "今天🎉天气好😀\n𠀀𠀁 汉字";
+    QTest::newRow("plain") << "20261209"
+                           << "买菜\n开会";
+    QTest::newRow("weekend box") << "20261212"
+                                 << "周末爬山";
+    QTest::newRow("escapes") << "20261208"
+                             << "a, b; c\\n d\\\\ e,,;;\n\\";
+    QTest::newRow("cjk emoji") << "20261207"
+                               << "今天🎉天气好😀\n𠀀𠀁 汉字";
     QTest::newRow("long line") << "20261210" << QString(3000, u'长') + QStringLiteral("x");
     QString big;
     for (int i = 0; big.size() <= 25000; ++i)
         big += QStringLiteral("第%1行：a, b; c\\ 记事 🎈\n").arg(i);
     QTest::newRow("over 25000") << "20261211" << big;
-    QTest::newRow("blank lines kept") << "20261201" << "\n\n上\n\n\n下\n";
+    QTest::newRow("blank lines kept") << "20261201"
+                                      << "\n\n上\n\n\n下\n";
 }
 
 void TestSync::roundTrip()
@@ -239,11 +251,22 @@ void TestSync::bothEdit_data()
     QTest::addColumn<QString>("mine");
     QTest::addColumn<QString>("theirs");
     QTest::addColumn<QString>("expected"); // empty: a conflict, both texts kept
-    QTest::newRow("different lines merge") << "一\n二\n三" << "一改\n二\n三" << "一\n二\n三改"
+    QTest::newRow("different lines merge") << "一\n二\n三"
+                                           << "一改\n二\n三"
+                                           << "一\n二\n三改"
                                            << "一改\n二\n三改";
-    QTest::newRow("same line conflicts") << "一\n二" << "一\n二甲" << "一\n二乙" << "";
-    QTest::newRow("first sync, both had notes") << "" << "本机" << "另一台" << "";
-    QTest::newRow("same change") << "旧" << "新" << "新" << "新";
+    QTest::newRow("same line conflicts") << "一\n二"
+                                         << "一\n二甲"
+                                         << "一\n二乙"
+                                         << "";
+    QTest::newRow("first sync, both had notes") << ""
+                                                << "本机"
+                                                << "另一台"
+                                                << "";
+    QTest::newRow("same change") << "旧"
+                                 << "新"
+                                 << "新"
+                                 << "新";
 }
 
 void TestSync::bothEdit()
@@ -269,7 +292,8 @@ void TestSync::bothEdit()
         QCOMPARE(r.conflicts, QStringList{key});
         const QString merged = a.text(key);
         QVERIFY2(merged.startsWith(mine + u'\n'), qPrintable(merged));
-        QVERIFY(merged.contains(QRegularExpression(QStringLiteral("\n——— 另一处的修改（\\d+月\\d+日 \\d\\d:\\d\\d） ———\n"))));
+        QVERIFY(merged.contains(QRegularExpression(
+            QStringLiteral("\n——— 另一处的修改（\\d+月\\d+日 \\d\\d:\\d\\d） ———\n"))));
         for (const QString &line : theirs.split(u'\n'))
             QVERIFY2(merged.section(QStringLiteral(" ———\n"), -1).split(u'\n').contains(line) ||
                          mine.split(u'\n').contains(line),
@@ -425,7 +449,8 @@ void TestSync::massDeletionAsks()
     const bool cleared = !asked || answer;
     for (int d = 0; d < days; ++d) {
         QCOMPARE(a.text(keys[d]), cleared ? QString() : QStringLiteral("记事%1").arg(d + 1));
-        if (cleared) QCOMPARE(a.versions(keys[d]), QStringList{QStringLiteral("记事%1").arg(d + 1)});
+        if (cleared)
+            QCOMPARE(a.versions(keys[d]), QStringList{QStringLiteral("记事%1").arg(d + 1)});
     }
     QCOMPARE(listed().size(), cleared ? 14 - days : 14);
     QVERIFY(quiet(a.sync(*m_server)));
@@ -471,10 +496,10 @@ void TestSync::dateInAnyZone_data()
 {
     QTest::addColumn<QByteArray>("writerZone");
     QTest::addColumn<QByteArray>("readerZone");
-    QTest::newRow("Auckland to Los Angeles") << QByteArray("Pacific/Auckland")
-                                             << QByteArray("America/Los_Angeles");
-    QTest::newRow("Los Angeles to Auckland") << QByteArray("America/Los_Angeles")
-                                             << QByteArray("Pacific/Auckland");
+    QTest::newRow("Auckland to Los Angeles")
+        << QByteArray("Pacific/Auckland") << QByteArray("America/Los_Angeles");
+    QTest::newRow("Los Angeles to Auckland")
+        << QByteArray("America/Los_Angeles") << QByteArray("Pacific/Auckland");
 }
 
 void TestSync::dateInAnyZone()
@@ -572,7 +597,8 @@ void TestSync::kqnotesSync_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
     QTest::newRow("ok") << QString(DavServer::kPassword) << true << 0
-                        << "上传 2 天，下载 0 天，合并 0 天\n" << "";
+                        << "上传 2 天，下载 0 天，合并 0 天\n"
+                        << "";
     QTest::newRow("wrong password") << "nope" << true << 2 << ""
                                     << "kqnotes: 服务器拒绝了用户名或密码\n";
     QTest::newRow("no server set") << QString(DavServer::kPassword) << false << 2 << ""
@@ -614,9 +640,9 @@ void TestSync::kqnotesSync()
     }
     if (status == 0) {
         // Again with the stored settings: nothing to do.
-        p.start(QStringLiteral(KQ_KQNOTES), {QStringLiteral("--data"), a.notes.dir.path(),
-                                            QStringLiteral("sync"), QStringLiteral("--password-file"),
-                                            secret.fileName()});
+        p.start(QStringLiteral(KQ_KQNOTES),
+                {QStringLiteral("--data"), a.notes.dir.path(), QStringLiteral("sync"),
+                 QStringLiteral("--password-file"), secret.fileName()});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
                  QStringLiteral("上传 0 天，下载 0 天，合并 0 天\n"));

@@ -28,8 +28,11 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
-        QTest::newRow("ascii") << "https://dav.example.org/cal/" << "ming" << "s3cret";
-        QTest::newRow("cjk and symbols") << "http://127.0.0.1:5232/ming/notes/" << "小明"
+        QTest::newRow("ascii") << "https://dav.example.org/cal/"
+                               << "ming"
+                               << "s3cret";
+        QTest::newRow("cjk and symbols") << "http://127.0.0.1:5232/ming/notes/"
+                                         << "小明"
                                          << "密码 ;:\\\"'";
     }
     void keptPerAccount()

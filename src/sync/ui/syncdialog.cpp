@@ -82,8 +82,10 @@ TSyncDialog::TSyncDialog(const QString &databasePath, Services &services, QWidge
     if (!settings.url.isEmpty()) {
         m_collection->addItem(settings.url.toString(), settings.url);
         const SyncPassword::Answer answer = SyncPassword::read(settings.url, settings.user);
-        if (answer.password) m_password->setText(*answer.password);
-        else if (answer.noKeyring) m_result->setText(answer.error);
+        if (answer.password)
+            m_password->setText(*answer.password);
+        else if (answer.noKeyring)
+            m_result->setText(answer.error);
     }
 }
 
@@ -148,7 +150,8 @@ void TSyncDialog::create()
 {
     QInputDialog ask(this);
     ask.setWindowTitle(QStringLiteral("新建"));
-    ask.setLabelText(m_caldav ? QStringLiteral("新日历的名字：") : QStringLiteral("新文件夹的名字："));
+    ask.setLabelText(m_caldav ? QStringLiteral("新日历的名字：")
+                              : QStringLiteral("新文件夹的名字："));
     ask.setTextValue(m_caldav ? QStringLiteral("周记事") : QStringLiteral("kqnotebook"));
     ask.setOkButtonText(QStringLiteral("确定"));
     ask.setCancelButtonText(QStringLiteral("取消"));
@@ -200,7 +203,8 @@ void TSyncDialog::accept()
         settings.allowPlainHttp = true;
     }
     if (!settings.save(m_databasePath)) {
-        m_result->setText(QStringLiteral("同步设置没能保存到 ") + SyncSettings::fileOf(m_databasePath));
+        m_result->setText(QStringLiteral("同步设置没能保存到 ") +
+                          SyncSettings::fileOf(m_databasePath));
         return;
     }
     if (!m_password->text().isEmpty()) {

@@ -79,8 +79,10 @@ void TSyncLink::openSettings()
 
 void TSyncLink::syncNow()
 {
-    if (!m_controller->enabled()) openSettings();
-    else m_controller->syncNow();
+    if (!m_controller->enabled())
+        openSettings();
+    else
+        m_controller->syncNow();
 }
 
 void TSyncLink::notesChanged(const QStringList &keys)
