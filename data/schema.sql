@@ -96,7 +96,8 @@ create trigger tr_NewKQ_stale_delete after delete on tb_NewKQ begin
 end;
 
 -- version 4
--- (filled by another branch)
+-- (filled by another branch; a statement that changes nothing holds the number until then)
+select 1;
 
 -- version 5
 -- The state of syncing the notes with the user's calendar server, one row per day key.

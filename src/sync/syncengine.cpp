@@ -325,7 +325,8 @@ std::optional<Failure> Run::clearRemoved(const QSet<QString> &removed, bool empt
     for (const QString &href : removed) {
         const QString key = m_keyOfHref.value(href);
         if (key.isEmpty()) {
-            m_state.setMeta(QStringLiteral("Ignored ") + href, QString());
+            // Another client's entry, gone (merged here, or deleted by its owner).
+            m_state.removeMeta(QStringLiteral("Ignored ") + href);
             continue;
         }
         const SyncState::Day day = m_days.value(key);

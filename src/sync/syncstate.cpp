@@ -147,6 +147,13 @@ std::optional<QString> SyncState::setMeta(const QString &name, const QString &va
     return s.step() == SQLITE_DONE ? std::nullopt : std::optional(lastError());
 }
 
+std::optional<QString> SyncState::removeMeta(const QString &name)
+{
+    Statement s(m_db, "delete from tb_SyncMeta where Name = ?");
+    s.bind(1, name);
+    return s.step() == SQLITE_DONE ? std::nullopt : std::optional(lastError());
+}
+
 std::optional<QString> SyncState::resetFor(const QString &collection)
 {
     if (auto e = exec("begin immediate")) return e;

@@ -43,6 +43,7 @@ public:
 
     QString meta(const QString &name);
     std::optional<QString> setMeta(const QString &name, const QString &value);
+    std::optional<QString> removeMeta(const QString &name);
     // The state belongs to another collection: every day is to be agreed anew, every note with
     // text uploaded.
     std::optional<QString> resetFor(const QString &collection);
