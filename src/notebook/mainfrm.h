@@ -22,6 +22,7 @@ class QSpinBox;
 class Services;
 class TAutoBackup;
 class TChnCalendar;
+class THolidayFileWatcher;
 class TFindPanel;
 class TSyncLink;
 class QTextEdit;
@@ -269,8 +270,8 @@ private:
     QString FMonthStr;
     QString m_loadError;
     QString m_saveError;
-    QString m_holidayNotice; // bad lines of the user's holiday file, told once
-    QString m_backupNotice;  // the last automatic backup failed
+    THolidayFileWatcher *m_holidays = nullptr; // the user's holiday file and its notice
+    QString m_backupNotice;                    // the last automatic backup failed
     QString m_syncNotice;
     TSyncLink *m_sync = nullptr;
     QString m_backupDetail;
