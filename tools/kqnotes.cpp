@@ -5,9 +5,11 @@
 //   kqnotes [--data DIR] backup              a backup now; prints its path
 //   kqnotes [--data DIR] pdf FROM TO > FILE  the weeks of those days as PDF (kqnotes_export.cpp)
 //   kqnotes [--data DIR] export --format md|html [--from DATE] [--to DATE] DIR
+//   kqnotes [--data DIR] sync [--url URL --user NAME] [--password-file FILE]
+//                                            one sync with the server (kqnotes_sync.cpp)
 // Exit status: 0 found or done, 1 nothing found (said on stderr for show and history), 2 usage
 // error or a database that cannot be opened or copied (one line on stderr, nothing on stdout).
-// Reasons are in the window's words. The notes are only read: the
+// Reasons are in the window's words. The notes are only read (sync aside): the
 // database is opened read-only and the notebook's single-instance lock is never taken, so it
 // works while the notebook runs.
 
@@ -33,6 +35,7 @@
 
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv);
 int runExportCommand(const QString &command, const QStringList &args, const QString &database);
+int SyncCommand(const QString &database, QStringList args);
 
 namespace
 {
@@ -41,7 +44,8 @@ enum Exit { Found = 0, NotFound = 1, Failed = 2 };
 
 const char *const kUsage = "用法: kqnotes [--data 目录] search 文字... | show YYYY-MM-DD | "
                            "history YYYY-MM-DD | backup | pdf 起始日期 结束日期 > 文件.pdf | "
-                           "export --format md|html [--from 日期] [--to 日期] 目录";
+                           "export --format md|html [--from 日期] [--to 日期] 目录 | "
+                           "sync [--url 地址 --user 用户名] [--password-file 文件]";
 const char *const kHelp =
     "用法: kqnotes [--data 目录] 命令\n"
     "\n"
@@ -53,6 +57,8 @@ const char *const kHelp =
     "                        （--every-day 没有记事的日子也印，--landscape 横向）\n"
     "  export --format md|html [--from 日期] [--to 日期] 文件夹\n"
     "                        把记事按年导出为 Markdown 或 HTML，不覆盖已有的文件\n"
+    "  sync [--url 地址 --user 用户名] [--password-file 文件]\n"
+    "                        与同步服务器同步一次：上传 N 天，下载 M 天，合并 K 天\n"
     "\n"
     "  --data 目录           使用这个数据文件夹（其中有 UserData.db）\n"
     "  -h, --help            显示本说明\n"
@@ -218,6 +224,8 @@ int run(QStringList args)
                         StoreErrorReason(made.error, QFileInfo(database).absolutePath()));
         print(made.path);
         return Found;
+    } else if (command == QLatin1String("sync")) {
+        return SyncCommand(database, args);
     } else {
         return fail(QString::fromUtf8(kUsage));
     }

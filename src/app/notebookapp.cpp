@@ -123,6 +123,7 @@ TNotebookApp::Outcome TNotebookApp::start()
     }
     m_mainFrm->CreateSecondaryWindows();
     m_mainFrm->startAutoBackup();
+    m_mainFrm->startSync();
     return Outcome::Running;
 }
 

@@ -1,4 +1,5 @@
 #include "mainfrm.h"
+#include "synclink.h"
 
 #include "autobackup.h"
 #include "backupfrm.h"
@@ -441,6 +442,8 @@ void TMainFrm::createOptionsMenu()
     separator("N8");
     item("N7", QStringLiteral("登陆密码"), &TMainFrm::N7Click);
     item("N_Backup", QStringLiteral("备份与恢复"), &TMainFrm::N_BackupClick);
+    item("N_SyncSet", QStringLiteral("同步设置…"), &TMainFrm::N_SyncSetClick);
+    item("N_SyncNow", QStringLiteral("立即同步"), &TMainFrm::N_SyncNowClick);
     item("N_help", QStringLiteral("帮助说明"), &TMainFrm::N_helpClick);
     item("N_Submit", QStringLiteral("意见反馈"), &TMainFrm::N_SubmitClick);
     separator("N4");
@@ -913,15 +916,14 @@ void TMainFrm::N_PrintWeekClick()
     // A refused note is not in its box; the print reads it from the database.
     for (int i = 0; i < 6; ++i)
         boxes[i] = m_refused[i] ? nullptr : m_redt[i]->document();
-    PagesUi::printWeek(m_services, this, notesHandle(),
-                       DateOfValueOrEpoch(WeekList[0].Date), boxes);
+    PagesUi::printWeek(m_services, this, notesHandle(), DateOfValueOrEpoch(WeekList[0].Date),
+                       boxes);
 }
 
 void TMainFrm::N_ExportPdfClick()
 {
     if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
-    PagesUi::exportPdf(m_services, this, notesHandle(),
-                       DateOfValueOrEpoch(selectedDateTime()));
+    PagesUi::exportPdf(m_services, this, notesHandle(), DateOfValueOrEpoch(selectedDateTime()));
 }
 
 void TMainFrm::N_ExportAllClick()
@@ -1013,6 +1015,29 @@ void TMainFrm::N7Click()
 {
     if (!m_pwsetFrm) m_pwsetFrm = new TpwsetFrm(m_services, this);
     m_pwsetFrm->ShowModal();
+}
+
+void TMainFrm::startSync()
+{
+    if (!m_sync) m_sync = new TSyncLink(*this, m_services, databasePath());
+}
+
+void TMainFrm::setSyncNotice(const QString &notice)
+{
+    m_syncNotice = notice;
+    updateStoreNotice();
+}
+
+void TMainFrm::N_SyncSetClick()
+{
+    startSync();
+    m_sync->openSettings();
+}
+
+void TMainFrm::N_SyncNowClick()
+{
+    startSync();
+    m_sync->syncNow();
 }
 
 void TMainFrm::N_BackupClick()
@@ -1426,6 +1451,7 @@ void TMainFrm::updateStoreNotice()
         lines << m_backupNotice;
         details << m_backupDetail;
     }
+    if (!m_syncNotice.isEmpty()) lines << m_syncNotice;
     if (lines.isEmpty() && m_holidays && !m_holidays->Notice().isEmpty()) {
         lines << m_holidays->Notice();
         details << m_holidays->Details();

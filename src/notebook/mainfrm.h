@@ -25,6 +25,7 @@ class TAutoBackup;
 class TChnCalendar;
 class THolidayFileWatcher;
 class TFindPanel;
+class TSyncLink;
 class QTextEdit;
 class TPictureButton;
 class TpwsetFrm;
@@ -104,6 +105,11 @@ public:
     // The daily backup: a check now, then every hour.
     void startAutoBackup();
     TAutoBackup *autoBackup() const { return m_autoBackup; }
+    // The sync with the user's server (TSyncLink), started when it is set up; its status goes
+    // to the notice line.
+    void startSync();
+    TSyncLink *sync() const { return m_sync; }
+    void setSyncNotice(const QString &notice);
     // n = 1 ... 6: puts a version's RTF into the box as one edit, saved as typing is; the text
     // it replaces is kept as a version.
     void restoreVersion(int n, const QByteArray &content);
@@ -138,6 +144,8 @@ public slots:
     void N_WorkdayMarksClick(bool checked);
     void N7Click();
     void N_BackupClick();
+    void N_SyncSetClick();
+    void N_SyncNowClick();
     // The boxes' menu: the versions of the focused box's day.
     void N_HistoryClick();
     void N_helpClick();
@@ -262,6 +270,8 @@ private:
     NotesError m_saveError;
     THolidayFileWatcher *m_holidays = nullptr; // the user's holiday file and its notice
     QString m_backupNotice;                    // the last automatic backup failed
+    QString m_syncNotice;
+    TSyncLink *m_sync = nullptr;
     QString m_backupDetail;
     TAutoBackup *m_autoBackup = nullptr;
     std::array<bool, 6> m_refused{};

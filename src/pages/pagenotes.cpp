@@ -1,6 +1,5 @@
 #include "pagenotes.h"
 
-
 #include <sqlite3.h>
 
 namespace PageNotes

@@ -74,9 +74,7 @@ void printWeek(Services &services, QWidget *parent, sqlite3 *db, const QDate &mo
         if (boxes[slot]) {
             notes[slot] = boxes[slot];
         } else {
-            if (!stored)
-                stored =
-                    PageNotes::read(db, monday, monday.addDays(5));
+            if (!stored) stored = PageNotes::read(db, monday, monday.addDays(5));
             if (!stored->ok()) {
                 services.message(parent, readFailure(stored->error));
                 return;
@@ -173,8 +171,7 @@ void exportPdf(Services &services, QWidget *parent, sqlite3 *db, const QDate &da
     if (!path || path->trimmed().isEmpty()) return;
     if (!path->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) *path += u".pdf"_qs;
 
-    const PageNotes::Read read =
-        PageNotes::read(db, range.from, range.to);
+    const PageNotes::Read read = PageNotes::read(db, range.from, range.to);
     if (!read.ok()) {
         services.message(parent, readFailure(read.error));
         return;
