@@ -106,7 +106,7 @@ WeekSession::Move WeekSession::moveTo(double date)
     TWeekList target;
     BuildWeek(target, date);
     // The same week keeps its notes, their caret and undo steps; a failed load is retried.
-    if (m_ready && !m_loadFailed && target[0].DateKey == WeekList[0].DateKey) {
+    if (m_active && m_ready && !m_loadFailed && target[0].DateKey == WeekList[0].DateKey) {
         m_shownDate = date;
         return Move::SameWeek;
     }

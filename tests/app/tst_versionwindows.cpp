@@ -8,7 +8,7 @@
 #include "mainfrm.h"
 #include "notebackup.h"
 #include "notebookapp.h"
-#include "programfixture.h"
+#include "appfixture.h"
 #include "weeklist.h"
 
 #include <QAbstractButton>
@@ -89,7 +89,7 @@ private slots:
     void changedBoxSaveMatchesFullSave()
     {
         QFETCH(QString, edit);
-        ProgramFixture folder;
+        AppFixture folder(*services);
         // Rows written by another program as plain text: the boxes store them as RTF.
         QStringList rows;
         for (int d = 7; d <= 12; ++d)
@@ -98,11 +98,9 @@ private slots:
                        .arg(d, 2, 10, QChar('0'))
                        .arg(d);
         QVERIFY2(folder.exec(rows), qPrintable(folder.lastError));
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         if (edit != u"bold") typeAtEnd(frm->redt(3), u"ab"_qs);
         if (edit != u"type") {
             QTextCharFormat bold;
@@ -129,15 +127,13 @@ private slots:
     // undone the same way (and by the box's own undo).
     void historyWindowRestoresAndUndoes()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(folder.exec({u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) "
                              u"values('20261209', '原来的记事', "
                              "'原来的记事')"_qs}));
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         TNoteBox *box = frm->redt(3);
         typeAtEnd(box, u"改了"_qs);
         QCOMPARE(folder.row(kWednesday)->plain, u"原来的记事改了"_qs);
@@ -220,14 +216,12 @@ private slots:
     {
         QFETCH(QString, answerText);
         QFETCH(bool, restored);
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(folder.exec(
             {u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) values('20261209', '备份前', '备份前')"_qs}));
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         QTRY_VERIFY(!frm->autoBackup()->running());
         QVERIFY(frm->storeNotice().isEmpty());
         services->clock = kStart.addSecs(3600);
@@ -293,7 +287,7 @@ private slots:
     // a failure is retried at the next check and touches nothing.
     void automaticBackupDueAndRetried()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         const QString backupFolder = TNoteBackup::folderOf(folder.database());
         TAutoBackup backup(*services, folder.database());
         QList<TNoteBackup::Result> results;
@@ -331,7 +325,7 @@ private slots:
     // A new run on a day that has a backup makes none.
     void startOfADayWithABackup()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(TNoteBackup::make(folder.database(), kStart.addSecs(-3600)).ok);
         TAutoBackup backup(*services, folder.database());
         backup.check();
@@ -357,7 +351,7 @@ private slots:
     {
         QFETCH(QString, damage);
         QFETCH(bool, yes);
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(folder.exec(
             {u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) values('20261209', '留下的', '留下的')"_qs}));
         QVERIFY(
@@ -382,7 +376,7 @@ private slots:
         services->modalRunner = [&](QDialog &dialog) {
             return answer(dialog, yes ? u"是"_qs : u"否"_qs, questions);
         };
-        TNotebookApp app(*services);
+        TNotebookApp &app = folder.app();
         const TNotebookApp::Outcome outcome = app.start();
         QCOMPARE(questions,
                  QStringList{u"笔记数据库已损坏。是否从 2026-12-08 09:30 的备份恢复？"_qs});

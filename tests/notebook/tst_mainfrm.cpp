@@ -444,7 +444,7 @@ private slots:
 
         // A window dragged off the screen is saved where it will be whole again.
         frm.move(-500, -300);
-        frm.img_close_highlightClick();
+        frm.closeClick();
         QCOMPARE(screens.quits, 1);
         const FormSize::Contents saved = FormSize::read();
         QCOMPARE(saved.values.mid(1), (QList<int>{expected.width(), expected.height(), 0, 0}));
