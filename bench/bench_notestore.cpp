@@ -92,7 +92,7 @@ struct SaveFixture {
         frm->show();
         QCoreApplication::processEvents();
         for (int n = 1; n <= 6; ++n) {
-            const QSignalBlocker quiet(frm->redt(n));
+            const QSignalBlocker quiet(frm->redt(n)->document());
             fillBox(frm->redt(n), bytes);
         }
         QSqlQuery(QSqlDatabase::database(app->DM()->connectionName()))

@@ -29,10 +29,9 @@ struct Contents {
 
 Contents read();
 
-// Replaces the file with the six lines (seven when maximised); false with the reason when it cannot be written (a
-// read-only file included).
-bool write(const std::array<int, 5> &values, const QString &month, bool maximized,
-           QString *error);
+// Replaces the file with the six lines (seven when maximised); false with the reason when it cannot
+// be written (a read-only file included).
+bool write(const std::array<int, 5> &values, const QString &month, bool maximized, QString *error);
 
 // The first placement and the maximise button measure the whole screen, which includes the task
 // bar; this many pixels are kept free at the screen's bottom edge for it.

@@ -12,6 +12,7 @@
 #include "loginlock.h"
 #include "notesearch.h"
 #include "noteversions.h"
+#include "noticeline.h"
 #include "picturebutton.h"
 #include "programfolder.h"
 #include "services.h"
@@ -22,6 +23,7 @@
 #include "webstrip.h"
 #include "weekexport.h"
 #include "weeklist.h"
+#include "windowbounds.h"
 #include "windowdrag.h"
 
 #include <QCloseEvent>
@@ -66,7 +68,8 @@ QLabel *makePicture(QWidget *parent, const char *name, const QString &resource)
 TPictureButton *makeButton(QWidget *parent, const char *name, const char *pictures)
 {
     const auto file = [pictures](const char *state) {
-        return QStringLiteral(":/images/%1_%2.png").arg(QLatin1String(pictures), QLatin1String(state));
+        return QStringLiteral(":/images/%1_%2.png")
+            .arg(QLatin1String(pictures), QLatin1String(state));
     };
     auto *button = new TPictureButton(file("normal"), file("highlight"), file("down"), parent);
     button->setObjectName(QLatin1String(name));
@@ -102,7 +105,9 @@ QString DateCaption(const QDate &date)
 
 TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_store(store), m_services(services),
-      m_wallpaper(services), m_session(store, services), m_drag(std::make_unique<WindowDrag>())
+      m_wallpaper(services), m_session(store, services),
+      m_bounds(std::make_unique<WindowBounds>(*this, services, QSize(kDesignWidth, kDesignHeight))),
+      m_drag(std::make_unique<WindowDrag>())
 {
     KqResources::init();
     setObjectName(QStringLiteral("MainFrm"));
@@ -113,7 +118,7 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     // A screen smaller than the minimum gets a window that fits; the boxes then scroll.
-    setMinimumSize(FormSize::minimumFor(primaryArea(), QSize(kMinWidth, kMinHeight)));
+    setMinimumSize(FormSize::minimumFor(m_bounds->primaryArea(), QSize(kMinWidth, kMinHeight)));
     resize(kDesignWidth, kDesignHeight);
 
     // The background first: everything else lies above it.
@@ -168,13 +173,7 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     m_topRight.append({minimize, 844});
 
     // Outside pnlRight, so that it never reaches the wallpaper picture of the week panel.
-    m_lblStoreNotice = new QLabel(this);
-    m_lblStoreNotice->setObjectName(QStringLiteral("lblStoreNotice"));
-    m_lblStoreNotice->setStyleSheet(QStringLiteral("color: red;"));
-    m_lblStoreNotice->setFont(UiStyle::pixelFont(QStringLiteral("宋体"), 12));
-    m_lblStoreNotice->setWordWrap(true);
-    m_lblStoreNotice->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    m_lblStoreNotice->hide();
+    m_notice = new NoticeLine(this);
 
     m_pnlLeft = new QWidget(this);
     m_pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
@@ -209,7 +208,8 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     m_session.setDocumentFont(m_view->box(0)->document()->defaultFont());
     connect(m_view, &WeekView::boxLeft, &m_session, &WeekSession::saveIfReady);
     connect(&m_session, &WeekSession::weekLoaded, this, &TMainFrm::showWeek);
-    connect(&m_session, &WeekSession::noticeChanged, this, &TMainFrm::updateStoreNotice);
+    connect(&m_session, &WeekSession::noticeChanged, this,
+            [this] { m_notice->setWeekNotice(m_session.notice()); });
     connect(&m_session, &WeekSession::noteMarksChanged, this, &TMainFrm::refreshNoteMarks);
     connect(&m_session, &WeekSession::moved, m_view, &WeekView::markSelectedDay);
     // The question kept the week: back to its day; the same week is not reloaded.
@@ -281,16 +281,15 @@ bool TMainFrm::FormCreate()
 {
     // Start empty: a step below that fails leaves no list or week from before.
     m_wallpaper.FBgPicName.clear();
-    FStyleNo = 1;
+    m_bounds->reset();
     m_wallpaper.PicBGList.clear();
     WeekList = TWeekList{};
     // Nothing is saved until the first load has filled the boxes and the window has shown.
     m_session.setActive(false);
 
     // The holiday arrangements and their marks come before the calendar's first month.
-    m_holidayNotice = HolidayFileNotice(
-        LoadHolidayFile(ProgramFolder::path(QStringLiteral("Data\\holidays.txt"))));
-    updateStoreNotice();
+    m_notice->setHolidayNotice(HolidayFileNotice(
+        LoadHolidayFile(ProgramFolder::path(QStringLiteral("Data\\holidays.txt")))));
     // Marks stay on unless the file holds 0; the file is written when the user chooses.
     const auto marksFile = TextFile::readLines(ProgramFolder::path(kWorkdayMarksFile));
     const bool marks = !marksFile || marksFile->isEmpty() || marksFile->first().trimmed() != u"0";
@@ -311,17 +310,18 @@ bool TMainFrm::FormCreate()
     const QDate today = now.date();
     m_lblDateTime->setText(DateCaption(today));
     m_lblDateTime->adjustSize();
-    FMonthStr = QString::number(today.month());
+    placeStoreNotice();
+    m_bounds->setMonth(QString::number(today.month()));
 
     // A damaged settings file is reported and ends the creation here: no picture list,
     // designed bounds.
     QString error;
     if (!m_wallpaper.LoadConfigSetBg(&error) || !m_wallpaper.LoadPicBGList(false, &error)) {
         m_services.message(this, error);
-        keepDesignedBounds();
+        m_bounds->keepDesigned();
         return true;
     }
-    LoadFormSize();
+    m_bounds->load();
     return true;
 }
 
@@ -370,86 +370,14 @@ void TMainFrm::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void TMainFrm::keepDesignedBounds()
+int TMainFrm::styleNo() const
 {
-    QRect bounds(QPoint(0, 0), QSize(kDesignWidth, kDesignHeight));
-    if (const QRect area = primaryArea(); !area.isEmpty()) {
-        bounds.setSize(bounds.size().boundedTo(area.size()).expandedTo(minimumSize()));
-        bounds.moveCenter(area.center());
-        bounds = FormSize::placedBounds(bounds, {}, area);
-    }
-    resize(bounds.size());
-    move(bounds.topLeft());
+    return m_bounds->styleNo();
 }
 
-QRect TMainFrm::primaryArea() const
+QString TMainFrm::monthStr() const
 {
-    return FormSize::placementArea(m_services.screenGeometry(), m_services.availableGeometry());
-}
-
-QRect TMainFrm::placedGeometry(const QRect &bounds) const
-{
-    return FormSize::placedBounds(
-        bounds,
-        FormSize::placementAreas(m_services.screenGeometries(), m_services.availableGeometries()),
-        primaryArea());
-}
-
-void TMainFrm::LoadFormSize()
-{
-    const FormSize::Contents file = FormSize::read();
-    if (!file.exists) {
-        QRect bounds(QPoint(0, 0), minimumSize());
-        if (const QRect area = primaryArea(); !area.isEmpty()) bounds.moveCenter(area.center());
-        bounds = placedGeometry(bounds);
-        FSavedWidth = bounds.width();
-        FSavedHeight = bounds.height();
-        FSavedLeft = bounds.left();
-        FSavedTop = bounds.top();
-        FStyleNo = 1;
-        applyBounds();
-        QString error;
-        if (!FormSize::write({FStyleNo, FSavedWidth, FSavedHeight, FSavedLeft, FSavedTop},
-                             FMonthStr, false, &error))
-            m_services.message(this, error);
-        return;
-    }
-
-    int *const fields[5] = {&FStyleNo, &FSavedWidth, &FSavedHeight, &FSavedLeft, &FSavedTop};
-    for (int i = 0; i < file.values.size(); ++i)
-        *fields[i] = file.values[i];
-    if (!file.error.isEmpty()) {
-        m_services.message(this, file.error);
-        keepDesignedBounds();
-        return;
-    }
-    // Line 6 is kept as it was read, good or bad.
-    if (file.monthText) FMonthStr = *file.monthText;
-    applyBounds();
-    // Shown maximised over the restored bounds, which the restore returns to.
-    if (file.maximized) setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void TMainFrm::applyBounds()
-{
-    QRect bounds = FormSize::fittedBounds(FSavedLeft, FSavedTop, FSavedWidth, FSavedHeight,
-                                          m_services.availableGeometries(), minimumSize());
-    bounds = placedGeometry(bounds);
-    resize(bounds.size());
-    // A size the screens cannot hold is not kept.
-    FSavedWidth = width();
-    FSavedHeight = height();
-    move(bounds.topLeft());
-}
-
-bool TMainFrm::SaveFormSize()
-{
-    QString error;
-    if (FormSize::write({FStyleNo, FSavedWidth, FSavedHeight, FSavedLeft, FSavedTop}, FMonthStr,
-                        isMaximized(), &error))
-        return true;
-    m_services.message(this, error);
-    return false;
+    return m_bounds->month();
 }
 
 double TMainFrm::selectedDateTime() const
@@ -533,17 +461,8 @@ void TMainFrm::toggleMaximized()
 
 void TMainFrm::closeClick()
 {
-    if (!m_session.confirmLeave()) return;
-    // A window dragged partly off the screens comes back whole next time; a maximised one
-    // keeps the bounds it is restored to.
-    const QRect placed = placedGeometry(isMaximized() ? normalGeometry() : geometry());
-    FSavedWidth = placed.width();
-    FSavedHeight = placed.height();
-    FSavedLeft = placed.left();
-    FSavedTop = placed.top();
     // A file that cannot be written keeps the program open.
-    if (!SaveFormSize()) return;
-    m_services.quit();
+    if (m_session.confirmLeave() && m_bounds->save()) m_services.quit();
 }
 
 void TMainFrm::minimizeClick()
@@ -577,8 +496,7 @@ void TMainFrm::N_FindClick()
 void TMainFrm::createFindPanel()
 {
     m_findPanel = new TFindPanel([this](const QDate &day) { return openFoundDay(day); }, this);
-    m_findPanel->setDatabase(
-        QSqlDatabase::database(m_store.connectionName(), false).databaseName());
+    m_findPanel->setDatabase(m_session.databasePath());
     // Every change is saved as it is typed: a search reads what the boxes show.
     connect(&m_session, &WeekSession::saved, m_findPanel, &TFindPanel::notesChanged);
     const auto shortcut = [this](const QKeySequence &keys, auto slot) {
@@ -612,26 +530,9 @@ QTextEdit *TMainFrm::openFoundDay(const QDate &day)
     return nullptr; // the week did not change: a failed save is being asked about
 }
 
-bool TMainFrm::hasNote(const QDate &day)
-{
-    const QDate month(day.year(), day.month(), 1);
-    // A month build asks for its days in order, so its first day reads the month afresh: one
-    // query per build.
-    if (day.day() == 1 || month != m_marksMonth) {
-        m_marksMonth = month;
-        m_markDays.clear();
-        if (QSqlDatabase::contains(m_store.connectionName())) {
-            const TNoteSearch::Marks marks =
-                TNoteSearch(m_store.connectionName()).monthMarks(day.year(), day.month());
-            if (marks.ok) m_markDays = marks.days;
-        }
-    }
-    return m_markDays.contains(day.day());
-}
-
 void TMainFrm::refreshNoteMarks()
 {
-    m_chnRili->setNoteDays([this](const QDate &day) { return hasNote(day); });
+    m_chnRili->setNoteDays([this](const QDate &day) { return m_session.hasNote(day); });
 }
 
 void TMainFrm::N_BgTransparentClick()
@@ -671,8 +572,7 @@ void TMainFrm::N_HistoryClick()
     if (slot < 0) return;
     m_session.saveIfReady();
     QString error;
-    const auto versions = TNoteVersions::list(
-        QSqlDatabase::database(m_store.connectionName(), false), m_session.key(slot), &error);
+    const auto versions = m_session.versions(slot, &error);
     if (!versions) {
         m_services.message(
             this, QStringLiteral("无法读取历史版本：") +
@@ -722,17 +622,7 @@ void TMainFrm::startAutoBackup()
         m_autoBackup = new TAutoBackup(m_services, databaseAccess().path, this);
         connect(m_autoBackup, &TAutoBackup::finished, this,
                 [this](const TNoteBackup::Result &result) {
-                    // Told once: a failure that repeats does not come back after being read.
-                    if (result.ok)
-                        m_backupNotice.clear();
-                    else if (m_backupNotice.isEmpty())
-                        m_backupNotice = QStringLiteral("自动备份失败：") +
-                                         BackupErrorReason(result.error, databaseAccess().path) +
-                                         QStringLiteral("，稍后再试。");
-                    else
-                        return;
-                    m_backupDetail = result.error;
-                    updateStoreNotice();
+                    m_notice->backupFinished(result.ok, result.error, databaseAccess().path);
                 });
         m_autoBackup->startTimer();
     }
@@ -755,36 +645,15 @@ void TMainFrm::N_ExitPrjClick()
     if (m_session.confirmLeave()) m_services.quit();
 }
 
-void TMainFrm::updateStoreNotice()
-{
-    auto [lines, details] = m_session.notice();
-    if (!m_backupNotice.isEmpty()) {
-        lines << m_backupNotice;
-        details << m_backupDetail;
-    }
-    if (lines.isEmpty() && !m_holidayNotice.isEmpty()) lines << m_holidayNotice;
-    m_lblStoreNotice->setText(lines.join(QLatin1Char('\n')));
-    m_lblStoreNotice->setToolTip(details.join(QLatin1Char('\n')));
-    m_lblStoreNotice->setVisible(!lines.isEmpty());
-    placeStoreNotice();
-}
 void TMainFrm::placeStoreNotice()
 {
-    // Between the tool row and "|  选项", above the week view. The text wraps; more than two
-    // lines grow upwards beside the date caption. It never runs under the menu label.
-    constexpr int bottom = kRightTop - 2, lowTop = 38, highTop = 4;
-    const int right = m_lblSet->x() - 8;
-    int left = 470;
-    int height = m_lblStoreNotice->heightForWidth(right - left);
-    if (height > bottom - lowTop) {
-        left = std::max(left, m_lblDateTime->geometry().right() + 8);
-        height = std::min(m_lblStoreNotice->heightForWidth(right - left), bottom - highTop);
-    }
-    height = std::max(height, 14);
-    m_lblStoreNotice->setGeometry(left, bottom - height, std::max(right - left, 60), height);
+    // Between the tool row and "|  选项", above the week view; more than two lines grow
+    // upwards beside the date caption. It never runs under the menu label.
+    m_notice->place(470, m_lblDateTime->geometry().right() + 8, m_lblSet->x() - 8, kRightTop - 2,
+                    38, 4);
 }
 
 QString TMainFrm::storeNotice() const
 {
-    return m_lblStoreNotice->text();
+    return m_notice->text();
 }

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QMenu;
+class NoticeLine;
 class QTextEdit;
 class Services;
 class TAutoBackup;
@@ -24,6 +25,7 @@ class TFindPanel;
 class TPictureButton;
 class TpwsetFrm;
 class WebStrip;
+class WindowBounds;
 class WindowDrag;
 
 // "今天是 2011年6月29日(三)"
@@ -55,11 +57,6 @@ public:
     void ArrangeBoxes() { m_view->arrange(); }
     void MarkSelectedDay(double d) { m_view->markSelectedDay(d); }
 
-    // Window bounds and the maximised state from and to "data\FormSize.ini". SaveFormSize is
-    // false (and has shown the error report) when the file cannot be written.
-    void LoadFormSize();
-    bool SaveFormSize();
-
     // n = 1 ... 6
     TNoteBox *redt(int n) const { return m_view->box(n - 1); }
     WeekView *pnlRight() const { return m_view; }
@@ -80,8 +77,8 @@ public:
     bool notesReady() const { return m_session.ready(); }
     bool shown() const { return m_session.active(); }
     // The letter style and the month of the settings file, kept for it.
-    int styleNo() const { return FStyleNo; }
-    QString monthStr() const { return FMonthStr; }
+    int styleNo() const;
+    QString monthStr() const;
     // Saving is off after a load that failed, until a load succeeds.
     bool loadFailed() const { return m_session.loadFailed(); }
     // The red lines beside the tools: "保存失败：...", "加载失败：..." and the notes refused as
@@ -108,7 +105,10 @@ public:
     void startAutoBackup();
     TAutoBackup *autoBackup() const { return m_autoBackup; }
     // n = 1 ... 6: puts a version's RTF into the box as one edit, saved as typing is.
-    void restoreVersion(int n, const QByteArray &content) { m_session.restoreVersion(n - 1, content); }
+    void restoreVersion(int n, const QByteArray &content)
+    {
+        m_session.restoreVersion(n - 1, content);
+    }
 
     // Maximised, or back to the bounds it had before.
     void toggleMaximized();
@@ -148,16 +148,7 @@ private:
     void createEditingTools();
     // pnlRight and the title row follow the window's size.
     void followWindowSize();
-    void updateStoreNotice();
     void placeStoreNotice();
-    // The designed size, centred on the primary screen: the bounds when FormSize.ini is not
-    // applied.
-    void keepDesignedBounds();
-    void applyBounds();
-    // The primary screen's area for the window, and bounds moved so that a screen shows them
-    // whole.
-    QRect primaryArea() const;
-    QRect placedGeometry(const QRect &bounds) const;
     // m_database with what is unset filled in.
     DatabaseAccess databaseAccess() const;
     // The apply button shows a running apply: busy and deaf to clicks.
@@ -166,7 +157,6 @@ private:
     void createFindPanel();
     void placeFindPanel();
     QTextEdit *openFoundDay(const QDate &day);
-    bool hasNote(const QDate &day);
     void showWeek();
 
     TNoteStore &m_store;
@@ -178,7 +168,7 @@ private:
     QWidget *m_outline = nullptr;
     QLabel *m_lblDateTime = nullptr;
     QLabel *m_lblSet = nullptr;
-    QLabel *m_lblStoreNotice = nullptr;
+    NoticeLine *m_notice = nullptr;
     TPictureButton *m_imgAppToDesk = nullptr;
     QCursor m_applyCursor;
     // Widgets kept at the top right: their design x in the 913-wide client area.
@@ -192,21 +182,10 @@ private:
 
     TpwsetFrm *m_pwsetFrm = nullptr; // owned as a child window
     TFindPanel *m_findPanel = nullptr;
-    // The days with notes of one month, read at its build.
-    QDate m_marksMonth;
-    QList<int> m_markDays;
 
     bool m_formShowDone = false;
-    bool m_maximizeAtShow = false;
-    int FStyleNo = 1;
-    int FSavedWidth = 0;
-    int FSavedHeight = 0;
-    int FSavedLeft = 0;
-    int FSavedTop = 0;
-    QString FMonthStr;
-    QString m_holidayNotice; // bad lines of the user's holiday file, told once
-    QString m_backupNotice;  // the last automatic backup failed
-    QString m_backupDetail;
+    // The window's place and the settings file's values.
+    std::unique_ptr<WindowBounds> m_bounds;
     DatabaseAccess m_database;
     TAutoBackup *m_autoBackup = nullptr;
     std::unique_ptr<WindowDrag> m_drag;

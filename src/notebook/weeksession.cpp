@@ -6,6 +6,7 @@
 #include "services.h"
 
 #include <QMessageBox>
+#include <QSqlDatabase>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -246,4 +247,30 @@ void WeekSession::restoreVersion(int n, const QByteArray &content)
     cursor.select(QTextCursor::Document);
     cursor.insertFragment(QTextDocumentFragment(doc.get()));
     cursor.endEditBlock();
+}
+
+QString WeekSession::databasePath() const
+{
+    return QSqlDatabase::database(m_store.connectionName(), false).databaseName();
+}
+
+bool WeekSession::hasNote(const QDate &day)
+{
+    const QDate month(day.year(), day.month(), 1);
+    if (day.day() == 1 || month != m_marksMonth) {
+        m_marksMonth = month;
+        m_markDays.clear();
+        if (QSqlDatabase::contains(m_store.connectionName())) {
+            const TNoteSearch::Marks marks =
+                TNoteSearch(m_store.connectionName()).monthMarks(day.year(), day.month());
+            if (marks.ok) m_markDays = marks.days;
+        }
+    }
+    return m_markDays.contains(day.day());
+}
+
+std::optional<QList<TNoteVersions::Version>> WeekSession::versions(int n, QString *error) const
+{
+    return TNoteVersions::list(QSqlDatabase::database(m_store.connectionName(), false), key(n),
+                               error);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "notestore.h"
+#include "noteversions.h"
 #include "weeklist.h"
 
+#include <QDate>
 #include <QFont>
 #include <QObject>
 #include <QPointer>
@@ -87,6 +89,14 @@ public:
     // is kept as a version.
     void restoreVersion(int n, const QByteArray &content);
 
+    // The notes database file, for readers of their own (the search).
+    QString databasePath() const;
+    // Whether the day has a note, for the calendar's marks. A month's build asks for its days
+    // in order, so its first day reads the month afresh: one query per build.
+    bool hasNote(const QDate &day);
+    // The kept versions of the note n, newest first; nullopt with the store's words on error.
+    std::optional<QList<TNoteVersions::Version>> versions(int n, QString *error) const;
+
 signals:
     // New documents replace the old ones (deleted once this returns).
     void weekLoaded();
@@ -129,4 +139,7 @@ private:
     double m_shownDate = 0;
     // The date the calendar moved to while the switch waits for the question.
     std::optional<double> m_pendingDate;
+    // The days with notes of one month, read at its build.
+    QDate m_marksMonth;
+    QList<int> m_markDays;
 };

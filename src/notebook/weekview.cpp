@@ -1,7 +1,7 @@
 #include "weekview.h"
 
-#include "daycaption.h"
 #include "datevalue.h"
+#include "daycaption.h"
 #include "notebox.h"
 #include "uistyle.h"
 #include "weeklist.h"
@@ -78,14 +78,12 @@ WeekView::WeekView(QWidget *parent) : QWidget(parent)
     setPalette(pal);
 
     // Stacking follows creation: caption bands, then the highlight band, then the captions.
-    m_bandTop =
-        makeBand(this, "imgtitle_year1", QStringLiteral(":/images/caption_band_top.png"));
+    m_bandTop = makeBand(this, "imgtitle_year1", QStringLiteral(":/images/caption_band_top.png"));
     m_bandTop->setGeometry(4, 0, 587, kBand);
     m_bandBottom =
         makeBand(this, "imgtitle_year2", QStringLiteral(":/images/caption_band_bottom.png"));
     m_bandBottom->setGeometry(4, 215, 587, kBand - 1);
-    m_selectedBand =
-        makeBand(this, "imgSelColor", QStringLiteral(":/images/sel_day_band.png"));
+    m_selectedBand = makeBand(this, "imgSelColor", QStringLiteral(":/images/sel_day_band.png"));
     m_selectedBand->setGeometry(5, 0, 190, kBand);
     m_selectedBand->hide();
 
@@ -164,9 +162,8 @@ void WeekView::showWeek(const WeekSession &session, const QDate &today)
         // Typing that could not be saved would be lost without a trace; a refused note is
         // never written over.
         box->setReadOnly(!session.editable(i));
-        box->setPlaceholderText(session.refused(i)
-                                    ? QStringLiteral("这一天的记事过长，没有载入。")
-                                    : QString());
+        box->setPlaceholderText(session.refused(i) ? QStringLiteral("这一天的记事过长，没有载入。")
+                                                   : QString());
     }
     std::array<QDate, 7> days;
     for (int i = 0; i < 7; ++i)
@@ -267,8 +264,7 @@ void WeekView::arrange()
         label->adjustSize();
         const int x = m_columns[column]->x() + 10;
         // The filled caption of the focused box keeps its text where it was.
-        label->move(x - (i == m_focusSlot ? 3 : 0),
-                    top ? (kBand - 12) / 2 : m_bandBottom->y() + 8);
+        label->move(x - (i == m_focusSlot ? 3 : 0), top ? (kBand - 12) / 2 : m_bandBottom->y() + 8);
         QLabel *names = m_dayNotes[i];
         names->setText(names->fontMetrics().elidedText(names->toolTip(), Qt::ElideRight, room));
         names->adjustSize();

@@ -32,8 +32,8 @@ ResizeGrip::ResizeGrip(Qt::Edges edges, QWidget *window) : QWidget(window), m_ed
     const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
     const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
     if (horizontal && vertical) {
-        const bool diagonal = (edges == (Qt::TopEdge | Qt::LeftEdge)) ||
-                              (edges == (Qt::BottomEdge | Qt::RightEdge));
+        const bool diagonal =
+            (edges == (Qt::TopEdge | Qt::LeftEdge)) || (edges == (Qt::BottomEdge | Qt::RightEdge));
         setCursor(diagonal ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
     } else {
         setCursor(horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor);
@@ -53,8 +53,8 @@ void ResizeGrip::install(QWidget *window)
 void ResizeGrip::placeAll(QWidget *window)
 {
     const bool sizable = !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-    for (auto *grip : window->findChildren<ResizeGrip *>(QLatin1String(kGripName),
-                                                         Qt::FindDirectChildrenOnly)) {
+    for (auto *grip :
+         window->findChildren<ResizeGrip *>(QLatin1String(kGripName), Qt::FindDirectChildrenOnly)) {
         grip->place();
         // A maximised window is not sized from its edges.
         grip->setVisible(sizable);
@@ -75,8 +75,12 @@ void ResizeGrip::place()
                         m_edges & Qt::TopEdge ? kGripBand : 0, kGripCorner - kGripBand,
                         kGripCorner - kGripBand));
     } else {
-        const int x = m_edges & Qt::LeftEdge ? 0 : m_edges & Qt::RightEdge ? W - kGripBand : kGripCorner;
-        const int y = m_edges & Qt::TopEdge ? 0 : m_edges & Qt::BottomEdge ? H - kGripBand : kGripCorner;
+        const int x = m_edges & Qt::LeftEdge    ? 0
+                      : m_edges & Qt::RightEdge ? W - kGripBand
+                                                : kGripCorner;
+        const int y = m_edges & Qt::TopEdge      ? 0
+                      : m_edges & Qt::BottomEdge ? H - kGripBand
+                                                 : kGripCorner;
         setGeometry(x, y, sides ? kGripBand : W - 2 * kGripCorner,
                     ends ? kGripBand : H - 2 * kGripCorner);
     }

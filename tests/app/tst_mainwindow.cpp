@@ -176,8 +176,8 @@ private slots:
         QTest::newRow("restored") << QStringList{"2", "1000", "600", "30", "40", "7"}
                                   << QRect(30, 40, 1000, 600);
         // The bounds are those the window is restored to.
-        QTest::newRow("maximised") << QStringList{"2", "1000", "600", "30", "40", "7", "1"}
-                                   << QRect(30, 40, 1000, 600);
+        QTest::newRow("maximised")
+            << QStringList{"2", "1000", "600", "30", "40", "7", "1"} << QRect(30, 40, 1000, 600);
         QTest::newRow("too small")
             << QStringList{"1", "800", "500", "10", "20", "7"} << QRect(10, 20, 906, 540);
         QTest::newRow("partly outside: moved whole onto the screen")
@@ -227,9 +227,11 @@ private slots:
             << "FormSize.ini" << QByteArray("3\r\n1000\r\nbig\r\n30\r\n40\r\n7\r\n") << true << 3
             << "now" << false;
         QTest::newRow("line 5 missing")
-            << "FormSize.ini" << QByteArray("2\r\n1000\r\n600\r\n30\r\n") << true << 2 << "now" << false;
+            << "FormSize.ini" << QByteArray("2\r\n1000\r\n600\r\n30\r\n") << true << 2 << "now"
+            << false;
         QTest::newRow("line 1 empty")
-            << "FormSize.ini" << QByteArray("\r\n1000\r\n600\r\n30\r\n40\r\n") << true << 1 << "now" << false;
+            << "FormSize.ini" << QByteArray("\r\n1000\r\n600\r\n30\r\n40\r\n") << true << 1 << "now"
+            << false;
         QTest::newRow("line 6 missing")
             << "FormSize.ini" << QByteArray("2\r\n1000\r\n600\r\n30\r\n40\r\n") << false << 2
             << "now" << true;

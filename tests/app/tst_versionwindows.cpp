@@ -1,6 +1,7 @@
 // The notebook's memory as the user meets it: the versions window of a box, the backup window,
 // the daily backup and a start on a damaged database.
 
+#include "appfixture.h"
 #include "autobackup.h"
 #include "backupfrm.h"
 #include "fakeservices.h"
@@ -8,7 +9,6 @@
 #include "mainfrm.h"
 #include "notebackup.h"
 #include "notebookapp.h"
-#include "appfixture.h"
 #include "weeklist.h"
 
 #include <QAbstractButton>

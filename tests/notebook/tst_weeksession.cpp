@@ -8,6 +8,7 @@
 #include "weeksession.h"
 
 #include "fakeservices.h"
+#include "memorystore.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,34 +24,6 @@ double value(int y, int m, int d)
 {
     return ValueOfDate(QDate(y, m, d));
 }
-
-// Notes in memory; saves can be made to fail.
-class MemoryStore : public TNoteStore
-{
-public:
-    MemoryStore() : TNoteStore(QString()) {}
-    ReadResult readNote(const QString &key) override
-    {
-        ++reads;
-        return {true, notes.value(key), {}};
-    }
-    std::array<QString, 6> saveWeek(const std::array<Slot, 6> &week) override
-    {
-        std::array<QString, 6> errors;
-        for (int i = 0; i < 6; ++i) {
-            if (failSaves) {
-                errors[i] = QStringLiteral("database or disk is full");
-                continue;
-            }
-            if (!week[i].keep) plain[week[i].key] = week[i].plainText;
-        }
-        return errors;
-    }
-    QHash<QString, QByteArray> notes;
-    QHash<QString, QString> plain;
-    bool failSaves = false;
-    int reads = 0;
-};
 
 void type(QTextDocument *doc, const QString &text)
 {
