@@ -298,6 +298,7 @@ bool TMainFrm::FormCreate()
 
     // The week is loaded once, here, whether or not the control's value changes.
     const QDateTime now = m_services.now();
+    m_createdAt = ValueOfDateTime(now);
     {
         const QSignalBlocker quiet(m_chnRili);
         m_chnRili->setDateTime(ValueOfDateTime(now));
@@ -344,6 +345,10 @@ void TMainFrm::FormShow()
     const QColor boxColor = m_wallpaper.BoxColor();
     for (TNoteBox *box : m_view->boxes())
         box->setBackgroundColor(boxColor);
+
+    // The calendar goes to the system clock's day at its first show; the window shows the
+    // services' day.
+    if (m_createdAt) m_chnRili->setDateTime(*m_createdAt);
 
     // Last, so that the show's own work above saves nothing.
     m_session.setActive(true);

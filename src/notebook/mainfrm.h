@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -184,6 +185,8 @@ private:
     TFindPanel *m_findPanel = nullptr;
 
     bool m_formShowDone = false;
+    // The services' time at the creation.
+    std::optional<double> m_createdAt;
     // The window's place and the settings file's values.
     std::unique_ptr<WindowBounds> m_bounds;
     DatabaseAccess m_database;

@@ -96,8 +96,8 @@ WeekView::WeekView(QWidget *parent) : QWidget(parent)
     for (int i = 0; i < 6; ++i) {
         auto *label = new QLabel(QString::fromUtf16(captions[i]), this);
         label->setObjectName(QLatin1String(captionNames[i]));
+        // Not translucent: the focused box's caption fills its background.
         label->setFont(captionFont);
-        label->setAttribute(Qt::WA_TranslucentBackground);
         label->adjustSize();
         m_captions[i] = label;
         m_captionTexts[i] = label->text();

@@ -705,6 +705,8 @@ private slots:
         AppFixture folder(*services);
         QVERIFY(LoginFile::write(true, u"Secret 1"_qs));
         TNotebookApp &app = folder.app();
+        // The prompt runs its own loop, driven by the timer below.
+        services->modalRunner = [](QDialog &dialog) { return dialog.exec(); };
         QString weekAtPrompt;
         bool windowShownAtPrompt = true;
         bool promptSeen = false;

@@ -465,7 +465,8 @@ private slots:
         QCOMPARE(topLine(frm.redt(2)), cue);
         // Its caption is filled as well, so the focused day reads from across the window.
         const auto captionFill = [&frm](const char *name) {
-            return frm.findChild<QLabel *>(QLatin1String(name))->grab().toImage().pixelColor(1, 1);
+            const QImage image = frm.findChild<QLabel *>(QLatin1String(name))->grab().toImage();
+            return image.pixelColor(1, image.height() / 2);
         };
         QCOMPARE(captionFill("lblweek2"), QColor(40, 72, 128));
         QVERIFY(captionFill("lblweek3") != QColor(40, 72, 128));
