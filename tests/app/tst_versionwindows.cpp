@@ -4,11 +4,15 @@
 #include "appfixture.h"
 #include "autobackup.h"
 #include "backupfrm.h"
+#include "chncalendar.h"
+#include "datevalue.h"
+#include "dm.h"
 #include "fakeservices.h"
 #include "historyfrm.h"
 #include "mainfrm.h"
 #include "notebackup.h"
 #include "notebookapp.h"
+#include "noteversions.h"
 #include "weeklist.h"
 
 #include <QAbstractButton>
@@ -20,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTreeWidget>
@@ -120,6 +125,47 @@ private slots:
         if (edit != u"type")
             QVERIFY(folder.row(WeekList[edit == u"both" ? 4 : 2].DateKey)->content.contains("\\b"));
         QVERIFY(frm->close());
+    }
+
+    // Choosing another day of the week in the calendar goes on with the same editing session:
+    // no version more than typing on would keep. Another week and back starts a new one.
+    void choosingADayKeepsTheSession_data()
+    {
+        QTest::addColumn<QList<QDate>>("chosen");
+        QTest::addColumn<QStringList>("versions"); // newest first
+        QTest::newRow("another day of the week")
+            << QList<QDate>{QDate(2026, 12, 7)} << QStringList{u"原来"_qs};
+        QTest::newRow("Sunday, then the day again")
+            << QList<QDate>{QDate(2026, 12, 13), QDate(2026, 12, 9)} << QStringList{u"原来"_qs};
+        QTest::newRow("another week and back")
+            << QList<QDate>{QDate(2026, 12, 16), QDate(2026, 12, 9)}
+            << QStringList{u"原来a"_qs, u"原来"_qs};
+    }
+    void choosingADayKeepsTheSession()
+    {
+        QFETCH(QList<QDate>, chosen);
+        QFETCH(QStringList, versions);
+        AppFixture folder(*services);
+        QVERIFY(folder.exec({u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) "
+                             "values('20261209', '原来', '原来')"_qs}));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
+        typeAtEnd(frm->redt(3), u"a"_qs);
+        services->clock = kStart.addSecs(60);
+        for (const QDate &day : chosen)
+            frm->chnRili()->setDateTime(ValueOfDate(day));
+        typeAtEnd(frm->redt(3), u"b"_qs);
+        QCOMPARE(folder.row(u"20261209"_qs)->plain, u"原来ab"_qs);
+        QString error;
+        const auto kept =
+            TNoteVersions::list(QSqlDatabase::database(folder.app().DM()->connectionName(), false),
+                                u"20261209"_qs, &error);
+        QVERIFY2(kept, qPrintable(error));
+        QStringList texts;
+        for (const TNoteVersions::Version &version : *kept)
+            texts << version.plainText;
+        QCOMPARE(texts, versions);
     }
 
     // "历史版本" lists the day's versions with a preview; "恢复此版本" puts one into the box as
