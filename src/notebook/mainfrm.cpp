@@ -192,6 +192,7 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     // A click on the calendar takes the focus first, so the box being left saves its week
     // before the calendar changes it.
     m_chnRili->setFocusPolicy(Qt::ClickFocus);
+    m_chnRili->setClock([this] { return m_services.now(); });
     connect(m_chnRili, &TChnCalendar::OnChange, this, &TMainFrm::calendarChanged);
 
     m_pnlWeb = new WebStrip(m_pnlLeft);
@@ -288,8 +289,16 @@ bool TMainFrm::FormCreate()
     m_session.setActive(false);
 
     // The holiday arrangements and their marks come before the calendar's first month.
-    m_notice->setHolidayNotice(HolidayFileNotice(
-        LoadHolidayFile(ProgramFolder::path(QStringLiteral("Data\\holidays.txt")))));
+    // A fixed file clears its notice and recolours the month without a restart.
+    m_holidays = new THolidayFileWatcher(UserHolidayFilePath(), this);
+    const auto holidayNotice = [this] {
+        m_notice->setHolidayNotice(m_holidays->Notice(), m_holidays->Details());
+    };
+    connect(m_holidays, &THolidayFileWatcher::Changed, this, [this, holidayNotice] {
+        m_chnRili->reloadMonth();
+        holidayNotice();
+    });
+    holidayNotice();
     // Marks stay on unless the file holds 0; the file is written when the user chooses.
     const auto marksFile = TextFile::readLines(ProgramFolder::path(kWorkdayMarksFile));
     const bool marks = !marksFile || marksFile->isEmpty() || marksFile->first().trimmed() != u"0";
@@ -298,7 +307,6 @@ bool TMainFrm::FormCreate()
 
     // The week is loaded once, here, whether or not the control's value changes.
     const QDateTime now = m_services.now();
-    m_createdAt = ValueOfDateTime(now);
     {
         const QSignalBlocker quiet(m_chnRili);
         m_chnRili->setDateTime(ValueOfDateTime(now));
@@ -345,10 +353,6 @@ void TMainFrm::FormShow()
     const QColor boxColor = m_wallpaper.BoxColor();
     for (TNoteBox *box : m_view->boxes())
         box->setBackgroundColor(boxColor);
-
-    // The calendar goes to the system clock's day at its first show; the window shows the
-    // services' day.
-    if (m_createdAt) m_chnRili->setDateTime(*m_createdAt);
 
     // Last, so that the show's own work above saves nothing.
     m_session.setActive(true);

@@ -22,6 +22,7 @@ class QTextEdit;
 class Services;
 class TAutoBackup;
 class TChnCalendar;
+class THolidayFileWatcher;
 class TFindPanel;
 class TPictureButton;
 class TpwsetFrm;
@@ -185,11 +186,10 @@ private:
     TFindPanel *m_findPanel = nullptr;
 
     bool m_formShowDone = false;
-    // The services' time at the creation.
-    std::optional<double> m_createdAt;
     // The window's place and the settings file's values.
     std::unique_ptr<WindowBounds> m_bounds;
     DatabaseAccess m_database;
     TAutoBackup *m_autoBackup = nullptr;
+    THolidayFileWatcher *m_holidays = nullptr; // the user's holiday file and its notice
     std::unique_ptr<WindowDrag> m_drag;
 };

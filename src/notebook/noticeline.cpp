@@ -21,9 +21,10 @@ void NoticeLine::setWeekNotice(const WeekSession::Notice &notice)
     refresh();
 }
 
-void NoticeLine::setHolidayNotice(const QString &line)
+void NoticeLine::setHolidayNotice(const QString &line, const QString &details)
 {
     m_holiday = line;
+    m_holidayDetails = details;
     refresh();
 }
 
@@ -47,7 +48,10 @@ void NoticeLine::refresh()
         lines << m_backup;
         details << m_backupDetail;
     }
-    if (lines.isEmpty() && !m_holiday.isEmpty()) lines << m_holiday;
+    if (lines.isEmpty() && !m_holiday.isEmpty()) {
+        lines << m_holiday;
+        details << m_holidayDetails;
+    }
     setText(lines.join(QLatin1Char('\n')));
     setToolTip(details.join(QLatin1Char('\n')));
     setVisible(!lines.isEmpty());

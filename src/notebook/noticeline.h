@@ -16,7 +16,7 @@ public:
     explicit NoticeLine(QWidget *parent);
 
     void setWeekNotice(const WeekSession::Notice &notice);
-    void setHolidayNotice(const QString &line);
+    void setHolidayNotice(const QString &line, const QString &details);
     // An automatic backup ended. A failure is told once: one that repeats does not come back
     // after being read; a success clears it.
     void backupFinished(bool ok, const QString &error, const QString &databasePath);
@@ -29,7 +29,7 @@ private:
     void refresh();
 
     WeekSession::Notice m_week;
-    QString m_holiday;
+    QString m_holiday, m_holidayDetails;
     QString m_backup, m_backupDetail;
     struct Place {
         int left, highLeft, right, bottom, lowTop, top;

@@ -269,8 +269,9 @@ private slots:
         QVERIFY(folder.show());
         QVERIFY(frm->shown());
         QCOMPARE(folder.rows().size(), 0);
-        // The calendar's first show loads the week again, from the store.
-        QCOMPARE(frm->redt(3)->toPlainText(), QString());
+        // The first show loads nothing again: the box shows what it held, and its text is
+        // stored with the first change after the show.
+        QCOMPARE(frm->redt(3)->toPlainText(), u"早"_qs);
 
         frm->redt(3)->setFocus();
         typeText(frm->redt(3), u"记"_qs);
@@ -279,13 +280,13 @@ private slots:
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(rows[i].key, today[i].DateKey);
             QVERIFY(rows[i].content.startsWith("{\\rtf"));
-            QCOMPARE(rows[i].plain, i == 2 ? u"记"_qs : QString(""));
+            QCOMPARE(rows[i].plain, i == 2 ? u"早记"_qs : QString(""));
             QVERIFY(!rows[i].plain.isNull());
         }
         typeText(frm->redt(3), u"事 a"_qs);
         rows = folder.rows();
         QCOMPARE(rows.size(), 6);
-        QCOMPARE(rows[2].plain, u"记事 a"_qs);
+        QCOMPARE(rows[2].plain, u"早记事 a"_qs);
         QCOMPARE(frm->storeNotice(), QString());
     }
 
