@@ -1,5 +1,6 @@
 #include "notebookapp.h"
 
+#include "backgroundcheck.h"
 #include "fontsubstitutions.h"
 #include "kqresources.h"
 #include "mainfrm.h"
@@ -10,6 +11,7 @@
 #include "systemservices.h"
 #include "walcheck.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -18,9 +20,16 @@
 #include <QLocale>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QTimer>
 #include <QTranslator>
 
 #include <sqlite3.h>
+
+namespace
+{
+// The background check starts this long after the windows: their first paint comes first.
+constexpr int kBackgroundCheckDelayMs = 1000;
+} // namespace
 
 TNotebookApp::TNotebookApp()
     : m_ownServices(std::make_unique<SystemServices>()), m_services(*m_ownServices)
@@ -77,6 +86,9 @@ TNotebookApp::Outcome TNotebookApp::start()
     // taken before the database is touched. A lock that cannot be made at all (no Data
     // folder) is left to the database check.
     m_lock = std::make_unique<QLockFile>(lockFilePath());
+    // The lock is removed at every clean exit, after the database was closed: found at start, it
+    // was left by a run that was killed or crashed, and the file is read whole before the window.
+    const bool leftByAnEndedRun = QFileInfo::exists(lockFilePath());
     // Age alone never makes the lock of a running instance stale; a dead owner does.
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
@@ -89,6 +101,8 @@ TNotebookApp::Outcome TNotebookApp::start()
             m_services.message(nullptr, QStringLiteral("程序已在运行。"));
             return Outcome::AlreadyRunning;
         }
+    } else {
+        m_checkAtStart = leftByAnEndedRun;
     }
 
     // A log left by a killed run is replayed when the database opens: never into a file it
@@ -110,6 +124,13 @@ TNotebookApp::Outcome TNotebookApp::start()
 
     // The data module first: without the notes database there is nothing to show.
     if (!openNotes()) return Outcome::DatabaseFailed;
+    const Outcome outcome = createWindows();
+    if (outcome == Outcome::Running && !m_checkAtStart) startBackgroundCheck();
+    return outcome;
+}
+
+TNotebookApp::Outcome TNotebookApp::createWindows()
+{
     m_store = std::make_unique<TNoteStore>(*m_notes);
     // Versions and backups are dated by the same clock as the windows.
     m_store->setClock([&services = m_services] { return services.now(); });
@@ -134,7 +155,8 @@ bool TNotebookApp::openNotes()
     bool restored = false;
     for (;;) {
         const NotesError error =
-            m_notes->open(path, NotesDatabase::Mode::ReadWrite, NotesDatabase::QuickCheck);
+            m_notes->open(path, NotesDatabase::Mode::ReadWrite,
+                          m_checkAtStart ? NotesDatabase::QuickCheck : NotesDatabase::NoOptions);
         if (!error) return true;
         qWarning("kqnotebook: %s", qPrintable(error.detail));
         const QString file = QDir::toNativeSeparators(path);
@@ -177,7 +199,49 @@ bool TNotebookApp::openNotes()
     }
 }
 
-bool TNotebookApp::restoreDamagedDatabase()
+void TNotebookApp::startBackgroundCheck()
+{
+    m_check = std::make_unique<TBackgroundCheck>();
+    QObject::connect(m_check.get(), &TBackgroundCheck::damageFound, m_check.get(),
+                     [this](const NotesError &error) { offerRecoveryWhileRunning(error); });
+    // After the window's first paint: the check never competes with the start.
+    QTimer::singleShot(kBackgroundCheckDelayMs, m_check.get(),
+                       [check = m_check.get(), path = databasePath()] { check->start(path); });
+}
+
+void TNotebookApp::offerRecoveryWhileRunning(const NotesError &error)
+{
+    qWarning("kqnotebook: background check: %s", qPrintable(error.detail));
+    // A dialog of the window's own is open: the offer waits until it is closed.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(2000, m_check.get(),
+                           [this, error] { offerRecoveryWhileRunning(error); });
+        return;
+    }
+    const bool visible = m_mainFrm && m_mainFrm->isVisible();
+    const bool restored = restoreDamagedDatabase([this] {
+        // What is typed goes into the damaged file first: the salvage brings it over.
+        if (m_mainFrm) m_mainFrm->SaveWeekNotes();
+        m_mainFrm.reset();
+        m_store.reset();
+        m_notes->close();
+    });
+    if (m_mainFrm) return; // declined or no backup: the notebook goes on as it was
+    // Restored, or the restore failed and the old file is back in place: the windows again.
+    if (!restored && !m_notes->isOpen() &&
+        m_notes->open(databasePath(), NotesDatabase::Mode::ReadWrite)) {
+        m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
+        m_services.quit();
+        return;
+    }
+    if (createWindows() != Outcome::Running) {
+        m_services.quit();
+        return;
+    }
+    if (visible) m_mainFrm->show();
+}
+
+bool TNotebookApp::restoreDamagedDatabase(const std::function<void()> &beforeRestore)
 {
     const QString path = databasePath();
     // A missing file is not damage: the program never makes the database, and a backup put in
@@ -206,11 +270,14 @@ bool TNotebookApp::restoreDamagedDatabase()
         {{QStringLiteral("是"), QMessageBox::YesRole}, {QStringLiteral("否"), QMessageBox::NoRole}},
         0, 1);
     if (chosen != 0) {
-        m_services.message(nullptr, QStringLiteral("笔记数据库已损坏，程序没有打开它：%1\n"
-                                                   "备份保存在：%2")
+        m_services.message(nullptr, (beforeRestore ? QStringLiteral("笔记数据库已损坏：%1\n"
+                                                                    "备份保存在：%2")
+                                                   : QStringLiteral("笔记数据库已损坏，程序没有"
+                                                                    "打开它：%1\n备份保存在：%2"))
                                         .arg(file, folder));
         return false;
     }
+    if (beforeRestore) beforeRestore();
     const QDateTime now = m_services.now();
     const TNoteBackup::Result restored = TNoteBackup::restoreDamaged(path, backup->path, now);
     if (!restored.ok) {

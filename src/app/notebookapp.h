@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class NotesDatabase;
@@ -9,6 +10,8 @@ class QLockFile;
 class Services;
 class TMainFrm;
 class TNoteStore;
+class TBackgroundCheck;
+struct NotesError;
 
 // The program: its data module and its windows, created in a fixed order and kept until exit.
 // Tests create one on a temporary program folder and drive the real window.
@@ -41,6 +44,12 @@ public:
     NotesDatabase *notes() const { return m_notes.get(); }
     Services &services() const { return m_services; }
 
+    // Whether this start read the whole database before the window (a run before it ended
+    // without closing it); otherwise a background check follows the window.
+    bool checkedAtStart() const { return m_checkAtStart; }
+    // The background check, while it runs; null before the window and after a check at start.
+    TBackgroundCheck *backgroundCheck() const { return m_check.get(); }
+
     static QString lockFilePath();
     static QString databasePath();
 
@@ -49,7 +58,15 @@ private:
     // for real damage and another try for a busy file. False when the program cannot go on.
     bool openNotes();
     // The database is damaged: offers the newest usable backup. True when it was restored.
-    bool restoreDamagedDatabase();
+    // `beforeRestore` runs once the user chose a backup and before the file is replaced.
+    bool restoreDamagedDatabase(const std::function<void()> &beforeRestore = {});
+    // The windows and their services on the open database.
+    Outcome createWindows();
+    void startBackgroundCheck();
+    // The background check found damage in the running notebook: the same offer as at start,
+    // with the windows made again on what was restored.
+    void offerRecoveryWhileRunning(const NotesError &error);
+    bool m_checkAtStart = true;
     // Declared in creation order, so that they are released in reverse.
     std::unique_ptr<Services> m_ownServices;
     Services &m_services;
@@ -57,4 +74,5 @@ private:
     std::unique_ptr<NotesDatabase> m_notes;
     std::unique_ptr<TNoteStore> m_store;
     std::unique_ptr<TMainFrm> m_mainFrm;
+    std::unique_ptr<TBackgroundCheck> m_check;
 };

@@ -4,9 +4,11 @@
 #include "notesschema.h"
 #include "notessql.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -42,12 +44,41 @@ NotesError checkFile(const QString &path)
     return {};
 }
 
-NotesError quickCheck(sqlite3 *db)
+struct CheckPace {
+    QElapsedTimer step;
+    int budgetMs;
+    const std::atomic<bool> *cancel;
+};
+
+// Called every few thousand instructions of the check: pauses once the step's budget is spent.
+int paceCheck(void *context)
 {
+    auto *pace = static_cast<CheckPace *>(context);
+    if (pace->cancel && pace->cancel->load()) return 1;
+    if (pace->budgetMs >= 0 && pace->step.elapsed() >= pace->budgetMs) {
+        QThread::msleep(std::max(pace->budgetMs, 1));
+        pace->step.restart();
+    }
+    return 0;
+}
+
+NotesError quickCheck(sqlite3 *db, int budgetMs = -1, const std::atomic<bool> *cancel = nullptr)
+{
+    CheckPace pace{{}, budgetMs, cancel};
+    const bool paced = budgetMs >= 0 || cancel;
+    if (paced) {
+        pace.step.start();
+        sqlite3_progress_handler(db, 4000, paceCheck, &pace);
+    }
     SqlStatement check(db, "pragma quick_check");
-    if (!check.isValid()) return check.error();
-    if (!check.next()) return check.error() ? check.error() : NotesError::sqlite(SQLITE_CORRUPT);
-    const QString verdict = check.text(0);
+    const bool ran = check.isValid() && check.next();
+    const QString verdict = ran ? check.text(0) : QString();
+    NotesError error = check.error();
+    check = SqlStatement();
+    if (paced) sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    if (cancel && cancel->load())
+        return NotesError::own(NotesError::Failed, QStringLiteral("cancelled"));
+    if (!ran) return error ? error : NotesError::sqlite(SQLITE_CORRUPT);
     if (verdict != QLatin1String("ok"))
         return {SQLITE_CORRUPT, QStringLiteral("quick_check: ") + verdict};
     return {};
@@ -102,7 +133,7 @@ NotesError NotesDatabase::openConnection(const QString &path, Mode mode, int opt
     }
     if (NotesError e = probe.run()) return e;
     if (options & QuickCheck)
-        if (NotesError e = quickCheck(db)) return e;
+        if (NotesError e = ::quickCheck(db)) return e;
     if (const int version = TNotesSchema::version(db); version > TNotesSchema::currentVersion())
         return NotesError::own(NotesError::NewerSchema,
                                QStringLiteral("%1: schema %2, this program knows %3")
@@ -256,6 +287,12 @@ NotesError NotesDatabase::restoreFrom(const QString &source)
     catchUpIndex();
     writeIdentityFile();
     return {};
+}
+
+NotesError NotesDatabase::quickCheck(int budgetMs, const std::atomic<bool> *cancel) const
+{
+    if (!m_db) return NotesError::own(NotesError::Failed, QStringLiteral("not open"));
+    return ::quickCheck(m_db, budgetMs, cancel);
 }
 
 NotesError NotesDatabase::probe(const QString &path, int options)

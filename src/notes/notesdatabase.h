@@ -66,6 +66,11 @@ public:
     // transaction: the file, its log and every other connection see the old or the new notes.
     NotesError restoreFrom(const QString &source);
 
+    // Reads the whole file once (what the option QuickCheck does at open). Paced for a worker:
+    // after `budgetMs` of work it sleeps as long, so the disk and the processor stay with the
+    // window; `cancel` stops it between two steps (NotesError::Failed "cancelled").
+    NotesError quickCheck(int budgetMs = -1, const std::atomic<bool> *cancel = nullptr) const;
+
     // Why `path` cannot serve as a notes database, no error when it can. Reads only.
     static NotesError probe(const QString &path, int options = QuickCheck);
 

@@ -1,6 +1,7 @@
 #include "appfixture.h"
 
 #include "autobackup.h"
+#include "backgroundcheck.h"
 #include "chncalendar.h"
 #include "fakeservices.h"
 #include "mainfrm.h"
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -373,6 +375,10 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.seek(4096)); // page 2: the table's tree
             f.write(QByteArray(4096, '\x5a'));
+            // Read whole at start after a killed run only; a clean one checks behind the window.
+            QFile lock(TNotebookApp::lockFilePath());
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write("2147483646\nkqnotebook\n" + QSysInfo::machineHostName().toUtf8() + "\n");
         } else if (bytes == "no table") {
             QVERIFY(folder.exec({"drop table tb_NewKQ", "create table other(x)"}));
         } else if (bytes != "missing") {
@@ -381,7 +387,8 @@ private slots:
             f.write(bytes);
         }
         const QByteArray before = fileHash(folder.database());
-        const QStringList filesBefore = QDir(folder.dir.filePath("Data")).entryList(QDir::Files);
+        QStringList filesBefore = QDir(folder.dir.filePath("Data")).entryList(QDir::Files);
+        filesBefore.removeAll(QStringLiteral("kqnotebook.lock"));
         {
             TNotebookApp &app = folder.app();
             QCOMPARE(app.start(), TNotebookApp::Outcome::DatabaseFailed);
@@ -834,6 +841,57 @@ private slots:
         first.reset();
         TNotebookApp third(*services);
         QCOMPARE(third.start(), TNotebookApp::Outcome::Running);
+    }
+
+    // The whole file is read before the window only after a run that did not end cleanly (its
+    // lock is left behind); otherwise the check follows the window and makes the same offer.
+    void damageCheckedAtStartOnlyAfterAKilledRun_data()
+    {
+        QTest::addColumn<bool>("killedBefore");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("clean exit, sound file") << false << false;
+        QTest::newRow("clean exit, damaged page") << false << true;
+        QTest::newRow("killed run, sound file") << true << false;
+        QTest::newRow("killed run, damaged page") << true << true;
+    }
+    void damageCheckedAtStartOnlyAfterAKilledRun()
+    {
+        QFETCH(bool, killedBefore);
+        QFETCH(bool, damaged);
+        AppFixture folder(*services);
+        // A table the start never reads: only a check of the whole file sees its damage.
+        QVERIFY(folder.exec({"create table filler(x)",
+                             "with recursive n(i) as (select 1 union all select i + 1 from n "
+                             "where i < 200) insert into filler select randomblob(1500) from n"}));
+        if (damaged) {
+            QFile f(folder.database());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(f.size() - 4096 * 3));
+            f.write(QByteArray(4096, '\x5a'));
+        }
+        if (killedBefore) {
+            // The lock of a process that has ended, as a killed run leaves it.
+            QFile lock(TNotebookApp::lockFilePath());
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write("2147483646\nkqnotebook\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        }
+        const QString noBackup =
+            u"笔记数据库已损坏，也没有可以恢复的备份，程序没有改动它：%1\n"
+            u"备份文件夹：%2"_qs.arg(folder.database(), folder.dir.filePath("Data/backup"));
+        TNotebookApp &app = folder.app();
+        const bool failsAtStart = killedBefore && damaged;
+        QCOMPARE(app.start(), failsAtStart ? TNotebookApp::Outcome::DatabaseFailed
+                                           : TNotebookApp::Outcome::Running);
+        QCOMPARE(app.checkedAtStart(), killedBefore);
+        QCOMPARE(app.backgroundCheck() != nullptr, !killedBefore);
+        if (!killedBefore) {
+            QVERIFY(folder.show());
+            QSignalSpy done(app.backgroundCheck(), &TBackgroundCheck::finished);
+            QVERIFY(done.wait(20000));
+            // The offer leaves the running window as it was when there is nothing to restore.
+            QCOMPARE(app.MainFrm()->isVisible(), true);
+        }
+        QCOMPARE(messages, damaged ? QStringList{noBackup} : QStringList{});
     }
 
     // The build makes the database only where none is: a build folder may hold real notes.
