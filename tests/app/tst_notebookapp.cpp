@@ -5,6 +5,7 @@
 #include "chncalendar.h"
 #include "fakeservices.h"
 #include "mainfrm.h"
+#include "notebackup.h"
 #include "notebookapp.h"
 #include "notesdatabase.h"
 #include "rtfcodec.h"
@@ -892,6 +893,50 @@ private slots:
             QCOMPARE(app.MainFrm()->isVisible(), true);
         }
         QCOMPARE(messages, damaged ? QStringList{noBackup} : QStringList{});
+    }
+
+    // Accepting the offer behind the window puts the backup in place, keeps the damaged file and
+    // makes the window again on the restored notes, as the offer at start does.
+    void damageFoundBehindTheWindowIsRestored()
+    {
+        AppFixture folder(*services);
+        QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, ContentBak) "
+                             "values('20260613', 'from the backup')",
+                             "create table filler(x)",
+                             "with recursive n(i) as (select 1 union all select i + 1 from n "
+                             "where i < 200) insert into filler select randomblob(1500) from n"}));
+        QVERIFY(TNoteBackup::make(folder.database(), AppFixture::kNow.addDays(-1),
+                                  TNoteBackup::Kind::Auto)
+                    .ok);
+        {
+            QFile f(folder.database());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(f.size() - 4096 * 3));
+            f.write(QByteArray(4096, '\x5a'));
+        }
+        QStringList questions;
+        services->modalRunner = [&](QDialog &dialog) {
+            auto *box = qobject_cast<QMessageBox *>(&dialog);
+            if (!box) return int(QDialog::Rejected);
+            questions << box->objectName();
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == u"是"_qs) button->click();
+            return box->result();
+        };
+        TNotebookApp &app = folder.app();
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        QVERIFY(folder.show());
+        QSignalSpy done(app.backgroundCheck(), &TBackgroundCheck::finished);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(questions, QStringList{u"damagedQuestion"_qs});
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(u"已从 "_qs), qPrintable(messages.first()));
+        QVERIFY(app.MainFrm() && app.MainFrm()->isVisible());
+        QVERIFY(app.notes()->isOpen());
+        QCOMPARE(NotesDatabase::probe(folder.database()).code, 0);
+        QCOMPARE(folder.row(u"20260613"_qs)->plain, u"from the backup"_qs);
+        QVERIFY(
+            !QDir(folder.dir.filePath("Data")).entryList({"*.damaged-*"}, QDir::Files).isEmpty());
     }
 
     // The build makes the database only where none is: a build folder may hold real notes.
