@@ -3,11 +3,13 @@
 //   kqnotes [--data DIR] show YYYY-MM-DD     the plain text of that day's note
 //   kqnotes [--data DIR] history YYYY-MM-DD  the kept earlier versions of that day's note
 //   kqnotes [--data DIR] backup              a backup now; prints its path
+//   kqnotes [--data DIR] anniversaries | ics | remind   the kept days (kqnotes_anniversaries.cpp)
 // Exit status: 0 found or done, 1 nothing found, 2 usage error or a database that cannot be
 // opened or copied (one line on stderr, nothing on stdout). The notes are only read: the
 // database is opened read-only and the notebook's single-instance lock is never taken, so it
 // works while the notebook runs.
 
+#include "kqnotes_anniversaries.h"
 #include "notebackup.h"
 #include "notesconnection.h"
 #include "notesearch.h"
@@ -32,7 +34,8 @@ namespace
 enum Exit { Found = 0, NotFound = 1, Failed = 2 };
 
 const char *const kUsage = "用法: kqnotes [--data 目录] search 文字... | show YYYY-MM-DD | "
-                           "history YYYY-MM-DD | backup";
+                           "history YYYY-MM-DD | backup | anniversaries [年] | anniversaries add "
+                           "名称 ... | ics [--years N] [--holidays 年...] | remind";
 const QString kConnection = QStringLiteral("kqnotes");
 
 int fail(const QString &reason)
@@ -124,6 +127,7 @@ int run(QStringList args)
                                  : QDir(dataFolder).absoluteFilePath(QStringLiteral("UserData.db"));
     if (args.isEmpty()) return fail(QString::fromUtf8(kUsage));
     const QString command = args.takeFirst();
+    if (const std::optional<int> status = RunAnniversaryCommand(command, args, database)) return *status;
 
     std::optional<QString> key;
     if (command == QLatin1String("search")) {
