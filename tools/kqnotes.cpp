@@ -127,7 +127,8 @@ int run(QStringList args)
                                  : QDir(dataFolder).absoluteFilePath(QStringLiteral("UserData.db"));
     if (args.isEmpty()) return fail(QString::fromUtf8(kUsage));
     const QString command = args.takeFirst();
-    if (const std::optional<int> status = RunAnniversaryCommand(command, args, database)) return *status;
+    if (const std::optional<int> status = RunAnniversaryCommand(command, args, database))
+        return *status;
 
     std::optional<QString> key;
     if (command == QLatin1String("search")) {

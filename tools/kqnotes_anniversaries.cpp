@@ -195,8 +195,7 @@ int add(const QString &database, QStringList args)
     entry.id = *id;
     // The next day it falls on, as `anniversaries` lists it.
     const QDate today = QDate::currentDate();
-    const QList<AnniversaryDay> next =
-        AnniversariesBetween({entry}, today, today.addYears(60));
+    const QList<AnniversaryDay> next = AnniversariesBetween({entry}, today, today.addYears(60));
     if (!next.isEmpty()) print(lineOf(next.first()));
     return Done;
 }

@@ -101,14 +101,15 @@ QByteArray AnniversaryCalendar(const QList<AnniversaryEntry> &entries,
         w.line(QStringLiteral("END:VEVENT"));
     }
     for (const int year : options.holidayYears) {
-        for (const ArrangedDay &a : holidays.Range(CivilDate{year, 1, 1}, CivilDate{year, 12, 31})) {
+        for (const ArrangedDay &a :
+             holidays.Range(CivilDate{year, 1, 1}, CivilDate{year, 12, 31})) {
             const QDate date(a.date.year, a.date.month, a.date.day);
             const bool off = a.kind == DayArrangement::DayOff;
             allDayEvent(w, QStringLiteral("holiday-%1@kqnotebook").arg(dateValue(date)), stamp,
                         date,
                         QStringLiteral("%1（%2）")
-                            .arg(QString::fromStdString(a.name), off ? QStringLiteral("休")
-                                                                     : QStringLiteral("班")));
+                            .arg(QString::fromStdString(a.name),
+                                 off ? QStringLiteral("休") : QStringLiteral("班")));
             w.line(QStringLiteral("CATEGORIES:") + escaped(QStringLiteral("节假日")));
             // The markers phone calendars read to show a day off or a worked weekend.
             w.line(off ? QStringLiteral("X-APPLE-SPECIAL-DAY:WORK-HOLIDAY")

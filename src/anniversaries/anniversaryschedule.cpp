@@ -34,8 +34,8 @@ QList<AnniversaryDay> AnniversariesBetween(const QList<AnniversaryEntry> &entrie
             for (const AnniversaryOccurrence &o : OccurrencesInYear(entry.date, y)) {
                 const QDate date = toQDate(o.date);
                 if (date < from || date > to) continue;
-                const QString label = QString::fromStdString(AnniversaryLabel(
-                    entry.name.toStdString(), entry.date, entry.kind, o));
+                const QString label = QString::fromStdString(
+                    AnniversaryLabel(entry.name.toStdString(), entry.date, entry.kind, o));
                 out.append(AnniversaryDay{date, entry, o, label});
             }
     std::stable_sort(out.begin(), out.end(),
@@ -103,9 +103,9 @@ ReminderOutcome SendDueReminders(sqlite3 *db, const QDate &today, const Reminder
     }
     bool notifying = true;
     for (const DueReminder &due : DueReminders(*entries, today)) {
-        const auto claimed = AnniversaryStore::claimReminder(
-            db, due.day.entry.id, due.day.date, QDateTime::currentMSecsSinceEpoch(),
-            &outcome.error);
+        const auto claimed =
+            AnniversaryStore::claimReminder(db, due.day.entry.id, due.day.date,
+                                            QDateTime::currentMSecsSinceEpoch(), &outcome.error);
         if (!claimed) {
             outcome.ok = false;
             return outcome;
@@ -119,8 +119,7 @@ ReminderOutcome SendDueReminders(sqlite3 *db, const QDate &today, const Reminder
         outcome.notShown.append(due.summary);
         if (keepNotShown) continue;
         QString releaseError;
-        if (!AnniversaryStore::releaseReminder(db, due.day.entry.id, due.day.date,
-                                               &releaseError)) {
+        if (!AnniversaryStore::releaseReminder(db, due.day.entry.id, due.day.date, &releaseError)) {
             outcome.ok = false;
             outcome.error = releaseError;
             return outcome;

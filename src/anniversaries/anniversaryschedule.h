@@ -44,10 +44,10 @@ struct DueReminder {
 QList<DueReminder> DueReminders(const QList<AnniversaryEntry> &entries, const QDate &today);
 
 struct ReminderOutcome {
-    bool ok = true;        // the database could be read and written
-    QString error;         // why not, or why a reminder could not be shown
-    QStringList sent;      // summaries shown through `notify`
-    QStringList notShown;  // summaries `notify` could not show
+    bool ok = true;       // the database could be read and written
+    QString error;        // why not, or why a reminder could not be shown
+    QStringList sent;     // summaries shown through `notify`
+    QStringList notShown; // summaries `notify` could not show
 };
 using ReminderNotify = std::function<bool(const DueReminder &, QString *error)>;
 // Records and shows each due reminder not recorded before, so that each is shown once per

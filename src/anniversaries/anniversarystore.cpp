@@ -83,10 +83,11 @@ namespace AnniversaryStore
 
 bool hasTables(sqlite3 *db)
 {
-    const Statement s = prepare(
-        db, "select count(*) from sqlite_master where type = 'table' and name in "
-            "('tb_Anniversary', 'tb_AnniversaryReminder')",
-        nullptr);
+    const Statement s =
+        prepare(db,
+                "select count(*) from sqlite_master where type = 'table' and name in "
+                "('tb_Anniversary', 'tb_AnniversaryReminder')",
+                nullptr);
     return s && sqlite3_step(s.get()) == SQLITE_ROW && sqlite3_column_int(s.get(), 0) == 2;
 }
 

@@ -22,8 +22,8 @@ bool sandboxed()
 bool failed(const QDBusError &e, QString *error)
 {
     if (error)
-        *error = QStringLiteral("无法显示桌面通知（%1）").arg(e.message().isEmpty() ? e.name()
-                                                                                  : e.message());
+        *error = QStringLiteral("无法显示桌面通知（%1）")
+                     .arg(e.message().isEmpty() ? e.name() : e.message());
     return false;
 }
 

@@ -75,9 +75,8 @@ std::vector<AnniversaryOccurrence> OccurrencesInYear(const AnniversaryDate &date
     AddLunarYear(date, y, found);
     for (const AnniversaryOccurrence &o : found)
         if (o.date.year == y) out.push_back(o);
-    std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
-        return CompareCivilDates(a.date, b.date) < 0;
-    });
+    std::sort(out.begin(), out.end(),
+              [](const auto &a, const auto &b) { return CompareCivilDates(a.date, b.date) < 0; });
     return out;
 }
 

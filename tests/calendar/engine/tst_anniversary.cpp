@@ -53,9 +53,8 @@ void TestAnniversary::occurrences_data()
     // 1994-05-21 was 四月十一; 2020 has a 闰四月.
     const AnniversaryDate born = Lunar(4, 11, false, LeapRule::Ordinary, 1994);
     QTest::newRow("四月十一 in 2020") << born << 2020 << QStringList{"2020-05-03"};
-    QTest::newRow("四月十一 in 2020, both")
-        << Lunar(4, 11, false, LeapRule::Both, 1994) << 2020
-        << QStringList{"2020-05-03", "2020-06-02闰"};
+    QTest::newRow("四月十一 in 2020, both") << Lunar(4, 11, false, LeapRule::Both, 1994) << 2020
+                                            << QStringList{"2020-05-03", "2020-06-02闰"};
     QTest::newRow("四月十一 in 2020, skip")
         << Lunar(4, 11, false, LeapRule::Skip, 1994) << 2020 << QStringList{"2020-05-03"};
     QTest::newRow("the first year itself") << born << 1994 << QStringList{"1994-05-21"};
@@ -76,12 +75,13 @@ void TestAnniversary::occurrences_data()
     QTest::newRow("腊月三十 in 2025") << Lunar(12, 30) << 2025 << QStringList{"2025-01-28"};
     QTest::newRow("腊月三十 in 2024") << Lunar(12, 30) << 2024 << QStringList{"2024-02-09"};
     // Lunar 2021's 腊月 begins in January 2022, lunar 2022's in December.
-    QTest::newRow("two in one civil year") << Lunar(12, 5) << 2022
-                                           << QStringList{"2022-01-07", "2022-12-27"};
+    QTest::newRow("two in one civil year")
+        << Lunar(12, 5) << 2022 << QStringList{"2022-01-07", "2022-12-27"};
     QTest::newRow("two in one civil year, the first before the first year")
         << Lunar(12, 5, false, LeapRule::Ordinary, 2022) << 2022 << QStringList{"2022-12-27"};
 
-    QTest::newRow("29 February in a leap year") << Civil(2, 29) << 2024 << QStringList{"2024-02-29"};
+    QTest::newRow("29 February in a leap year")
+        << Civil(2, 29) << 2024 << QStringList{"2024-02-29"};
     QTest::newRow("29 February in 2025") << Civil(2, 29) << 2025 << QStringList{"2025-02-28"};
     QTest::newRow("29 February in 2100") << Civil(2, 29) << 2100 << QStringList{"2100-02-28"};
     QTest::newRow("Gregorian before the first year") << Civil(5, 21, 2030) << 2025 << QStringList{};
@@ -144,8 +144,8 @@ void TestAnniversary::label_data()
     QTest::addColumn<QString>("label");
 
     QTest::newRow("虚岁") << AnniversaryKind::Birthday << 1994 << 2020 << "外婆生日（虚岁27）";
-    QTest::newRow("round below sixty") << AnniversaryKind::Birthday << 1996 << 2025
-                                       << "外婆生日（三十岁）";
+    QTest::newRow("round below sixty")
+        << AnniversaryKind::Birthday << 1996 << 2025 << "外婆生日（三十岁）";
     QTest::newRow("ten") << AnniversaryKind::Birthday << 2016 << 2025 << "外婆生日（十岁）";
     QTest::newRow("八十大寿") << AnniversaryKind::Birthday << 1946 << 2025
                               << "外婆生日（八十大寿）";
@@ -153,10 +153,10 @@ void TestAnniversary::label_data()
                                   << "外婆生日（一百一十大寿）";
     QTest::newRow("the birth itself") << AnniversaryKind::Birthday << 2025 << 2025 << "外婆生日";
     QTest::newRow("no first year") << AnniversaryKind::Birthday << 0 << 2025 << "外婆生日";
-    QTest::newRow("memorial counts years") << AnniversaryKind::Memorial << 2013 << 2025
-                                           << "外婆生日（第12年）";
-    QTest::newRow("anniversary counts years") << AnniversaryKind::Anniversary << 2024 << 2025
-                                              << "外婆生日（第1年）";
+    QTest::newRow("memorial counts years")
+        << AnniversaryKind::Memorial << 2013 << 2025 << "外婆生日（第12年）";
+    QTest::newRow("anniversary counts years")
+        << AnniversaryKind::Anniversary << 2024 << 2025 << "外婆生日（第1年）";
 }
 
 void TestAnniversary::label()
@@ -167,8 +167,7 @@ void TestAnniversary::label()
     QFETCH(QString, label);
     const AnniversaryDate date = Lunar(4, 11, false, LeapRule::Ordinary, since);
     const AnniversaryOccurrence occurrence{CivilDate{year, 5, 1}, year, false};
-    QCOMPARE(QString::fromStdString(AnniversaryLabel("外婆生日", date, kind, occurrence)),
-             label);
+    QCOMPARE(QString::fromStdString(AnniversaryLabel("外婆生日", date, kind, occurrence)), label);
 }
 
 void TestAnniversary::texts()
