@@ -1,6 +1,7 @@
 #include "desktopnotice.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QFile>
@@ -50,8 +51,15 @@ bool ShowDesktopNotice(const QString &summary, const QString &body, QString *err
         if (reply.type() == QDBusMessage::ErrorMessage) return failed(QDBusError(reply), error);
         return true;
     }
-    QDBusInterface server(QStringLiteral("org.freedesktop.Notifications"),
-                          QStringLiteral("/org/freedesktop/Notifications"),
+    // Without a server that is running or can be started, there is nobody to wait for.
+    const QString service = QStringLiteral("org.freedesktop.Notifications");
+    QDBusConnectionInterface *busInterface = bus.interface();
+    if (busInterface && !busInterface->isServiceRegistered(service).value() &&
+        !busInterface->activatableServiceNames().value().contains(service)) {
+        if (error) *error = QStringLiteral("无法显示桌面通知（没有桌面通知服务）");
+        return false;
+    }
+    QDBusInterface server(service, QStringLiteral("/org/freedesktop/Notifications"),
                           QStringLiteral("org.freedesktop.Notifications"), bus);
     server.setTimeout(kTimeoutMs);
     const QDBusReply<uint> reply = server.call(

@@ -1,5 +1,6 @@
 #include "mainfrm.h"
 
+#include "anniversaryfrm.h"
 #include "autobackup.h"
 #include "backupfrm.h"
 #include "chncalendar.h"
@@ -437,6 +438,7 @@ void TMainFrm::createOptionsMenu()
     separator("N8");
     item("N7", QStringLiteral("登陆密码"), &TMainFrm::N7Click);
     item("N_Backup", QStringLiteral("备份与恢复"), &TMainFrm::N_BackupClick);
+    item("N_Anniversaries", QStringLiteral("纪念日"), &TMainFrm::N_AnniversariesClick);
     item("N_help", QStringLiteral("帮助说明"), &TMainFrm::N_helpClick);
     item("N_Submit", QStringLiteral("意见反馈"), &TMainFrm::N_SubmitClick);
     separator("N4");
@@ -524,6 +526,7 @@ bool TMainFrm::FormCreate()
     m_chnRili->setShowWorkdayMarks(marks);
     m_popSysset->findChild<QAction *>(QStringLiteral("N_WorkdayMarks"))->setChecked(marks);
 
+    anniversariesChanged();
     // OnChange runs chnRiliChange: the week is loaded and the day marked.
     const QDateTime now = m_services.now();
     m_chnRili->setDateTime(ValueOfDateTime(now));
@@ -533,6 +536,13 @@ bool TMainFrm::FormCreate()
 
     // Before the window is ever shown, so that a refused password shows no notes.
     if (!CheckLoginPassword(this, m_services)) return false;
+
+    auto *reminders = new AnniversaryReminderClock(m_store.connectionName(), this);
+    connect(reminders, &AnniversaryReminderClock::notice, this, [this](const QStringList &texts) {
+        m_anniversaryNotice = texts.join(QStringLiteral("；"));
+        updateStoreNotice();
+    });
+    reminders->start();
 
     const QDate today = now.date();
     m_lblDateTime->setText(DateCaption(today));
@@ -988,6 +998,24 @@ void TMainFrm::N_BackupClick()
     window.ShowModal();
 }
 
+void TMainFrm::N_AnniversariesClick()
+{
+    if (!m_anniversaries) return;
+    TAnniversaryFrm window(m_services, this, m_anniversaries->handle(),
+                           DateOfValue(selectedDateTime()).value_or(m_services.now().date()),
+                           [this] { anniversariesChanged(); });
+    window.ShowModal();
+}
+
+void TMainFrm::anniversariesChanged()
+{
+    if (!m_anniversaries)
+        m_anniversaries = std::make_unique<AnniversaryBook>(m_store.connectionName());
+    m_anniversaries->reload();
+    m_chnRili->setAnniversaryDays(
+        [this](const QDate &day) { return m_anniversaries->namesOn(day); });
+}
+
 void TMainFrm::N_HistoryClick()
 {
     const auto *commands = findChild<TEditCommands *>();
@@ -1051,6 +1079,7 @@ TNoteBackup::Result TMainFrm::restoreBackup(const QString &backupPath)
     LoadWeekNotes(m_shownDate);
     MarkSelectedDay(m_shownDate);
     refreshNoteMarks();
+    anniversariesChanged();
     if (result.ok && !reopened)
         return {false, result.path, QStringLiteral("恢复后的数据库无法打开")};
     return result;
@@ -1393,6 +1422,7 @@ void TMainFrm::updateStoreNotice()
         lines << m_backupNotice;
         details << m_backupDetail;
     }
+    if (!m_anniversaryNotice.isEmpty()) lines << m_anniversaryNotice;
     if (lines.isEmpty() && !m_holidayNotice.isEmpty()) lines << m_holidayNotice;
     m_lblStoreNotice->setText(lines.join(QLatin1Char('\n')));
     m_lblStoreNotice->setToolTip(details.join(QLatin1Char('\n')));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "anniversarybook.h"
 #include "notebackup.h"
 #include "notebox.h"
 #include "notestore.h"
@@ -141,6 +142,7 @@ public slots:
     void N_WorkdayMarksClick(bool checked);
     void N7Click();
     void N_BackupClick();
+    void N_AnniversariesClick();
     // The boxes' menu: the versions of the focused box's day.
     void N_HistoryClick();
     void N_helpClick();
@@ -264,6 +266,10 @@ private:
     QString m_holidayNotice; // bad lines of the user's holiday file, told once
     QString m_backupNotice;  // the last automatic backup failed
     QString m_backupDetail;
+    // The kept days: marks and names in the calendar, and the reminders of the running notebook.
+    std::unique_ptr<AnniversaryBook> m_anniversaries;
+    void anniversariesChanged();
+    QString m_anniversaryNotice;
     DatabaseAccess m_database;
     TAutoBackup *m_autoBackup = nullptr;
     std::array<bool, 6> m_refused{};

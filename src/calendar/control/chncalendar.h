@@ -206,6 +206,8 @@ public:
     // Which days have notes, asked for every day of each month built; the shown month is
     // rebuilt at once, without OnChange. An empty function marks none.
     void setNoteDays(std::function<bool(const QDate &)> hasNote);
+    // The kept days of a day, marked in its cell and named in the info line; likewise.
+    void setAnniversaryDays(std::function<QStringList(const QDate &)> names);
 
     // The month model, read by hosts and tests: entries 1 ... 50, week-number rows 1 ... 6.
     const TMonthModel &Month() const { return FModel; }
@@ -310,6 +312,7 @@ private:
 
     TMonthModel FModel;
     std::function<bool(const QDate &)> FHasNote;
+    std::function<QStringList(const QDate &)> FAnniversaries;
     bool FMouseDown = false;
     bool FSettingCell = false;
 

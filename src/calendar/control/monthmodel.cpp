@@ -101,12 +101,17 @@ TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings)
             cell.CnColor = settings.ColorCnHolDay;
         }
         cell.HasNote = settings.HasNote && settings.HasNote(day);
+        if (settings.Anniversaries) cell.Anniversaries = settings.Anniversaries(day);
         if (settings.ShowWorkdayMarks) {
             cell.Mark = MarkOf(cal.DayMark);
             cell.MarkName = Text(cal.DayMarkName);
         }
 
-        if (k == d) model.SelectedEntry = t;
+        if (k == d) {
+            model.SelectedEntry = t;
+            if (!cell.Anniversaries.isEmpty())
+                model.InfoText += u' ' + cell.Anniversaries.join(u"、"_qs);
+        }
     }
     return model;
 }

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -29,7 +30,8 @@ struct TcnDateInf {
     QColor CnColor;
     bool HasNote = false;
     TDayMark Mark = TDayMark::None;
-    QString MarkName; // the holiday the mark belongs to, e.g. 国庆节
+    QString MarkName;          // the holiday the mark belongs to, e.g. 国庆节
+    QStringList Anniversaries; // kept days on the day: 外婆生日（八十大寿）
 };
 
 // What the month build reads from the control besides the date.
@@ -42,6 +44,8 @@ struct TMonthSettings {
     bool ShowWorkdayMarks = true;
     // Whether a day has notes; unset means none has.
     std::function<bool(const QDate &)> HasNote;
+    // The kept days on a day (birthdays, anniversaries); unset means none.
+    std::function<QStringList(const QDate &)> Anniversaries;
 };
 
 struct TMonthModel {
