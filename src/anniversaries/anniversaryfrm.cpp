@@ -2,6 +2,7 @@
 
 #include "anniversaryics.h"
 #include "anniversaryschedule.h"
+#include "daycaption.h"
 #include "holidays.h"
 #include "services.h"
 
@@ -102,6 +103,11 @@ TAnniversaryEditFrm::TAnniversaryEditFrm(QWidget *owner, const AnniversaryEntry 
     m_remind->setValue(entry.remindDays);
     form->addRow(QStringLiteral("提前提醒："), m_remind);
 
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("lblProblem"));
+    m_problem->setStyleSheet(QStringLiteral("color: #b00000"));
+    form->addRow(m_problem);
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
@@ -161,14 +167,12 @@ void TAnniversaryEditFrm::accept()
 {
     const AnniversaryEntry e = entry();
     if (e.name.isEmpty()) {
-        QMessageBox::information(this, windowTitle(), QStringLiteral("请填写名称。"));
+        m_problem->setText(QStringLiteral("请填写名称。"));
         m_name->setFocus();
         return;
     }
     if (!IsValidAnniversaryDate(e.date)) {
-        QMessageBox::information(
-            this, windowTitle(),
-            QStringLiteral("%1月没有%2日。").arg(e.date.month).arg(e.date.day));
+        m_problem->setText(QStringLiteral("公历%1月没有%2日。").arg(e.date.month).arg(e.date.day));
         m_day->setFocus();
         return;
     }
@@ -269,7 +273,10 @@ void TAnniversaryFrm::refresh()
         if (row.next) {
             const QString count =
                 QString::fromStdString(AnniversaryCountText(e.date, e.kind, row.next->occurrence));
-            columns << row.next->date.toString(QStringLiteral("yyyy-MM-dd ddd")) +
+            const QDate next = row.next->date;
+            columns << next.toString(Qt::ISODate) + u' ' +
+                           QString::fromStdString(
+                               DayCaptionOf(next.year(), next.month(), next.day()).weekday) +
                            (count.isEmpty() ? QString() : u' ' + count)
                     << untilText(static_cast<int>(today.daysTo(row.next->date)));
         } else {

@@ -39,6 +39,7 @@ private:
     QComboBox *m_rule = nullptr;
     QSpinBox *m_since = nullptr;
     QSpinBox *m_remind = nullptr;
+    QLabel *m_problem = nullptr;
 };
 
 // "纪念日": the kept days with the next date each falls on and the days until it; 添加 (the
