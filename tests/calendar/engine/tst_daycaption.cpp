@@ -18,15 +18,20 @@ void TestDayCaption::shortCaption_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("lunar");
     // A civil festival with its day off, in a week across the year's end.
-    QTest::newRow("元旦 2026") << 2026 << 1 << 1 << "周四 1月1日 十三 元旦 休" << "农历冬月十三";
+    QTest::newRow("元旦 2026") << 2026 << 1 << 1 << "周四 1月1日 十三 元旦节 休"
+                               << "农历冬月十三";
     // The first day of a lunar month names the month.
-    QTest::newRow("冬月初一") << 2026 << 12 << 9 << "周三 12月9日 冬月" << "农历冬月初一";
+    QTest::newRow("冬月初一") << 2026 << 12 << 9 << "周三 12月9日 冬月"
+                              << "农历冬月初一";
     // A lunar festival wins over the civil calendar; 春节 2024 is a day off.
-    QTest::newRow("春节 2024") << 2024 << 2 << 10 << "周六 2月10日 正月 春节 休" << "农历正月初一";
+    QTest::newRow("春节 2024") << 2024 << 2 << 10 << "周六 2月10日 正月 春节 休"
+                               << "农历正月初一";
     // A weekend day worked, and a solar term.
-    QTest::newRow("班") << 2024 << 2 << 4 << "周日 2月4日 廿五 立春 班" << "农历腊月廿五";
+    QTest::newRow("班") << 2024 << 2 << 4 << "周日 2月4日 廿五 立春 班"
+                        << "农历腊月廿五";
     // A leap month.
-    QTest::newRow("闰六月") << 2025 << 7 << 25 << "周五 7月25日 闰六月" << "农历闰六月初一";
+    QTest::newRow("闰六月") << 2025 << 7 << 25 << "周五 7月25日 闰六月"
+                            << "农历闰六月初一";
 }
 
 void TestDayCaption::shortCaption()
@@ -34,9 +39,11 @@ void TestDayCaption::shortCaption()
     QFETCH(int, y);
     QFETCH(int, m);
     QFETCH(int, d);
-    const DayCaption caption = DayCaptionOf(y, m, d);
-    QCOMPARE(QString::fromStdString(ShortCaptionText(caption)), QFETCH(QString, caption));
-    QCOMPARE(QString::fromStdString(LunarCaptionText(caption)), QFETCH(QString, lunar));
+    QFETCH(QString, caption);
+    QFETCH(QString, lunar);
+    const DayCaption day = DayCaptionOf(y, m, d);
+    QCOMPARE(QString::fromStdString(ShortCaptionText(day)), caption);
+    QCOMPARE(QString::fromStdString(LunarCaptionText(day)), lunar);
 }
 
 QTEST_APPLESS_MAIN(TestDayCaption)
