@@ -51,6 +51,29 @@ QStringList AnniversaryNamesOn(const QList<AnniversaryEntry> &entries, const QDa
     return names;
 }
 
+QList<TNoteSearch::Hit> FindAnniversaries(const QList<AnniversaryEntry> &entries,
+                                          const QStringList &words, const QDate &today)
+{
+    QList<TNoteSearch::Hit> hits;
+    if (words.isEmpty()) return hits;
+    for (const AnniversaryEntry &e : entries) {
+        if (!std::all_of(words.begin(), words.end(),
+                         [&](const QString &w) { return e.name.contains(w, Qt::CaseInsensitive); }))
+            continue;
+        const auto next =
+            NextOccurrence(e.date, CivilDate{today.year(), today.month(), today.day()});
+        if (!next) continue;
+        const QString label =
+            QString::fromStdString(AnniversaryLabel(e.name.toStdString(), e.date, e.kind, *next));
+        hits.append(TNoteSearch::Hit{toQDate(next->date), label,
+                                     label.indexOf(words.first(), 0, Qt::CaseInsensitive),
+                                     words.first().size()});
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const auto &a, const auto &b) { return a.date < b.date; });
+    return hits;
+}
+
 QString AnniversaryDateLabel(const AnniversaryDate &date)
 {
     const QString text = QString::fromStdString(AnniversaryDateText(date));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "anniversarystore.h"
+#include "notesearch.h"
 
 #include <QDate>
 #include <QList>
@@ -24,6 +25,11 @@ QList<AnniversaryDay> AnniversariesBetween(const QList<AnniversaryEntry> &entrie
                                            const QDate &from, const QDate &to);
 // The labels of the entries that fall on the day, for the week's caption and the calendar.
 QStringList AnniversaryNamesOn(const QList<AnniversaryEntry> &entries, const QDate &day);
+
+// The next day of each entry whose name holds every word (ignoring Latin case), as a search
+// hit whose snippet is the day's label; soonest first.
+QList<TNoteSearch::Hit> FindAnniversaries(const QList<AnniversaryEntry> &entries,
+                                          const QStringList &words, const QDate &today);
 
 // "农历四月十一", "5月21日": the date the entry keeps.
 QString AnniversaryDateLabel(const AnniversaryDate &date);

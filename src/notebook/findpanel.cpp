@@ -373,6 +373,9 @@ void TFindPanel::showResult(quint64 generation, const QStringList &words,
     const bool sameWords = words == m_shownWords;
     m_shownWords = words;
     m_lstFound->clear();
+    QList<TNoteSearch::Hit> hits;
+    if (m_findDays && !words.isEmpty()) hits = m_findDays(words);
+    hits += result.hits;
     if (!result.ok) {
         m_lblCount->setText(
             QStringLiteral("无法查找：%1")
@@ -381,12 +384,11 @@ void TFindPanel::showResult(quint64 generation, const QStringList &words,
     } else {
         m_lblCount->setToolTip({});
         m_lblCount->setText(words.isEmpty() ? QString()
-                            : result.hits.empty()
-                                ? QStringLiteral("没有找到")
-                                : QStringLiteral("找到 %1 天").arg(result.hits.size()));
+                            : hits.empty()  ? QStringLiteral("没有找到")
+                                            : QStringLiteral("找到 %1 天").arg(hits.size()));
     }
-    int current = result.hits.isEmpty() ? -1 : 0;
-    for (const TNoteSearch::Hit &hit : result.hits) {
+    int current = hits.isEmpty() ? -1 : 0;
+    for (const TNoteSearch::Hit &hit : hits) {
         auto *item = new QListWidgetItem(dayCaption(hit.date), m_lstFound);
         item->setData(DayRole, hit.date);
         item->setData(SnippetRole, hit.snippet);

@@ -915,6 +915,11 @@ void TMainFrm::createFindPanel()
         QSqlDatabase::database(m_store.connectionName(), false).databaseName());
     // Saves follow every keystroke; this one covers text whose save is still owed.
     m_findPanel->setBeforeSearch([this] { redt1Exit(); });
+    m_findPanel->setDayFinder([this](const QStringList &words) {
+        return m_anniversaries
+                   ? FindAnniversaries(m_anniversaries->entries(), words, m_services.now().date())
+                   : QList<TNoteSearch::Hit>();
+    });
     const auto shortcut = [this](const QKeySequence &keys, auto slot) {
         auto *s = new QShortcut(keys, this);
         s->setContext(Qt::WindowShortcut);

@@ -1,3 +1,4 @@
+#include "anniversaryschedule.h"
 #include "anniversarystore.h"
 
 #include <QDBusConnection>
@@ -362,6 +363,36 @@ private slots:
         for (const QJsonValue &value : readCalendar(second.out.toUtf8()))
             again << value.toObject()["uid"].toString();
         QCOMPARE(again, uids);
+    }
+
+    // The find panel's hits: the next day of each entry whose name holds every word.
+    void findByName_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("hits"); // date|snippet|match start
+        QTest::newRow("one word, soonest first")
+            << QStringList{"生日"}
+            << QStringList{"2026-12-14|小明生日|2", "2027-05-16|外婆生日（第81年）|2"};
+        QTest::newRow("every word, Latin case ignored")
+            << QStringList{"外婆", "BIRTH"} << QStringList{"2027-05-16|外婆Birthday（虚岁82）|0"};
+        QTest::newRow("no match") << QStringList{"外公"} << QStringList{};
+        QTest::newRow("no words") << QStringList{} << QStringList{};
+    }
+    void findByName()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, hits);
+        const QList<AnniversaryEntry> entries{
+            entry(QStringLiteral("外婆Birthday"), AnniversaryKind::Birthday, lunar(4, 11, 1946)),
+            entry(QStringLiteral("小明生日"), AnniversaryKind::Birthday,
+                  civil(QDate(2016, 12, 14))),
+            entry(QStringLiteral("外婆生日"), AnniversaryKind::Other, lunar(4, 11, 1946))};
+        QStringList found;
+        for (const TNoteSearch::Hit &hit : FindAnniversaries(entries, words, QDate(2026, 12, 13)))
+            found << QStringLiteral("%1|%2|%3")
+                         .arg(hit.date.toString(Qt::ISODate), hit.snippet)
+                         .arg(hit.matchStart);
+        QCOMPARE(found, hits);
     }
 
     void remind()
