@@ -193,10 +193,9 @@ TAnniversaryFrm::TAnniversaryFrm(Services &services, QWidget *owner, sqlite3 *db
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("类别"), QStringLiteral("日期"),
                              QStringLiteral("下一次"), QStringLiteral("还有")});
-    m_list->header()->resizeSection(0, 150);
-    m_list->header()->resizeSection(1, 56);
-    m_list->header()->resizeSection(2, 104);
-    m_list->header()->resizeSection(3, 180);
+    // The columns fill the list's width without a horizontal scroll bar.
+    for (const auto &[column, width] : {std::pair{0, 140}, {1, 56}, {2, 104}, {3, 180}, {4, 70}})
+        m_list->header()->resizeSection(column, width);
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this] {
         m_edit->setEnabled(current() != nullptr);
         m_remove->setEnabled(current() != nullptr);

@@ -331,6 +331,7 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
         auto *label = new QLabel(QString::fromUtf16(captions[i]), m_pnlRight);
         label->setObjectName(QLatin1String(captionNames[i]));
         label->setFont(captionFont);
+        label->setProperty("dayCaption", label->text());
         label->setAttribute(Qt::WA_TranslucentBackground);
         label->adjustSize();
         m_lblweek[i] = label;
@@ -1017,8 +1018,28 @@ void TMainFrm::anniversariesChanged()
     if (!m_anniversaries)
         m_anniversaries = std::make_unique<AnniversaryBook>(m_store.connectionName());
     m_anniversaries->reload();
+    showWeekAnniversaries();
     m_chnRili->setAnniversaryDays(
         [this](const QDate &day) { return m_anniversaries->namesOn(day); });
+}
+
+void TMainFrm::showWeekAnniversaries()
+{
+    for (int slot = 0; slot < 6; ++slot) {
+        QStringList names;
+        // The weekend box names Sunday's days after Saturday's.
+        for (int day = slot; m_anniversaries && day <= (slot == 5 ? 6 : slot); ++day)
+            if (const auto date = DateOfValue(WeekList[day].Date))
+                names += m_anniversaries->namesOn(*date);
+        QLabel *label = m_lblweek[slot];
+        const QString text =
+            label->property("dayCaption").toString() +
+            (names.isEmpty() ? QString() : QStringLiteral("  ") + names.join(u'、'));
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight,
+                                                       std::max(40, m_redt[slot]->width() - 20)));
+        label->setToolTip(names.join(u'\n'));
+        label->adjustSize();
+    }
 }
 
 void TMainFrm::N_HistoryClick()
@@ -1190,6 +1211,7 @@ void TMainFrm::ArrangeBoxes()
         m_lblweek[i]->move(columns[i]->x() + 10, (m_imgtitleYear1->height() - 12) / 2);
         m_lblweek[i + 3]->move(columns[i]->x() + 10, m_imgtitleYear2->y() + 8);
     }
+    showWeekAnniversaries();
 
     MarkSelectedDay(selectedDateTime());
 }
@@ -1313,6 +1335,7 @@ void TMainFrm::LoadWeekNotes(double date)
     NotesReady = false;
     BuildWeek(WeekList, date);
     m_shownDate = date;
+    showWeekAnniversaries();
     m_refused.fill(false);
     bool failed = false;
     QString failure;

@@ -269,6 +269,8 @@ private:
     // The kept days: marks and names in the calendar, and the reminders of the running notebook.
     std::unique_ptr<AnniversaryBook> m_anniversaries;
     void anniversariesChanged();
+    // The names of the shown week's kept days in its caption band.
+    void showWeekAnniversaries();
     QString m_anniversaryNotice;
     DatabaseAccess m_database;
     TAutoBackup *m_autoBackup = nullptr;
