@@ -97,9 +97,11 @@ end;
 
 -- version 4
 -- (filled by another branch)
+select 1;
 
 -- version 5
 -- (filled by another branch)
+select 1;
 
 -- version 6
 -- Birthdays, memorial days and anniversaries that come back every year. Only the date as the

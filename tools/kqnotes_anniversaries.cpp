@@ -245,7 +245,7 @@ int remind(const QString &database, const QStringList &args)
             return ShowDesktopNotice(due.summary, due.body, error);
         },
         false);
-    if (!outcome.ok) return fail(QStringLiteral("读取失败: ") + outcome.error);
+    if (!outcome.ok) return fail(QStringLiteral("无法读取或记下提醒: ") + outcome.error);
     for (const QString &sent : outcome.sent)
         print(sent);
     if (!outcome.notShown.isEmpty()) return fail(outcome.error);

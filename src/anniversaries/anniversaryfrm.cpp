@@ -206,8 +206,9 @@ TAnniversaryFrm::TAnniversaryFrm(Services &services, QWidget *owner, sqlite3 *db
     m_status->setObjectName(QStringLiteral("lblStatus"));
     m_status->setGeometry(12, 312, 576, 20);
 
-    connect(makeButton("btnAdd", QStringLiteral("添加"), QRect(12, 340, 80, 26)),
-            &QPushButton::clicked, this, &TAnniversaryFrm::btnAddClick);
+    QPushButton *add = makeButton("btnAdd", QStringLiteral("添加"), QRect(12, 340, 80, 26));
+    add->setEnabled(m_db != nullptr);
+    connect(add, &QPushButton::clicked, this, &TAnniversaryFrm::btnAddClick);
     m_edit = makeButton("btnEdit", QStringLiteral("修改"), QRect(100, 340, 80, 26));
     connect(m_edit, &QPushButton::clicked, this, &TAnniversaryFrm::btnEditClick);
     m_remove = makeButton("btnRemove", QStringLiteral("删除"), QRect(188, 340, 80, 26));
@@ -310,30 +311,27 @@ AnniversaryEntry TAnniversaryFrm::proposalFor(const QDate &day)
 
 void TAnniversaryFrm::btnAddClick()
 {
-    TAnniversaryEditFrm edit(this, proposalFor(m_chosenDay), QStringLiteral("添加纪念日"));
-    if (m_services.runModal(edit) != QDialog::Accepted) return;
-    QString error;
-    if (!AnniversaryStore::add(m_db, edit.entry(), &error)) {
-        showStatus(QStringLiteral("保存失败：") + error, true);
-        return;
-    }
-    showStatus(QStringLiteral("已添加“%1”。").arg(edit.entry().name), false);
-    refresh();
-    if (m_changed) m_changed();
+    if (m_db) edit(proposalFor(m_chosenDay), QStringLiteral("添加纪念日"));
 }
 
 void TAnniversaryFrm::btnEditClick()
 {
-    const AnniversaryEntry *e = current();
-    if (!e) return;
-    TAnniversaryEditFrm edit(this, *e, QStringLiteral("修改纪念日"));
-    if (m_services.runModal(edit) != QDialog::Accepted) return;
+    if (const AnniversaryEntry *e = current()) edit(*e, QStringLiteral("修改纪念日"));
+}
+
+void TAnniversaryFrm::edit(const AnniversaryEntry &start, const QString &caption)
+{
+    TAnniversaryEditFrm dialog(this, start, caption);
+    if (m_services.runModal(dialog) != QDialog::Accepted) return;
+    const AnniversaryEntry e = dialog.entry();
     QString error;
-    if (!AnniversaryStore::update(m_db, edit.entry(), &error)) {
+    const bool saved = e.id == 0 ? AnniversaryStore::add(m_db, e, &error).has_value()
+                                 : AnniversaryStore::update(m_db, e, &error);
+    if (!saved) {
         showStatus(QStringLiteral("保存失败：") + error, true);
         return;
     }
-    showStatus(QStringLiteral("已保存“%1”。").arg(edit.entry().name), false);
+    showStatus(QStringLiteral("已保存“%1”。").arg(e.name), false);
     refresh();
     if (m_changed) m_changed();
 }

@@ -67,6 +67,8 @@ protected:
 private:
     void showStatus(const QString &text, bool error);
     const AnniversaryEntry *current() const;
+    // The dialog on `start`; a new entry (id 0) is added, another updated.
+    void edit(const AnniversaryEntry &start, const QString &caption);
 
     sqlite3 *m_db;
     QDate m_chosenDay;

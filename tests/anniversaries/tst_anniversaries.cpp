@@ -1,3 +1,4 @@
+#include "anniversarybook.h"
 #include "anniversaryschedule.h"
 #include "anniversarystore.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -393,6 +395,32 @@ private slots:
                          .arg(hit.date.toString(Qt::ISODate), hit.snippet)
                          .arg(hit.matchStart);
         QCOMPARE(found, hits);
+    }
+
+    // The running notebook without a notification server: the notice line gets the reminders,
+    // once, and they count as shown for kqnotes remind too.
+    void notebookWithoutServer()
+    {
+        const QDate today = QDate::currentDate();
+        add(entry(QStringLiteral("小明生日"), AnniversaryKind::Birthday, civil(today.addDays(1))));
+        add(entry(QStringLiteral("今天的"), AnniversaryKind::Other, civil(today), 3));
+        QVERIFY(open());
+        QVERIFY(!serverUp());
+        AnniversaryReminderClock clock(QStringLiteral("test"));
+        QSignalSpy notices(&clock, &AnniversaryReminderClock::notice);
+        clock.check();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toStringList(),
+                 (QStringList{
+                     QStringLiteral("今天是今天的（%1月%2日）").arg(today.month()).arg(today.day()),
+                     QStringLiteral("明天是小明生日（%1月%2日）")
+                         .arg(today.addDays(1).month())
+                         .arg(today.addDays(1).day())}));
+        clock.check();
+        QCOMPARE(notices.size(), 2);
+        QVERIFY(notices[1][0].toStringList().isEmpty());
+        close();
+        QCOMPARE(kqnotes({QStringLiteral("remind")}).status, 1);
     }
 
     void remind()
