@@ -102,10 +102,11 @@ class TstAnniversaries : public QObject
         return id.value_or(0);
     }
 
-    Run kqnotes(const QStringList &args, const QString &bus = QString())
+    Run kqnotes(const QStringList &args, const QString &bus = QString(), bool sandboxed = false)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (sandboxed) env.insert(QStringLiteral("SNAP"), QStringLiteral("/snap/kqnotebook/1"));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.isEmpty() ? m_busAddress : bus);
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(KQ_KQNOTES),
@@ -478,6 +479,37 @@ private slots:
         QCOMPARE(run.status, 1);
         QVERIFY(run.out.isEmpty());
         QCOMPARE(logged(), shown);
+    }
+
+    // In a sandbox the reminders go through the desktop portal.
+    void remindInSandbox()
+    {
+        const QDate tomorrow = QDate::currentDate().addDays(1);
+        add(entry(QStringLiteral("小明生日"), AnniversaryKind::Birthday, civil(tomorrow)));
+        const QString text =
+            QStringLiteral("明天是小明生日（%1月%2日）").arg(tomorrow.month()).arg(tomorrow.day());
+        // No portal yet: nothing shown, nothing marked as shown.
+        Run run = kqnotes({QStringLiteral("remind")}, QString(), true);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.startsWith(QStringLiteral("kqnotes: 无法显示桌面通知（")),
+                 qPrintable(run.err));
+
+        QFile::remove(log());
+        QProcess portal;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KQ_LOG"), log());
+        portal.setProcessEnvironment(env);
+        portal.start(QStringLiteral(KQ_FAKE_NOTIFICATIONS), {QStringLiteral("portal")});
+        QVERIFY(portal.waitForStarted());
+        QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.portal.Desktop")));
+        run = kqnotes({QStringLiteral("remind")}, QString(), true);
+        portal.kill();
+        portal.waitForFinished();
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, text + u'\n');
+        QVERIFY2(logged().startsWith(QStringLiteral("portal:") + text + u'|'),
+                 qPrintable(logged()));
     }
 };
 
