@@ -52,10 +52,20 @@ QImage photo(int w, int h)
     return image;
 }
 
+// Made at the first use and ended in main while the application still exists: the widgets
+// need it to go, and the temporary folder must be removed before the program ends.
+std::unique_ptr<Setup> &setupSlot()
+{
+    static std::unique_ptr<Setup> slot;
+    return slot;
+}
+
 Setup &setup()
 {
-    static Setup s = [] {
-        Setup s;
+    std::unique_ptr<Setup> &slot = setupSlot();
+    if (!slot) {
+        slot = std::make_unique<Setup>();
+        Setup &s = *slot;
         ProgramFolder::setRoot(s.dir.path());
         QDir(s.dir.path()).mkpath(QStringLiteral("Data"));
         QDir(s.dir.path()).mkpath(QStringLiteral("source/DeskTopBG"));
@@ -82,9 +92,8 @@ Setup &setup()
             grid->addWidget(box, i / 3, i % 3);
         }
         s.panel->show();
-        return s;
-    }();
-    return s;
+    }
+    return *slot;
 }
 
 double peakMegabytes()
@@ -160,5 +169,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    setupSlot().reset();
+    ProgramFolder::setRoot({});
     return 0;
 }

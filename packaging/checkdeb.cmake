@@ -62,12 +62,15 @@ foreach(entry IN ITEMS "-rwxr-xr-x root/root +[0-9]+ [-0-9: ]+\\./usr/bin/kqnote
         "\\./usr/share/applications/${APP_ID}\\.desktop\n"
         "\\./usr/share/metainfo/${APP_ID}\\.metainfo\\.xml\n"
         "\\./usr/share/icons/hicolor/48x48/apps/${APP_ID}\\.png\n"
-        "\\./usr/share/man/man1/kqcal\\.1\\.gz\n")
+        "\\./usr/share/man/man1/kqcal\\.1\\.gz\n"
+        "\\./usr/share/man/man1/kqnotebook\\.1\\.gz\n"
+        "\\./usr/share/man/zh_CN/man1/kqcal\\.1\\.gz\n"
+        "\\./usr/share/man/zh_CN/man1/kqnotebook\\.1\\.gz\n")
     if(NOT listing MATCHES "${entry}")
         message(FATAL_ERROR "package lacks ${entry}:\n${listing}")
     endif()
 endforeach()
-if(listing MATCHES "\\./usr/(Data|data|source|kqnotebook)[/\n]")
+if(listing MATCHES "\\./usr/(Data|data|source|kqnotebook|kqnotes|kqcal)[/\n]")
     message(FATAL_ERROR "a program folder beside the programs:\n${listing}")
 endif()
 file(REMOVE_RECURSE "${SCRATCH}")

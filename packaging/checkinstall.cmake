@@ -17,7 +17,9 @@ foreach(f IN ITEMS bin/kqnotebook bin/kqcal
         share/kqnotebook/seed/source/Navigate/default.htm
         share/kqnotebook/seed/source/help/help.htm
         share/applications/${APP_ID}.desktop share/metainfo/${APP_ID}.metainfo.xml
-        share/icons/hicolor/scalable/apps/${APP_ID}.svg share/man/man1/kqcal.1.gz)
+        share/icons/hicolor/scalable/apps/${APP_ID}.svg
+        share/man/man1/kqnotebook.1.gz share/man/man1/kqcal.1.gz
+        share/man/zh_CN/man1/kqnotebook.1.gz share/man/zh_CN/man1/kqcal.1.gz)
     if(NOT EXISTS "${root}/${f}" OR IS_DIRECTORY "${root}/${f}")
         message(FATAL_ERROR "not installed: ${f}")
     endif()
@@ -33,13 +35,24 @@ endif()
 # A data folder beside the programs would make the installed program portable, with notes
 # shared by all users in a folder they cannot write. With the prefix ~/.local,
 # share/kqnotebook/ is the user's own notebook folder: the seed must stay out of its Data/.
-foreach(f IN ITEMS Data data source bin/Data bin/data kqnotebook share/kqnotebook/Data)
+foreach(f IN ITEMS Data data source bin/Data bin/data kqnotebook kqnotes kqcal
+        share/kqnotebook/Data)
     if(EXISTS "${root}/${f}")
         message(FATAL_ERROR "installed beside the programs: ${f}")
     endif()
 endforeach()
-if(EXISTS "${BUILD}/tools/kqnotes" AND NOT EXISTS "${root}/bin/kqnotes")
-    message(FATAL_ERROR "kqnotes is built but not installed")
+if(EXISTS "${BUILD}/kqnotes")
+    foreach(f IN ITEMS bin/kqnotes share/man/man1/kqnotes.1.gz share/man/zh_CN/man1/kqnotes.1.gz)
+        if(NOT EXISTS "${root}/${f}")
+            message(FATAL_ERROR "kqnotes is built but not installed: ${f}")
+        endif()
+    endforeach()
+endif()
+# Nothing but the tree's own folders at the prefix's root.
+file(GLOB top RELATIVE "${root}" "${root}/*")
+list(REMOVE_ITEM top bin share)
+if(top)
+    message(FATAL_ERROR "installed at the prefix's root: ${top}")
 endif()
 
 # whole lines: a list of the file's lines would split the categories at their semicolons

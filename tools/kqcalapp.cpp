@@ -1,6 +1,7 @@
 #include "kqcalapp.h"
 
 #include "chncalendaruse.h"
+#include "datearg.h"
 #include "daycount.h"
 #include "holidays.h"
 
@@ -22,6 +23,21 @@ constexpr std::string_view Usage =
     "用法: kqcal [年 [月]] | kqcal dump 起始日期 结束日期 | kqcal holidays 年 (年 1-2100, 月 "
     "1-12, 日期 YYYY-MM-DD)";
 
+constexpr std::string_view Help =
+    "用法: kqcal [年 [月]]\n"
+    "      kqcal dump 起始日期 结束日期\n"
+    "      kqcal holidays 年\n"
+    "\n"
+    "  (无参数)             本月的月历，终端中今天反色显示\n"
+    "  年                   全年十二个月（1-2100）\n"
+    "  年 月                这一月（月 1-12）\n"
+    "  dump 起始 结束       每天一行、以制表符分隔的农历资料（日期写作 YYYY-MM-DD）\n"
+    "  holidays 年          这一年的放假安排：节日、休息日与调休上班日\n"
+    "  -h, --help           显示本说明\n"
+    "\n"
+    "退出状态: 0 完成；1 holidays 没有这一年的资料；2 参数有误（原因写在标准错误输出）。\n"
+    "详见 man kqcal。\n";
+
 std::optional<int> ParseNumber(std::string_view text, int lo, int hi)
 {
     int value = 0;
@@ -38,15 +54,11 @@ int DaysInMonth(int y, int m)
     return daycount::GregorianMonthLength(y, m);
 }
 
-std::optional<CivilDate> ParseDate(std::string_view text)
+std::optional<CivilDate> ParseDate(std::string_view text, std::string *problem)
 {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    const auto y = ParseNumber(text.substr(0, 4), MinYear, MaxYear);
-    const auto m = ParseNumber(text.substr(5, 2), 1, 12);
-    if (!y || !m) return std::nullopt;
-    const auto d = ParseNumber(text.substr(8, 2), 1, DaysInMonth(*y, *m));
-    if (!d) return std::nullopt;
-    return CivilDate{*y, *m, *d};
+    const std::optional<DateArg> date = ParseDateArg(text, MinYear, MaxYear, problem);
+    if (!date) return std::nullopt;
+    return CivilDate{date->year, date->month, date->day};
 }
 
 // Terminal columns of a UTF-8 text: ASCII one, every other character (all CJK here) two.
@@ -270,8 +282,19 @@ int RunKqcal(const std::vector<std::string> &args, const CivilDate &today, bool 
         err << Usage << '\n';
         return 2;
     };
+    // A number or date that is there but wrong is named with what is wrong with it.
+    const auto wrong = [&](const std::string &why) {
+        err << "kqcal: " << why << '\n';
+        return 2;
+    };
+    const auto isNumber = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    const auto yearProblem = [&](const std::string &text) {
+        return isNumber(text) ? wrong(text + "：年份应在 1 到 2100 之间") : usage();
+    };
     if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
-        out << Usage << '\n';
+        out << Help;
         return 0;
     }
     if (args.empty()) {
@@ -281,16 +304,20 @@ int RunKqcal(const std::vector<std::string> &args, const CivilDate &today, bool 
     }
     if (args[0] == "dump") {
         if (args.size() != 3) return usage();
-        const auto from = ParseDate(args[1]);
-        const auto to = ParseDate(args[2]);
-        if (!from || !to || CompareCivilDates(*from, *to) > 0) return usage();
+        std::string problem;
+        const auto from = ParseDate(args[1], &problem);
+        if (!from) return wrong(problem);
+        const auto to = ParseDate(args[2], &problem);
+        if (!to) return wrong(problem);
+        if (CompareCivilDates(*from, *to) > 0)
+            return wrong(args[1] + " 晚于 " + args[2] + "：起始日期应不晚于结束日期");
         WriteDump(out, *from, *to);
         return 0;
     }
     if (args[0] == "holidays") {
         if (args.size() != 2) return usage();
         const auto year = ParseNumber(args[1], MinYear, MaxYear);
-        if (!year) return usage();
+        if (!year) return yearProblem(args[1]);
         if (!WriteHolidays(out, *year, ActiveHolidays())) {
             err << *year << " 年没有放假安排的资料\n";
             return 1;
@@ -299,13 +326,13 @@ int RunKqcal(const std::vector<std::string> &args, const CivilDate &today, bool 
     }
     if (args.size() > 2) return usage();
     const auto year = ParseNumber(args[0], MinYear, MaxYear);
-    if (!year) return usage();
+    if (!year) return yearProblem(args[0]);
     if (args.size() == 1) {
         WriteYear(out, *year, today, markToday);
         return 0;
     }
     const auto month = ParseNumber(args[1], 1, 12);
-    if (!month) return usage();
+    if (!month) return isNumber(args[1]) ? wrong(args[1] + "：月份应在 1 到 12 之间") : usage();
     const bool current = today.year == *year && today.month == *month;
     WriteMonth(out, *year, *month, current ? today.day : 1, current && markToday);
     return 0;

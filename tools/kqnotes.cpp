@@ -4,17 +4,21 @@
 //   kqnotes [--data DIR] history YYYY-MM-DD  the kept earlier versions of that day's note
 //   kqnotes [--data DIR] backup              a backup now; prints its path
 //   kqnotes [--data DIR] anniversaries | ics | remind   the kept days (kqnotes_anniversaries.cpp)
-// Exit status: 0 found or done, 1 nothing found, 2 usage error or a database that cannot be
-// opened or copied (one line on stderr, nothing on stdout). The notes are only read: the
+// Exit status: 0 found or done, 1 nothing found (said on stderr for show and history), 2 usage
+// error or a database that cannot be opened or copied (one line on stderr, nothing on stdout).
+// Reasons are in the window's words. The notes are only read: the
 // database is opened read-only and the notebook's single-instance lock is never taken, so it
 // works while the notebook runs.
 
+#include "datearg.h"
 #include "kqnotes_anniversaries.h"
 #include "notebackup.h"
 #include "notesconnection.h"
 #include "notesearch.h"
+#include "notestore.h"
 #include "noteversions.h"
 #include "programfolder.h"
+#include "textcount.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -27,6 +31,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 namespace
 {
@@ -36,6 +41,20 @@ enum Exit { Found = 0, NotFound = 1, Failed = 2 };
 const char *const kUsage = "用法: kqnotes [--data 目录] search 文字... | show YYYY-MM-DD | "
                            "history YYYY-MM-DD | backup | anniversaries [年] | anniversaries add "
                            "名称 ... | ics [--years N] [--holidays 年...] | remind";
+const char *const kHelp =
+    "用法: kqnotes [--data 目录] 命令\n"
+    "\n"
+    "  search 文字...        含有这些文字的日子，新的在前：日期、制表符、匹配的那一行\n"
+    "  show YYYY-MM-DD       这一天的记事（星期日的记事在星期六之下）\n"
+    "  history YYYY-MM-DD    这一天记事保留的历史版本：时间、字数、第一行\n"
+    "  backup                立即备份，输出备份文件的路径\n"
+    "  anniversaries [年] | anniversaries add 名称 ... | ics | remind   纪念日（见 man kqnotes）\n"
+    "\n"
+    "  --data 目录           使用这个数据文件夹（其中有 UserData.db）\n"
+    "  -h, --help            显示本说明\n"
+    "\n"
+    "退出状态: 0 找到或完成；1 没有找到；2 用法错误或数据库无法打开（原因写在标准错误输出）。\n"
+    "详见 man kqnotes。\n";
 const QString kConnection = QStringLiteral("kqnotes");
 
 int fail(const QString &reason)
@@ -57,62 +76,108 @@ QString oneLine(QString text)
     return text;
 }
 
-// The key of the note a day shows: Sunday's note is Saturday's.
-std::optional<QString> keyOfDay(const QString &text)
+// The key of the note a day shows: Sunday's note is Saturday's. *problem says what is wrong
+// with a text that is no date.
+std::optional<QString> keyOfDay(const QString &text, QString *problem)
 {
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid() || text.size() != 10) return std::nullopt;
+    std::string why;
+    const std::optional<DateArg> arg = ParseDateArg(text.toStdString(), 1, 9999, &why);
+    if (!arg) {
+        *problem = QString::fromStdString(why);
+        return std::nullopt;
+    }
+    const QDate date(arg->year, arg->month, arg->day);
     const QDate shown = date.dayOfWeek() == Qt::Sunday ? date.addDays(-1) : date;
     return shown.toString(QStringLiteral("yyyyMMdd"));
 }
 
+// Why the database file cannot be reached. A folder on the way that may not be searched hides
+// the file as well as a missing one does; the two are told apart.
+std::optional<QString> unreachable(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (QFileInfo(path).isFile()) {
+        if (::access(QFile::encodeName(path).constData(), R_OK) != 0)
+            return QStringLiteral("没有权限读取笔记数据库 %1").arg(shown);
+        return std::nullopt;
+    }
+    for (QDir folder = QFileInfo(path).absoluteDir();;
+         folder.setPath(QFileInfo(folder.absolutePath()).absolutePath())) {
+        const QString at = folder.absolutePath();
+        if (QFileInfo(at).isDir()) {
+            if (::access(QFile::encodeName(at).constData(), R_OK | X_OK) != 0)
+                return QStringLiteral("没有权限读取文件夹 %1").arg(QDir::toNativeSeparators(at));
+            break;
+        }
+        if (folder.isRoot()) break;
+    }
+    return QStringLiteral("找不到笔记数据库 %1").arg(shown);
+}
+
 std::optional<QString> openReadOnly(const QString &path)
 {
-    if (!QFileInfo(path).isFile()) return QStringLiteral("找不到笔记数据库 %1").arg(path);
+    if (std::optional<QString> problem = unreachable(path)) return problem;
     if (std::optional<QString> error = NotesConnection::openReadOnly(kConnection, path))
-        return QStringLiteral("无法打开笔记数据库 %1: %2").arg(path, *error);
+        return QStringLiteral("无法打开笔记数据库 %1：%2")
+            .arg(QDir::toNativeSeparators(path),
+                 StoreErrorReason(*error, QFileInfo(path).absolutePath()));
     return std::nullopt;
+}
+
+// Nothing found, said so on stderr so that stdout stays empty for a script.
+int nothing(const QString &what)
+{
+    std::fprintf(stderr, "kqnotes: %s\n", what.toUtf8().constData());
+    return NotFound;
 }
 
 int search(const QStringList &words)
 {
     const TNoteSearch::Result result = TNoteSearch(kConnection).find(words.join(u' '));
-    if (!result.ok) return fail(QStringLiteral("查找失败: ") + result.error);
+    if (!result.ok)
+        return fail(QStringLiteral("查找失败：") + StoreErrorReason(result.error, QString()));
     for (const TNoteSearch::Hit &hit : result.hits)
         print(hit.date.toString(QStringLiteral("yyyy-MM-dd")) + u'\t' + oneLine(hit.snippet));
     return result.hits.isEmpty() ? NotFound : Found;
 }
 
-int show(const QString &key)
+int show(const QString &key, const QString &day)
 {
     QSqlQuery query(QSqlDatabase::database(kConnection, false));
     query.prepare(QStringLiteral(
         "select ContentBak from tb_NewKQ where YearMonthStr = ? order by rowid limit 1"));
     query.bindValue(0, key);
-    if (!query.exec()) return fail(QStringLiteral("读取失败: ") + query.lastError().text());
-    if (!query.next()) return NotFound;
-    QString text = query.value(0).toString();
-    if (TNoteSearch::isBlank(text)) return NotFound;
+    if (!query.exec())
+        return fail(QStringLiteral("读取失败：") +
+                    StoreErrorReason(NotesConnection::errorText(query), QString()));
+    QString text = query.next() ? query.value(0).toString() : QString();
+    if (TNoteSearch::isBlank(text)) return nothing(QStringLiteral("%1 没有记事").arg(day));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.endsWith(u'\n')) text.chop(1);
     print(text);
     return Found;
 }
 
-int history(const QString &key)
+int history(const QString &key, const QString &day)
 {
     QString error;
     const std::optional<QList<TNoteVersions::Version>> versions =
         TNoteVersions::list(QSqlDatabase::database(kConnection, false), key, &error);
-    if (!versions) return fail(QStringLiteral("读取失败: ") + error);
+    if (!versions) return fail(QStringLiteral("读取失败：") + StoreErrorReason(error, QString()));
+    if (versions->isEmpty()) return nothing(QStringLiteral("%1 的记事没有历史版本").arg(day));
     for (const TNoteVersions::Version &v : *versions)
         print(v.savedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\t' +
-              QString::number(v.size()) + u'\t' + oneLine(v.firstLine()));
-    return versions->isEmpty() ? NotFound : Found;
+              QString::number(CharacterCount(v.plainText)) + u'\t' + oneLine(v.firstLine()));
+    return Found;
 }
 
 int run(QStringList args)
 {
+    if (args.size() == 1 &&
+        (args.first() == QLatin1String("-h") || args.first() == QLatin1String("--help"))) {
+        std::fputs(kHelp, stdout);
+        return Found;
+    }
     QString dataFolder;
     if (!args.isEmpty() && args.first() == QLatin1String("--data")) {
         if (args.size() < 2) return fail(QString::fromUtf8(kUsage));
@@ -135,14 +200,19 @@ int run(QStringList args)
         if (TNoteSearch::words(args.join(u' ')).isEmpty()) return fail(QString::fromUtf8(kUsage));
     } else if (command == QLatin1String("show") || command == QLatin1String("history")) {
         if (args.size() != 1) return fail(QString::fromUtf8(kUsage));
-        key = keyOfDay(args.first());
-        if (!key) return fail(QStringLiteral("日期无效: %1 (应为 YYYY-MM-DD)").arg(args.first()));
+        QString problem;
+        key = keyOfDay(args.first(), &problem);
+        if (!key) return fail(problem);
     } else if (command == QLatin1String("backup")) {
         if (!args.isEmpty()) return fail(QString::fromUtf8(kUsage));
-        if (!QFileInfo(database).isFile())
-            return fail(QStringLiteral("找不到笔记数据库 %1").arg(database));
+        if (std::optional<QString> problem = unreachable(database)) return fail(*problem);
+        // A backup holds every note: in an installed notebook it is the owner's alone, as the
+        // notebook's own are.
+        if (dataFolder.isEmpty()) ProgramFolder::protectNotes(ProgramFolder::dataLocation());
         const TNoteBackup::Result made = TNoteBackup::make(database, QDateTime::currentDateTime());
-        if (!made.ok) return fail(QStringLiteral("备份失败: ") + made.error);
+        if (!made.ok)
+            return fail(QStringLiteral("备份失败：") +
+                        StoreErrorReason(made.error, QFileInfo(database).absolutePath()));
         print(made.path);
         return Found;
     } else {
@@ -151,8 +221,8 @@ int run(QStringList args)
 
     if (std::optional<QString> problem = openReadOnly(database)) return fail(*problem);
     if (command == QLatin1String("search")) return search(args);
-    if (command == QLatin1String("show")) return show(*key);
-    return history(*key);
+    if (command == QLatin1String("show")) return show(*key, args.first());
+    return history(*key, args.first());
 }
 
 } // namespace

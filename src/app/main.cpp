@@ -1,5 +1,6 @@
 #include "mainfrm.h"
 #include "notebookapp.h"
+#include "startprobe.h"
 
 #include <QApplication>
 
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     case TNotebookApp::Outcome::Refused:
         return 0;
     }
+    StartProbe::watch(notebook.MainFrm());
     // The first show runs FormShow.
     notebook.MainFrm()->show();
     return app.exec();

@@ -75,10 +75,8 @@ TNotebookApp::Outcome TNotebookApp::start()
     if (!m_lock->tryLock(0)) {
         // A lock that cannot be taken in a folder that cannot be written tells nothing about
         // another instance: even a stale one cannot be removed there.
-        const QFileInfo folder(ProgramFolder::path(QStringLiteral("Data")));
-        if (folder.isDir() && !folder.isWritable()) {
-            m_services.message(nullptr, QStringLiteral("数据文件夹不能写入，记事将无法保存：%1")
-                                            .arg(QDir::toNativeSeparators(folder.filePath())));
+        if (const QString notice = ProgramFolder::unwritableNotice(); !notice.isEmpty()) {
+            m_services.message(nullptr, notice);
         } else if (m_lock->error() == QLockFile::LockFailedError) {
             m_lock.reset();
             m_services.message(nullptr, QStringLiteral("程序已在运行。"));

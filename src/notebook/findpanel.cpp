@@ -8,12 +8,13 @@
 
 #include <chncalendaruse.h>
 
+#include <QAbstractListModel>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
@@ -108,6 +109,61 @@ public:
         p->restore();
     }
 };
+
+} // namespace
+
+// The days of one search. A caption needs the lunar calendar of its day: made when a row is
+// first drawn, so that a search finding 5,000 days makes only the captions of the rows in view.
+class TFoundModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setHits(QList<TNoteSearch::Hit> hits)
+    {
+        beginResetModel();
+        m_hits = std::move(hits);
+        m_captions = QList<QString>(m_hits.size());
+        endResetModel();
+    }
+    const TNoteSearch::Hit &hit(int row) const { return m_hits[row]; }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_hits.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_hits.size()) return {};
+        const TNoteSearch::Hit &h = m_hits[index.row()];
+        switch (role) {
+        case Qt::DisplayRole: {
+            QString &caption = m_captions[index.row()];
+            if (caption.isEmpty()) caption = TFindPanel::dayCaption(h.date);
+            return caption;
+        }
+        case Qt::ToolTipRole:
+        case SnippetRole:
+            return h.snippet;
+        case DayRole:
+            return h.date;
+        case MatchStartRole:
+            return qlonglong(h.matchStart);
+        case MatchLengthRole:
+            return qlonglong(h.matchLength);
+        default:
+            return {};
+        }
+    }
+
+private:
+    QList<TNoteSearch::Hit> m_hits;
+    mutable QList<QString> m_captions;
+};
+
+namespace
+{
 
 // Every match of any of the words, in text order.
 QList<TNoteSearch::Match> matchesIn(const QString &text, const QStringList &words)
@@ -254,19 +310,24 @@ TFindPanel::TFindPanel(DayOpener opener, QWidget *parent)
                        "QLineEdit:focus { border-color: rgb(74, 125, 196); }"));
     m_edtFind->installEventFilter(this);
 
-    m_lstFound = new QListWidget(this);
+    m_found = new TFoundModel(this);
+    m_lstFound = new QListView(this);
+    m_lstFound->setModel(m_found);
     m_lstFound->setObjectName(QStringLiteral("lstFound"));
     m_lstFound->setFont(UiStyle::pixelFont(QStringLiteral("宋体"), 12));
     m_lstFound->setFrameShape(QFrame::NoFrame);
     m_lstFound->setItemDelegate(new TFoundDelegate(m_lstFound));
     m_lstFound->setMouseTracking(true);
+    // Also what keeps the view from asking every row for its size, and so for its caption.
     m_lstFound->setUniformItemSizes(true);
+    m_lstFound->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_lstFound->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lstFound->installEventFilter(this);
-    connect(m_lstFound, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { activate(m_lstFound->row(item), Step::First); });
-    connect(m_lstFound, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *item) { activate(m_lstFound->row(item), Step::First); });
+    const auto activateIndex = [this](const QModelIndex &index) {
+        activate(index.row(), Step::First);
+    };
+    connect(m_lstFound, &QListView::clicked, this, activateIndex);
+    connect(m_lstFound, &QListView::activated, this, activateIndex);
 
     auto *head = new QHBoxLayout;
     head->setContentsMargins(0, 0, 0, 0);
@@ -343,8 +404,19 @@ QStringList TFindPanel::words() const
 
 QDate TFindPanel::currentDay() const
 {
-    const QListWidgetItem *item = m_lstFound->currentItem();
-    return item ? item->data(DayRole).toDate() : QDate();
+    const int row = currentRow();
+    return row >= 0 ? m_found->hit(row).date : QDate();
+}
+
+int TFindPanel::currentRow() const
+{
+    const QModelIndex index = m_lstFound->currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+void TFindPanel::setCurrentRow(int row)
+{
+    m_lstFound->setCurrentIndex(m_found->index(row));
 }
 
 void TFindPanel::startSearch()
@@ -372,10 +444,9 @@ void TFindPanel::showResult(quint64 generation, const QStringList &words,
     const QDate keep = currentDay();
     const bool sameWords = words == m_shownWords;
     m_shownWords = words;
-    m_lstFound->clear();
     QList<TNoteSearch::Hit> hits;
     if (m_findDays && !words.isEmpty()) hits = m_findDays(words);
-    hits += result.hits;
+    if (result.ok) hits += result.hits;
     if (!result.ok) {
         m_lblCount->setText(
             QStringLiteral("无法查找：%1")
@@ -388,18 +459,16 @@ void TFindPanel::showResult(quint64 generation, const QStringList &words,
                                             : QStringLiteral("找到 %1 天").arg(hits.size()));
     }
     int current = hits.isEmpty() ? -1 : 0;
-    for (const TNoteSearch::Hit &hit : hits) {
-        auto *item = new QListWidgetItem(dayCaption(hit.date), m_lstFound);
-        item->setData(DayRole, hit.date);
-        item->setData(SnippetRole, hit.snippet);
-        item->setData(MatchStartRole, qlonglong(hit.matchStart));
-        item->setData(MatchLengthRole, qlonglong(hit.matchLength));
-        item->setToolTip(hit.snippet);
-        // A search again after a save keeps the day the user is on.
-        if (sameWords && hit.date == keep) current = m_lstFound->count() - 1;
-    }
+    // A search again after a save keeps the day the user is on.
+    if (sameWords && keep.isValid())
+        for (qsizetype i = 0; i < hits.size(); ++i)
+            if (hits[i].date == keep) {
+                current = int(i);
+                break;
+            }
+    m_found->setHits(hits);
     if (!sameWords) m_activeDay = QDate();
-    if (current >= 0) m_lstFound->setCurrentRow(current);
+    if (current >= 0) setCurrentRow(current);
     emit resultsShown();
     if (m_enterPending) {
         m_enterPending = false;
@@ -409,8 +478,8 @@ void TFindPanel::showResult(quint64 generation, const QStringList &words,
 
 void TFindPanel::activate(int row, Step step)
 {
-    if (row < 0 || row >= m_lstFound->count()) return;
-    m_lstFound->setCurrentRow(row);
+    if (row < 0 || row >= m_found->rowCount()) return;
+    setCurrentRow(row);
     m_activeDay = currentDay();
     QTextEdit *box = m_open ? m_open(m_activeDay) : nullptr;
     if (!box) return;
@@ -431,9 +500,9 @@ void TFindPanel::findPrevious()
 
 void TFindPanel::findStep(bool forward)
 {
-    if (!isVisible() || m_lstFound->count() == 0) return;
+    if (!isVisible() || m_found->rowCount() == 0) return;
     const Step entry = forward ? Step::First : Step::Last;
-    const int row = m_lstFound->currentRow();
+    const int row = currentRow();
     if (row < 0 || currentDay() != m_activeDay) {
         activate(std::max(row, 0), entry);
         return;
@@ -443,7 +512,7 @@ void TFindPanel::findStep(bool forward)
         box->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const int count = m_lstFound->count();
+    const int count = m_found->rowCount();
     activate((row + (forward ? 1 : count - 1)) % count, entry);
 }
 
@@ -505,7 +574,7 @@ bool TFindPanel::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == m_edtFind) {
-        const int count = m_lstFound->count();
+        const int count = m_found->rowCount();
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             // Enter before the list caught up with the typing searches first.
             if (m_debounce.isActive()) {
@@ -516,12 +585,12 @@ bool TFindPanel::eventFilter(QObject *watched, QEvent *event)
                 m_enterPending = true;
                 return true;
             }
-            activate(std::max(m_lstFound->currentRow(), 0), Step::First);
+            activate(std::max(currentRow(), 0), Step::First);
             return true;
         }
         if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && count > 0) {
             const int step = key->key() == Qt::Key_Down ? 1 : -1;
-            m_lstFound->setCurrentRow(std::clamp(m_lstFound->currentRow() + step, 0, count - 1));
+            setCurrentRow(std::clamp(currentRow() + step, 0, count - 1));
             return true;
         }
     }

@@ -12,15 +12,16 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
+class TFoundModel;
 class QShortcut;
 class QTextEdit;
 
 // The find panel of the notebook window: a search field edtFind, the count lblFindCount and
-// the matching days lstFound, newest first. Searches run as the user types, on a read-only
-// connection of their own in a worker thread, so that a scan of a large notebook never holds
-// the window. The panel knows nothing of weeks: the window opens a day for it and hands back
+// the matching days lstFound, newest first (a model: a search can find thousands of days, and a
+// row's lunar caption is made when the row is first shown). Searches run as the user types, on a
+// read-only connection of their own in a worker thread, so that a scan of a large notebook never
+// holds the window. The panel knows nothing of weeks: the window opens a day for it and hands back
 // the box that shows the day's note.
 class TFindPanel : public QWidget
 {
@@ -79,6 +80,8 @@ private:
     void showResult(quint64 generation, const QStringList &words,
                     const TNoteSearch::Result &result);
     void activate(int row, Step step);
+    int currentRow() const;
+    void setCurrentRow(int row);
     // The next match (forward) or the one before, within the open day first, then across days.
     void findStep(bool forward);
     void closePanel();
@@ -89,7 +92,8 @@ private:
     bool m_inBeforeSearch = false;
     QLineEdit *m_edtFind = nullptr;
     QLabel *m_lblCount = nullptr;
-    QListWidget *m_lstFound = nullptr;
+    QListView *m_lstFound = nullptr;
+    TFoundModel *m_found = nullptr;
     QShortcut *m_escape = nullptr;
     QTimer m_debounce;
     QStringList m_shownWords; // the words of the shown list

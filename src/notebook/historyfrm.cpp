@@ -1,20 +1,52 @@
 #include "historyfrm.h"
 
 #include "notebox.h"
+#include "textcount.h"
 #include "uistyle.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace
 {
 constexpr QSize ClientSize(640, 400);
 
-QString sizeText(qsizetype bytes)
+constexpr qsizetype kSnippetLength = 16;
+
+QString snippetOf(QString text)
 {
-    if (bytes < 1024) return QStringLiteral("%1 字节").arg(bytes);
-    return QStringLiteral("%1 KB").arg(double(bytes) / 1024, 0, 'f', 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
+    text = text.trimmed();
+    if (text.size() > kSnippetLength) text = text.left(kSnippetLength) + QStringLiteral("…");
+    return text;
+}
+
+// The one stretch in which `newer` differs from `older`, as characters added and removed and
+// the text either way: "+12 字 “下午去银行”", "−3 字 删去“开会”", "+2 −1 字 “明天”".
+QString changeText(const QString &older, const QString &newer)
+{
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(older.size(), newer.size());
+    while (prefix < shorter && older[prefix] == newer[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           older[older.size() - 1 - suffix] == newer[newer.size() - 1 - suffix])
+        ++suffix;
+    // Never split a surrogate pair at either end.
+    if (prefix > 0 && older.at(prefix - 1).isHighSurrogate()) --prefix;
+    if (suffix > 0 && older.at(older.size() - suffix).isLowSurrogate()) --suffix;
+    const QString removed = older.mid(prefix, older.size() - prefix - suffix);
+    const QString added = newer.mid(prefix, newer.size() - prefix - suffix);
+    const qsizetype plus = CharacterCount(added), minus = CharacterCount(removed);
+    if (plus > 0 && minus > 0)
+        return QStringLiteral("+%1 −%2 字 “%3”").arg(plus).arg(minus).arg(snippetOf(added));
+    if (plus > 0) return QStringLiteral("+%1 字 “%2”").arg(plus).arg(snippetOf(added));
+    if (minus > 0) return QStringLiteral("−%1 字 删去“%2”").arg(minus).arg(snippetOf(removed));
+    return QStringLiteral("只改了换行");
 }
 } // namespace
 
@@ -49,11 +81,17 @@ THistoryFrm::THistoryFrm(Services &services, QWidget *owner)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString THistoryFrm::rowText(const TNoteVersions::Version &version)
+QString THistoryFrm::rowText(const TNoteVersions::Version &version,
+                             const TNoteVersions::Version *older)
 {
-    return QStringLiteral("%1    %2    %3")
-        .arg(version.savedAt.toString(QStringLiteral("MM月dd日 HH:mm:ss")),
-             sizeText(version.size()), version.firstLine());
+    const QString firstLine = version.firstLine();
+    const QString last = older && older->firstLine() == firstLine
+                             ? changeText(older->plainText, version.plainText)
+                             : firstLine;
+    return QStringLiteral("%1  %2 字  %3")
+        .arg(version.savedAt.toString(QStringLiteral("MM月dd日 HH:mm:ss")))
+        .arg(CharacterCount(version.plainText))
+        .arg(last);
 }
 
 void THistoryFrm::setVersions(const QString &dayCaption, QList<TNoteVersions::Version> versions,
@@ -66,10 +104,12 @@ void THistoryFrm::setVersions(const QString &dayCaption, QList<TNoteVersions::Ve
     {
         const QSignalBlocker quiet(m_list);
         m_list->clear();
-        for (const TNoteVersions::Version &version : m_versions)
-            m_list->addItem(rowText(version));
-        for (int i = 0; i < m_list->count(); ++i)
-            m_list->item(i)->setToolTip(m_versions[i].firstLine());
+        for (qsizetype i = 0; i < m_versions.size(); ++i) {
+            const TNoteVersions::Version *older =
+                i + 1 < m_versions.size() ? &m_versions[i + 1] : nullptr;
+            m_list->addItem(rowText(m_versions[i], older));
+            m_list->item(int(i))->setToolTip(m_list->item(int(i))->text());
+        }
     }
     m_empty->setVisible(m_versions.isEmpty());
     m_list->setCurrentRow(m_versions.isEmpty() ? -1 : 0);

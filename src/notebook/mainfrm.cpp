@@ -935,9 +935,10 @@ void TMainFrm::createFindPanel()
 
 void TMainFrm::placeFindPanel()
 {
-    // Over the web strip and the picture button, under the calendar: the calendar shows
-    // where a found day lies and the week view beside it shows the day's note.
-    constexpr int top = kRightTop + 253, bottomGap = kDesignHeight - kRightTop - 441;
+    // In the calendar's place while open: the whole column lists eight days and more at the
+    // normal size, each with its date, lunar day and matching line; the week view beside it
+    // shows the chosen day's note, and closing the panel brings the calendar back.
+    constexpr int top = kRightTop, bottomGap = kDesignHeight - kRightTop - 441;
     m_findPanel->setGeometry(m_pnlLeft->x(), top, m_pnlLeft->width(),
                              std::max(height() - top - bottomGap, 120));
 }

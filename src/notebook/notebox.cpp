@@ -1,5 +1,6 @@
 #include "notebox.h"
 
+#include "fontsubstitutions.h"
 #include "rtfcodec.h"
 
 #include <QContextMenuEvent>
@@ -85,6 +86,7 @@ std::unique_ptr<QTextDocument> TNoteBox::readDocument(QByteArrayView data) const
 void TNoteBox::takeDocument(std::unique_ptr<QTextDocument> doc)
 {
     m_hiddenSelection.reset();
+    ensureChineseFallbacks(*doc);
     // A child of the box: the next setDocument deletes it. Laid out once here, at the box's
     // width, rather than after every insertion of the read.
     doc->setParent(this);

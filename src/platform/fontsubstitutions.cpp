@@ -1,8 +1,10 @@
 #include "fontsubstitutions.h"
 
 #include <QFont>
-#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
+#include <QTextDocument>
+#include <QTextFormat>
 
 namespace
 {
@@ -33,8 +35,19 @@ void installFontSubstitutions()
     for (const char16_t *generic :
          {u"Sans Serif", u"sans-serif", u"Serif", u"serif", u"Monospace", u"monospace"})
         ensureChineseFallback(QString::fromUtf16(generic));
-    for (const QString &family : QFontDatabase::families())
+    ensureChineseFallback(QGuiApplication::font().family());
+}
+
+void ensureChineseFallbacks(const QTextDocument &document)
+{
+    for (const QString &family : document.defaultFont().families())
         ensureChineseFallback(family);
+    // A note uses a handful of formats however long it is.
+    for (const QTextFormat &format : document.allFormats()) {
+        if (!format.isCharFormat()) continue;
+        for (const QString &family : format.toCharFormat().fontFamilies().toStringList())
+            ensureChineseFallback(family);
+    }
 }
 
 void ensureChineseFallback(const QString &family)

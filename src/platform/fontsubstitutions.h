@@ -3,17 +3,24 @@
 #include <QFont>
 #include <QString>
 
+class QTextDocument;
+
 // The windows name Windows fonts (宋体, 黑体, 微软雅黑, 幼圆, Arial, Arial Black, Verdana). Without
 // substitutions fontconfig picks DejaVu, and Qt's glyph fallback may pick Japanese glyph forms;
 // this maps each name onto the Simplified Chinese Noto CJK faces and common Latin faces, and
-// gives every other installed family (the generic ones included) the Simplified Chinese face as
-// its fallback, whatever the session's language.
+// gives the generic families and the application's font the Simplified Chinese face as their
+// fallback, whatever the session's language. Other families get theirs when they are used
+// (ensureChineseFallback): listing every installed family at start would make fontconfig
+// read every font file before the first window.
 // Call once after the QApplication exists.
 void installFontSubstitutions();
 
 // A family that has no substitutes yet gets the Simplified Chinese face as its fallback: for
-// fonts that reach the boxes from elsewhere (the font dialog, a stored note).
+// fonts that reach the boxes from elsewhere (the font dialog, a stored note). GUI thread only:
+// the substitution table is not guarded.
 void ensureChineseFallback(const QString &family);
+// The same for every family a document's text is set in, before it is shown.
+void ensureChineseFallbacks(const QTextDocument &document);
 
 // The font for a family name of the table, in the weight its name stands for: the substitutes of
 // "Arial Black" carry no black face of that name, so the weight asks for their heaviest.

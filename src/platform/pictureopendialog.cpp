@@ -2,6 +2,8 @@
 
 #include "regularfile.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QSortFilterProxyModel>
+#include <QTranslator>
 
 namespace
 {
@@ -31,10 +34,43 @@ public:
     }
 };
 
+// The file list names the kind of each entry through a context that Qt's Chinese texts lack
+// ("Folder", "%1 File"); these few are given here.
+class FileTypeTexts : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+        static const struct {
+            const char *source;
+            const char16_t *text;
+        } texts[] = {{"Folder", u"文件夹"}, {"File", u"文件"},         {"%1 File", u"%1 文件"},
+                     {"Drive", u"驱动器"},  {"Shortcut", u"快捷方式"}, {"Unknown", u"未知"}};
+        for (const auto &t : texts)
+            if (qstrcmp(source, t.source) == 0) return QString::fromUtf16(t.text);
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
 
-void PictureOpenDialog::prepare(QFileDialog &dialog)
+QString PictureOpenDialog::startFolder(QStandardPaths::StandardLocation kind)
 {
+    const QString folder = QStandardPaths::writableLocation(kind);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void PictureOpenDialog::prepare(QFileDialog &dialog, QStandardPaths::StandardLocation start)
+{
+    static FileTypeTexts *const fileTypes = [] {
+        auto *texts = new FileTypeTexts;
+        QCoreApplication::installTranslator(texts);
+        return texts;
+    }();
+    Q_UNUSED(fileTypes);
+    dialog.setDirectory(startFolder(start));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setLocale(QLocale(QLocale::Chinese, QLocale::China));
     dialog.setProxyModel(new ChineseDates(&dialog));
@@ -57,7 +93,7 @@ PictureOpenDialog::PictureOpenDialog(QWidget *parent) : QFileDialog(parent)
     if (auto *grid = qobject_cast<QGridLayout *>(layout()))
         grid->addWidget(m_preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
 
-    prepare(*this);
+    prepare(*this, QStandardPaths::PicturesLocation);
 
     applyPatterns();
     connect(this, &QFileDialog::filterSelected, this, [this] { applyPatterns(); });
@@ -72,15 +108,21 @@ PictureOpenDialog::PictureOpenDialog(QWidget *parent) : QFileDialog(parent)
     }
 }
 
-QString PictureOpenDialog::filterText()
+QString PictureOpenDialog::formatNames()
 {
-    return QStringLiteral("All(*.bmp;*.ico,*.Jpg;*.PNG;*.JPEG;*.Gif;)");
+    return QStringLiteral("JPG、BMP、GIF");
 }
 
+QString PictureOpenDialog::filterText()
+{
+    return QStringLiteral("图片：%1 (*.jpg *.jpeg *.bmp *.gif)").arg(formatNames());
+}
+
+// What the picture window converts; other pictures would be chosen and then silently dropped.
 QStringList PictureOpenDialog::picturePatterns()
 {
-    return {QStringLiteral("*.bmp"), QStringLiteral("*.ico"),  QStringLiteral("*.jpg"),
-            QStringLiteral("*.png"), QStringLiteral("*.jpeg"), QStringLiteral("*.gif")};
+    return {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+            QStringLiteral("*.gif")};
 }
 
 void PictureOpenDialog::applyPatterns()

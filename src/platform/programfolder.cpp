@@ -9,6 +9,9 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #ifndef KQ_SEED_FROM_BIN
 #define KQ_SEED_FROM_BIN "../share/kqnotebook/seed"
 #endif
@@ -130,11 +133,27 @@ namespace ProgramFolder
 Location locateDataFolder(const QString &executableDir, const QProcessEnvironment &env)
 {
     const QString exe = withSlash(QDir(executableDir).absolutePath());
-    // A data folder that cannot be written is an old install shared by all users (root's
-    // /opt): the notes could not be saved there, so each user gets a folder of their own.
+    const QString seed = QDir::cleanPath(exe + QStringLiteral(KQ_SEED_FROM_BIN));
+    std::optional<QFileInfo> unwritable;
     for (const char *name : {"Data", "data"}) {
         const QFileInfo data(exe + QLatin1String(name));
         if (data.isDir() && data.isWritable()) return {Mode::Portable, exe, QString()};
+        if (data.isDir() && !unwritable &&
+            QFileInfo(data.filePath() + QStringLiteral("/UserData.db")).isFile())
+            unwritable = data;
+    }
+    // A data folder with notes that cannot be written: the user's own (a read-only medium, a
+    // folder made read-only) is still their notebook. Another user's, beside an install with
+    // a seed, is an old install shared by all users (root's /opt): each user gets a folder of
+    // their own. Without a seed, reading is all that can be offered.
+    if (unwritable) {
+        struct stat info {
+        };
+        const bool own =
+            ::stat(QFile::encodeName(unwritable->filePath()).constData(), &info) == 0 &&
+            info.st_uid == ::geteuid();
+        if (own || !QFileInfo(seed + QStringLiteral("/Data/UserData.db")).isFile())
+            return {Mode::Portable, exe, QString(), true};
     }
     // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory rules ask.
     QString base = env.value(QStringLiteral("XDG_DATA_HOME"));
@@ -142,8 +161,7 @@ Location locateDataFolder(const QString &executableDir, const QProcessEnvironmen
         const QString home = env.value(QStringLiteral("HOME"), QDir::homePath());
         base = home + QStringLiteral("/.local/share");
     }
-    return {Mode::Installed, withSlash(QDir::cleanPath(base + u'/' + kAppFolder)),
-            QDir::cleanPath(exe + QStringLiteral(KQ_SEED_FROM_BIN))};
+    return {Mode::Installed, withSlash(QDir::cleanPath(base + u'/' + kAppFolder)), seed};
 }
 
 Location dataLocation()
@@ -179,8 +197,7 @@ bool ensureDataFolder(const Location &location, QString *error)
         return false;
     }
     if (!copyTree(location.seed, made.path(), error)) return false;
-    if (!QFile::setPermissions(made.path(), kOwnerDir | QFile::ReadGroup | QFile::ExeGroup |
-                                                QFile::ReadOther | QFile::ExeOther)) {
+    if (!QFile::setPermissions(made.path(), kOwnerDir)) {
         *error = QStringLiteral("cannot set the permissions of %1").arg(made.path());
         return false;
     }
@@ -207,12 +224,56 @@ QString root()
 bool prepareRoot(QString *error)
 {
     if (!overrideRoot().isEmpty()) return true;
-    return ensureDataFolder(dataLocation(), error);
+    if (!ensureDataFolder(dataLocation(), error)) return false;
+    // Not fatal: the notes still open; the log says which file stayed readable to others.
+    if (QString why; !protectNotes(dataLocation(), &why))
+        qWarning("kqnotebook: %s", qPrintable(why));
+    return true;
 }
 
 void setRoot(const QString &folder)
 {
     overrideRoot() = folder.isEmpty() ? QString() : withSlash(QDir(folder).absolutePath());
+}
+
+QString unwritableNotice()
+{
+    const QFileInfo folder(path(QStringLiteral("Data")));
+    if (!folder.isDir() || folder.isWritable()) return {};
+    return QStringLiteral("数据文件夹不能写入，记事将无法保存：%1")
+        .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+}
+
+bool protectNotes(const Location &location, QString *error)
+{
+    QString ignored;
+    if (!error) error = &ignored;
+    if (location.mode != Mode::Installed) return true;
+    ::umask(S_IRWXG | S_IRWXO);
+    const QString root = QDir::cleanPath(location.root);
+    QStringList notes{root};
+    // The notes, their logs and backups; and the week as a picture.
+    for (const QString &data : {QStringLiteral("Data"), QStringLiteral("data")}) {
+        if (!QFileInfo(root + u'/' + data).isDir()) continue;
+        notes << root + u'/' + data;
+        QDirIterator it(root + u'/' + data, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            notes << it.next();
+    }
+    for (const char *picture : {"Content.bmp", "Mix.bmp", "Mix.Jpg", "Mix.jpg"})
+        notes << root + QStringLiteral("/source/DeskTopBG/") + QLatin1String(picture);
+    for (const QString &file : std::as_const(notes)) {
+        const QFileInfo info(file);
+        // A link is followed by chmod: what it points to is not the notebook's to change.
+        if (info.isSymLink() || !info.exists()) continue;
+        const QFile::Permissions wanted = info.isDir() ? kOwnerDir : kOwnerFile;
+        if (info.permissions() != wanted && !QFile::setPermissions(file, wanted)) {
+            *error = QStringLiteral("cannot restrict %1").arg(file);
+            return false;
+        }
+    }
+    return true;
 }
 
 QString path(const QString &relative)

@@ -9,7 +9,10 @@
 //
 // Where that folder is, is decided once, by dataLocation():
 // - portable: the executable's folder holds a writable data folder ("Data" or "data"); that
-//   folder and its neighbours are used, as in a build folder or an unpacked archive;
+//   folder and its neighbours are used, as in a build folder or an unpacked archive. A data
+//   folder that holds a notes database but cannot be written (a notebook on a read-only medium,
+//   or made read-only by its owner) stays portable: its notes are shown, read-only, unless it
+//   is another user's and an install's seed can give this user a folder of their own;
 // - installed: otherwise; the per-user folder $XDG_DATA_HOME/kqnotebook/
 //   (~/.local/share/kqnotebook/), laid out the same way and seeded at the first start from the
 //   read-only copy installed with the program (PREFIX/share/kqnotebook/seed/).
@@ -22,6 +25,8 @@ struct Location {
     Mode mode = Mode::Portable;
     QString root; // the program folder, with a trailing '/'
     QString seed; // installed mode: the read-only files a new folder is made from
+    // Portable mode: the data folder cannot be written; the notes can be read but not saved.
+    bool readOnly = false;
 };
 
 // The decision itself, for an executable in executableDir under the environment env.
@@ -43,6 +48,17 @@ QString root();
 bool prepareRoot(QString *error = nullptr);
 // Tests point the program at a temporary folder. An empty path restores the default.
 void setRoot(const QString &folder);
+
+// The notice for a data folder that cannot be written, naming the folder; empty when it can
+// be written (or does not exist, which the database check reports).
+QString unwritableNotice();
+
+// Installed mode: the folder lies in a home that others may read, and it holds the notes, the
+// week drawn as a picture and the backups. Makes the folder and every file with notes in it the
+// owner's alone (0700 / 0600), also in a folder made by an older version, and makes what the
+// program creates from now on the owner's alone too (the process's umask). Portable mode keeps
+// what its owner chose. false with *error when a permission could not be set.
+bool protectNotes(const Location &location, QString *error = nullptr);
 
 // Turns a relative path written with '\' or '/' into an absolute path under root(). A first
 // component "data" in any letter case becomes the data folder's own name.

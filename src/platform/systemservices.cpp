@@ -12,6 +12,7 @@
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
@@ -86,7 +87,7 @@ std::optional<QString> SystemServices::saveFileName(QWidget *parent, const QStri
     QFileDialog dialog(parent, QStringLiteral("另存为"), QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    PictureOpenDialog::prepare(dialog);
+    PictureOpenDialog::prepare(dialog, QStandardPaths::DocumentsLocation);
     dialog.selectFile(presetName);
     const QString name =
         dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
@@ -156,6 +157,9 @@ std::optional<TFontChoice> SystemServices::chooseFont(QWidget *parent, const TFo
         layout->addWidget(colors);
         break;
     }
+    // The sample shows how the face writes what the notes are written in.
+    if (auto *sample = dialog.findChild<QLineEdit *>(QStringLiteral("qt_fontDialog_sampleEdit")))
+        sample->setText(QStringLiteral("周记事本 农历 AaBb 123"));
     // Room for more than four families at a time.
     dialog.resize(dialog.sizeHint().expandedTo(QSize(600, 480)));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

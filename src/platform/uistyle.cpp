@@ -55,7 +55,9 @@ QString buttonStyle()
         "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, "
         "stop:1 #c3d5ef);"
         " border-color: #6f8fc4; }"
-        "QPushButton:pressed { background: #c3d5ef; }");
+        "QPushButton:pressed { background: #c3d5ef; }"
+        // Flat and grey: a button that cannot be pressed must not look like one that can.
+        "QPushButton:disabled { background: #eef0f3; border-color: #c8ced8; color: #9aa2ad; }");
 }
 
 } // namespace UiStyle

@@ -3,6 +3,7 @@
 #include "bmpfile.h"
 #include "picbglist.h"
 #include "picconvert.h"
+#include "pictureopendialog.h"
 #include "services.h"
 #include "uistyle.h"
 
@@ -52,7 +53,8 @@ TPicSelFrm::TPicSelFrm(Services &services, QWidget *parent)
     lblTishi->setFont(UiStyle::pixelFont(QStringLiteral("幼圆"), 15));
     lblTishi->setText(
         QStringLiteral("注：可添加多个壁纸大 小1024*768以上                            图像格式："
-                       "                            BMP,JPG"));
+                       "                            ") +
+        PictureOpenDialog::formatNames());
 
     struct Spec {
         const char *name;

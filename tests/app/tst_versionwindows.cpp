@@ -169,7 +169,7 @@ private slots:
 
         restoreRow(0);
         QCOMPARE(listed.size(), 1);
-        QVERIFY2(listed[0].startsWith(u"12月09日 10:00:00    15 字节    原来的记事"_qs),
+        QVERIFY2(listed[0].startsWith(u"12月09日 10:00:00  5 字  原来的记事"_qs),
                  qPrintable(listed[0]));
         QCOMPARE(preview, u"原来的记事"_qs);
         QCOMPARE(box->toPlainText(), u"原来的记事"_qs);

@@ -134,6 +134,12 @@ int main(int argc, char *argv[])
         at(2011, 7, 3);
         shot(frm, prefix, "3-back-sunday");
     } else if (args[3] == QLatin1String("find")) {
+        // Enough earlier days that the list fills the panel.
+        for (const int day : {3, 10, 17, 24})
+            for (const int month : {9, 10}) {
+                at(2026, month, day);
+                type(frm->redt(2), QStringLiteral("去银行还信用卡"));
+            }
         at(2026, 11, 14);
         type(frm->redt(6), QStringLiteral("办银行卡，带身份证"));
         at(2026, 12, 2);

@@ -17,7 +17,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -99,9 +99,10 @@ private slots:
         QTest::keyClick(frm->redt(1), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(panel->isVisible());
         QCOMPARE(QApplication::focusWidget(), field());
-        // Under the calendar, inside the window, not over the week view.
-        QVERIFY(panel->geometry().top() >=
-                frm->chnRili()->mapTo(frm.get(), QPoint(0, 0)).y() + frm->chnRili()->height());
+        // In the calendar's place, inside the window, not over the week view.
+        const QRect calendar(frm->chnRili()->mapTo(frm.get(), QPoint(0, 0)),
+                             frm->chnRili()->size());
+        QVERIFY(panel->geometry().contains(calendar));
         QVERIFY(panel->geometry().right() < frm->pnlRight()->x());
         QVERIFY(frm->rect().contains(panel->geometry()));
         // A taller window gives the list the room.
@@ -140,8 +141,8 @@ private slots:
         type(field(), query);
         QTRY_COMPARE(countLabel()->text(), count);
         QStringList shown;
-        for (int i = 0; i < list()->count(); ++i)
-            shown << list()->item(i)->text();
+        for (int i = 0; i < foundCount(); ++i)
+            shown << foundRow(i).data().toString();
         QCOMPARE(shown, rows);
     }
 
@@ -149,13 +150,13 @@ private slots:
     {
         frm->findPanel()->open();
         type(field(), u"办卡"_qs);
-        QTRY_COMPARE(list()->count(), 1);
+        QTRY_COMPARE(foundCount(), 1);
         // The line of the match only, with where the match lies in it.
-        const QListWidgetItem *row = list()->item(0);
-        const QString snippet = row->data(Qt::UserRole + 1).toString();
+        const QModelIndex first = foundRow(0);
+        const QString snippet = first.data(Qt::UserRole + 1).toString();
         QCOMPARE(snippet, u"下午去银行，再去一次银行办卡"_qs);
         QCOMPARE(
-            snippet.mid(row->data(Qt::UserRole + 2).toInt(), row->data(Qt::UserRole + 3).toInt()),
+            snippet.mid(first.data(Qt::UserRole + 2).toInt(), first.data(Qt::UserRole + 3).toInt()),
             u"办卡"_qs);
     }
 
@@ -172,7 +173,7 @@ private slots:
         QCOMPARE(frm->redt(3)->textCursor().selectedText(), u"银行"_qs);
         QCOMPARE(frm->redt(3)->textCursor().selectionStart(), 8);
 
-        const QRect second = list()->visualItemRect(list()->item(1));
+        const QRect second = list()->visualRect(foundRow(1));
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, second.center());
         QCOMPARE(shownDay(), QDate(2026, 12, 5));
         QCOMPARE(QApplication::focusWidget(), frm->redt(6));
@@ -193,12 +194,12 @@ private slots:
     {
         frm->findPanel()->open();
         type(field(), u"银行"_qs);
-        QTRY_COMPARE(list()->count(), 3);
+        QTRY_COMPARE(foundCount(), 3);
         QTest::keyClick(field(), Qt::Key_Up); // stays on the first row
         QTest::keyClick(field(), Qt::Key_Down);
         QTest::keyClick(field(), Qt::Key_Down);
         QTest::keyClick(field(), Qt::Key_Down); // stays on the last row
-        QCOMPARE(list()->currentRow(), 2);
+        QCOMPARE(list()->currentIndex().row(), 2);
         QTest::keyClick(field(), Qt::Key_Return);
         QCOMPARE(shownDay(), QDate(2026, 11, 14));
         QCOMPARE(QApplication::focusWidget(), frm->redt(6));
@@ -210,7 +211,7 @@ private slots:
     {
         frm->findPanel()->open();
         type(field(), u"银行"_qs);
-        QTRY_COMPARE(list()->count(), 3);
+        QTRY_COMPARE(foundCount(), 3);
         const auto at = [&] {
             QWidget *box = QApplication::focusWidget();
             for (int n = 1; n <= 6; ++n)
@@ -236,6 +237,21 @@ private slots:
         QCOMPARE(walk, (QStringList{u"1114 redt6 0"_qs, u"1205 redt6 14"_qs}));
     }
 
+    // At the window's normal size the list shows eight days and more, each whole.
+    void eightRowsAtTheNormalSize()
+    {
+        for (int day = 1; day <= 12; ++day)
+            notes->addNote(QDate(2024, 3, day).toString(u"yyyyMMdd"_qs), u"每天散步"_qs);
+        frm->findPanel()->open();
+        type(field(), u"散步"_qs);
+        QTRY_COMPARE(foundCount(), 12);
+        const int shown = list()->viewport()->height();
+        for (int i = 0; i < 8; ++i) {
+            const QRect row = list()->visualRect(foundRow(i));
+            QVERIFY2(row.top() >= 0 && row.bottom() < shown, qPrintable(QString::number(i)));
+        }
+    }
+
     // What was just typed into a box is found: the search runs after the save.
     void findsTheLatestText()
     {
@@ -245,7 +261,7 @@ private slots:
         frm->findPanel()->open();
         type(field(), u"写下"_qs);
         QTRY_COMPARE(countLabel()->text(), u"找到 1 天"_qs);
-        QCOMPARE(list()->item(0)->text().left(10), u"2011-06-28"_qs);
+        QCOMPARE(foundRow(0).data().toString().left(10), u"2011-06-28"_qs);
 
         // With the panel open, a change in a box updates the list.
         frm->redt(2)->setFocus();
@@ -262,7 +278,7 @@ private slots:
         };
         frm->findPanel()->open();
         type(field(), u"银行"_qs);
-        QTRY_COMPARE(list()->count(), 3);
+        QTRY_COMPARE(foundCount(), 3);
         QCOMPARE(searchConnections(), 1);
         frm->findPanel()->releaseDatabase();
         QCOMPARE(searchConnections(), 0);
@@ -278,14 +294,16 @@ private slots:
         frm->findPanel()->open();
         type(field(), u"银行"_qs);
         QTRY_VERIFY(countLabel()->text().startsWith(u"无法查找："_qs));
-        QCOMPARE(list()->count(), 0);
+        QCOMPARE(foundCount(), 0);
     }
 
 private:
     QDate shownDay() const { return DateOfValue(frm->selectedDateTime()).value_or(QDate()); }
     QLineEdit *field() const { return frm->findChild<QLineEdit *>(u"edtFind"_qs); }
     QLabel *countLabel() const { return frm->findChild<QLabel *>(u"lblFindCount"_qs); }
-    QListWidget *list() const { return frm->findChild<QListWidget *>(u"lstFound"_qs); }
+    QListView *list() const { return frm->findChild<QListView *>(u"lstFound"_qs); }
+    int foundCount() const { return list()->model()->rowCount(); }
+    QModelIndex foundRow(int i) const { return list()->model()->index(i, 0); }
 
     QTemporaryDir folder;
     FakeServices services;

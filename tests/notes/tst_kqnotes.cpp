@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <optional>
+#include <unistd.h>
+
 namespace
 {
 
@@ -14,9 +17,15 @@ struct Run {
     QString err;
 };
 
-Run kqnotes(const QStringList &args, const QString &program = QStringLiteral(KQ_KQNOTES))
+// uid: run as that user (the tests run as root, who may read every folder).
+Run kqnotes(const QStringList &args, const QString &program = QStringLiteral(KQ_KQNOTES),
+            std::optional<uid_t> uid = std::nullopt)
 {
     QProcess process;
+    if (uid)
+        process.setChildProcessModifier([id = *uid] {
+            if (::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(99);
+        });
     process.start(program, args);
     Run run;
     if (!process.waitForFinished(30000)) return run;
@@ -57,6 +66,9 @@ class TstKqNotes : public QObject
 private slots:
     void commands_data();
     void commands();
+    void helpGoesToStdout_data();
+    void helpGoesToStdout();
+    void folderItMayNotRead();
     void readsWhileTheNotebookWrites();
     void backup();
     void findsTheDataFolderBesideItself();
@@ -67,33 +79,55 @@ void TstKqNotes::commands_data()
     QTest::addColumn<QStringList>("args"); // after --data DIR
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err"); // after "kqnotes: "; "*" any one-line reason
 
     QTest::newRow("search, newest first, tabs and line ends as blanks")
         << QStringList{"search", "WEEKLY"} << 0
-        << QStringLiteral("2026-12-12\t周末 weekly run\n2026-12-09\t下午 开会 Weekly report\n");
+        << QStringLiteral("2026-12-12\t周末 weekly run\n2026-12-09\t下午 开会 Weekly report\n")
+        << QString();
     QTest::newRow("search, several words in several arguments")
         << QStringList{"search", "开会", "report"} << 0
-        << QStringLiteral("2026-12-09\t下午 开会 Weekly report\n");
+        << QStringLiteral("2026-12-09\t下午 开会 Weekly report\n") << QString();
     QTest::newRow("search, one character")
-        << QStringList{"search", "末"} << 0 << QStringLiteral("2026-12-12\t周末 weekly run\n");
-    QTest::newRow("search, nothing found") << QStringList{"search", "不存在"} << 1 << QString();
-    QTest::newRow("search without text") << QStringList{"search", " "} << 2 << QString();
-    QTest::newRow("show a weekday") << QStringList{"show", "2026-12-09"} << 0
-                                    << QStringLiteral("第一行\n下午\t开会 Weekly report\n");
+        << QStringList{"search", "末"} << 0 << QStringLiteral("2026-12-12\t周末 weekly run\n")
+        << QString();
+    QTest::newRow("search, nothing found")
+        << QStringList{"search", "不存在"} << 1 << QString() << QString();
+    QTest::newRow("search without text")
+        << QStringList{"search", " "} << 2 << QString() << QStringLiteral("*");
+    QTest::newRow("show a weekday")
+        << QStringList{"show", "2026-12-09"} << 0
+        << QStringLiteral("第一行\n下午\t开会 Weekly report\n") << QString();
     QTest::newRow("show a Sunday gives Saturday's note")
-        << QStringList{"show", "2026-12-13"} << 0 << QStringLiteral("周末 weekly run\n第二行\n");
+        << QStringList{"show", "2026-12-13"} << 0 << QStringLiteral("周末 weekly run\n第二行\n")
+        << QString();
     QTest::newRow("show a day without a note")
-        << QStringList{"show", "2026-12-10"} << 1 << QString();
-    QTest::newRow("show a blank note") << QStringList{"show", "2026-11-30"} << 1 << QString();
-    QTest::newRow("show a date that does not exist")
-        << QStringList{"show", "2026-02-30"} << 2 << QString();
+        << QStringList{"show", "2026-12-10"} << 1 << QString()
+        << QStringLiteral("2026-12-10 没有记事");
+    QTest::newRow("show a blank note") << QStringList{"show", "2026-11-30"} << 1 << QString()
+                                       << QStringLiteral("2026-11-30 没有记事");
+    QTest::newRow("show 30 February") << QStringList{"show", "2026-02-30"} << 2 << QString()
+                                      << QStringLiteral("2026-02-30：2月没有30日");
+    QTest::newRow("show 29 February of a common year")
+        << QStringList{"show", "2025-02-29"} << 2 << QString()
+        << QStringLiteral("2025-02-29：2025年不是闰年，2月没有29日");
+    QTest::newRow("show month 13") << QStringList{"show", "2026-13-01"} << 2 << QString()
+                                   << QStringLiteral("2026-13-01：没有13月");
+    QTest::newRow("show day 0") << QStringList{"show", "2026-12-00"} << 2 << QString()
+                                << QStringLiteral("2026-12-00：日应从 1 起");
+    QTest::newRow("show a date without leading zeros")
+        << QStringList{"show", "2026-1-5"} << 2 << QString()
+        << QStringLiteral("2026-1-5：日期应写作 YYYY-MM-DD，如 2026-01-31");
     QTest::newRow("history, newest first")
         << QStringList{"history", "2026-12-13"} << 0
-        << QStringLiteral("2026-12-12 09:30:00\t6\t周末\n2026-12-12 08:05:09\t23\t旧的 一行\n");
+        << QStringLiteral("2026-12-12 09:30:00\t2\t周末\n2026-12-12 08:05:09\t11\t旧的 一行\n")
+        << QString();
     QTest::newRow("history of a day without versions")
-        << QStringList{"history", "2026-12-09"} << 1 << QString();
-    QTest::newRow("unknown command") << QStringList{"delete"} << 2 << QString();
-    QTest::newRow("no command") << QStringList{} << 2 << QString();
+        << QStringList{"history", "2026-12-09"} << 1 << QString()
+        << QStringLiteral("2026-12-09 的记事没有历史版本");
+    QTest::newRow("unknown command")
+        << QStringList{"delete"} << 2 << QString() << QStringLiteral("*");
+    QTest::newRow("no command") << QStringList{} << 2 << QString() << QStringLiteral("*");
 }
 
 void TstKqNotes::commands()
@@ -101,20 +135,64 @@ void TstKqNotes::commands()
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, out);
+    QFETCH(QString, err);
     NotesFixture f;
     fillNotes(f);
     const QByteArray before = hashOf(f.path());
     const Run run = kqnotes(QStringList{QStringLiteral("--data"), f.dir.path()} + args);
     QCOMPARE(run.status, status);
     QCOMPARE(run.out, out);
-    // A usage error says why on one line; otherwise stderr stays quiet.
-    if (status == 2) {
+    // A refusal or an empty day says why on one line; a found answer leaves stderr quiet.
+    if (err == u"*") {
         QVERIFY(run.err.startsWith(QLatin1String("kqnotes: ")));
         QCOMPARE(run.err.count(u'\n'), 1);
     } else {
-        QCOMPARE(run.err, QString());
+        QCOMPARE(run.err, err.isEmpty() ? QString() : QStringLiteral("kqnotes: ") + err + u'\n');
     }
     QCOMPARE(hashOf(f.path()), before);
+}
+
+void TstKqNotes::helpGoesToStdout_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << QStringLiteral("--help");
+    QTest::newRow("-h") << QStringLiteral("-h");
+}
+
+// Help asked for is the answer, not an error: on stdout, status 0, every command named.
+void TstKqNotes::helpGoesToStdout()
+{
+    QFETCH(QString, option);
+    const Run run = kqnotes({option});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QString());
+    QVERIFY(run.out.startsWith(QStringLiteral("用法: kqnotes")));
+    for (const char *command : {"search", "show", "history", "backup", "--data"})
+        QVERIFY2(run.out.contains(QLatin1String(command)), command);
+}
+
+// A folder on the way that the user may not read is named as such, not taken for a missing
+// database.
+void TstKqNotes::folderItMayNotRead()
+{
+    NotesFixture f;
+    fillNotes(f);
+    QTemporaryDir outer;
+    const QString closed = outer.filePath(QStringLiteral("closed"));
+    QVERIFY(QDir().mkpath(closed + QStringLiteral("/Data")));
+    QVERIFY(QFile::copy(f.path(), closed + QStringLiteral("/Data/UserData.db")));
+    QVERIFY(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(outer.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner | QFile::ExeOther));
+    const std::optional<uid_t> nobody =
+        ::geteuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
+    const Run run = kqnotes({QStringLiteral("--data"), closed + QStringLiteral("/Data"),
+                             QStringLiteral("show"), QStringLiteral("2026-12-12")},
+                            QStringLiteral(KQ_KQNOTES), nobody);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QString());
+    QCOMPARE(run.err, QStringLiteral("kqnotes: 没有权限读取文件夹 %1\n").arg(closed));
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // The notebook holds the write lock in the middle of a save: kqnotes reads what was committed.

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +194,7 @@ private slots:
         QCOMPARE(QFile::permissions(loc.root + "Data/UserData.db"),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         QVERIFY(QFile::permissions(loc.root + "source/DeskTopBG/A1.bmp") & QFile::WriteOwner);
+        QCOMPARE(QFile::permissions(loc.root), QFile::permissions(loc.root + "Data"));
         // No temporary folder is left beside it.
         QCOMPARE(QDir(home.filePath("share"))
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -286,6 +288,113 @@ private slots:
         QVERIFY(writeFile(loc.root + "data/UserData.db", "notes"));
         QVERIFY(ProgramFolder::ensureDataFolder(loc));
         QCOMPARE(tree(loc.root), (QStringList{"data", "data/UserData.db"}));
+    }
+
+    // A data folder with notes that cannot be written. The user's own stays their portable
+    // notebook, read-only; another user's beside an install's seed is a shared old install;
+    // without a seed, reading is all there is.
+    void unwritableDataFolderWithNotes_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<bool>("withSeed");
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("own, beside a seed") << true << true << Mode::Portable << true;
+        QTest::newRow("own, no seed") << true << false << Mode::Portable << true;
+        QTest::newRow("another user's, beside a seed") << false << true << Mode::Installed << false;
+        QTest::newRow("another user's, no seed") << false << false << Mode::Portable << true;
+    }
+    void unwritableDataFolderWithNotes()
+    {
+        QFETCH(bool, own);
+        QFETCH(bool, withSeed);
+        QFETCH(Mode, mode);
+        QFETCH(bool, readOnly);
+        if (geteuid() != 0 && !own) QSKIP("needs root to make a folder of another user");
+        QTemporaryDir prefix, home;
+        const QString exe = prefix.filePath(QStringLiteral("bin"));
+        QVERIFY(writeFile(exe + QStringLiteral("/Data/UserData.db"), "SQLite format 3"));
+        if (withSeed)
+            QVERIFY(
+                writeFile(prefix.filePath(QStringLiteral("share/kqnotebook/seed/Data/UserData.db")),
+                          "SQLite format 3"));
+        const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+        // The ordinary user must see into the temporary folder.
+        QVERIFY(QFile::setPermissions(prefix.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::ExeOther));
+        if (own) QCOMPARE(::chown(QFile::encodeName(exe + "/Data").constData(), user, user), 0);
+        QFile::setPermissions(exe + "/Data", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                 QFile::ExeOther);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), home.path());
+        // root writes everywhere: decide as the ordinary user, in a child process.
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(user) != 0 || setuid(user) != 0)) _exit(9);
+            const Location loc = ProgramFolder::locateDataFolder(exe, env);
+            _exit((loc.mode == Mode::Portable ? 2 : 0) + (loc.readOnly ? 1 : 0));
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), (mode == Mode::Portable ? 2 : 0) + (readOnly ? 1 : 0));
+        QFile::setPermissions(exe + "/Data",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Installed mode: a folder made by an older version (others could read it) is closed at
+    // start, with every file that holds notes; what the program makes afterwards is closed too.
+    void installedFolderIsTheOwnersAlone()
+    {
+        QTemporaryDir home;
+        const QString root = home.filePath(QStringLiteral("kqnotebook"));
+        const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                        QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+        const QFile::Permissions openDir =
+            open | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+        const QStringList notes{"Data/UserData.db",
+                                "Data/UserData.db-wal",
+                                "Data/backup/UserData-20261209-100000.db",
+                                "source/DeskTopBG/Content.bmp",
+                                "source/DeskTopBG/Mix.bmp",
+                                "source/DeskTopBG/Mix.Jpg"};
+        for (const QString &f : notes + QStringList{"source/DeskTopBG/A1.bmp"}) {
+            QVERIFY(writeFile(root + u'/' + f, "x"));
+            QVERIFY(QFile::setPermissions(root + u'/' + f, open));
+        }
+        for (const QString &d : {"", "/Data", "/Data/backup", "/source"})
+            QVERIFY(QFile::setPermissions(root + d, openDir));
+        // A link in the data folder: what it points to is not the notebook's.
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("shared.txt"));
+        QVERIFY(writeFile(outside, "x"));
+        QVERIFY(QFile::setPermissions(outside, open));
+        QVERIFY(QFile::link(outside, root + QStringLiteral("/Data/link.txt")));
+
+        const mode_t before = ::umask(022);
+        QString error;
+        QVERIFY2(ProgramFolder::protectNotes({Mode::Installed, root + u'/', QString()}, &error),
+                 qPrintable(error));
+        const mode_t after = ::umask(before);
+
+        const QFile::Permissions ownerDir = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        const QFile::Permissions ownerFile =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        for (const QString &d : {"", "/Data", "/Data/backup"})
+            QCOMPARE(QFile::permissions(root + d), ownerDir);
+        for (const QString &f : notes)
+            QVERIFY2(QFile::permissions(root + u'/' + f) == ownerFile, qPrintable(f));
+        QCOMPARE(QFile::permissions(root + "/source/DeskTopBG/A1.bmp"), open);
+        QCOMPARE(QFile::permissions(outside), open);
+        QCOMPARE(after, mode_t(077));
+
+        // Portable: the owner's choice stands.
+        QVERIFY(QFile::setPermissions(root + "/Data/UserData.db", open));
+        QVERIFY(ProgramFolder::protectNotes({Mode::Portable, root + u'/', QString()}));
+        QCOMPARE(QFile::permissions(root + "/Data/UserData.db"), open);
     }
 
     void portableNeedsNoSeed()

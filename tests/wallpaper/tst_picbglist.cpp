@@ -300,12 +300,13 @@ private slots:
         auto *model = dialog.findChild<QFileSystemModel *>();
         QVERIFY(model);
         const QModelIndex root = model->index(dir.path());
-        QTRY_COMPARE(model->rowCount(root), 5);
+        QTRY_COMPARE(model->rowCount(root), 3);
         QStringList shown;
         for (int r = 0; r < model->rowCount(root); ++r)
             shown << model->fileName(model->index(r, 0, root));
         shown.sort();
-        QCOMPARE(shown, QStringList({"a.JPG", "b.gif", "c.Png", "e.jpeg", "f.ICO"}));
+        // Only what the picture window can convert.
+        QCOMPARE(shown, QStringList({"a.JPG", "b.gif", "e.jpeg"}));
         // The dates the list shows are Chinese in any session.
         QVERIFY(dialog.proxyModel());
         const QModelIndex date = dialog.proxyModel()->mapFromSource(model->index(0, 3, root));

@@ -27,6 +27,9 @@ class TstKqcal : public QObject
 private slots:
     void badArguments_data();
     void badArguments();
+    void wrongValuesSayWhatIsWrong_data();
+    void wrongValuesSayWhatIsWrong();
+    void help();
     void month();
     void year();
     void currentMonth();
@@ -67,9 +70,58 @@ void TstKqcal::badArguments()
     const Run run = kqcal(args);
     QCOMPARE(run.status, 2);
     QCOMPARE(run.out, QString());
-    QVERIFY(run.err.startsWith(u"用法"_qs));
+    QVERIFY2(run.err.startsWith(u"用法"_qs) || run.err.startsWith(u"kqcal: "_qs),
+             qPrintable(run.err));
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY(run.err.endsWith('\n'));
+}
+
+// A value in the right place but out of range is named with what is wrong with it.
+void TstKqcal::wrongValuesSayWhatIsWrong_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("30 February") << QStringList{"dump", "2026-02-30", "2026-03-01"}
+                                 << u"2026-02-30：2月没有30日"_qs;
+    QTest::newRow("29 February 2100") << QStringList{"dump", "2024-01-01", "2100-02-29"}
+                                      << u"2100-02-29：2100年不是闰年，2月没有29日"_qs;
+    QTest::newRow("31 April") << QStringList{"dump", "2024-04-31", "2024-05-01"}
+                              << u"2024-04-31：4月没有31日"_qs;
+    QTest::newRow("month 13 in a date")
+        << QStringList{"dump", "2024-13-01", "2024-13-02"} << u"2024-13-01：没有13月"_qs;
+    QTest::newRow("short date") << QStringList{"dump", "2024-1-1", "2024-01-02"}
+                                << u"2024-1-1：日期应写作 YYYY-MM-DD，如 2026-01-31"_qs;
+    QTest::newRow("year beyond the range") << QStringList{"dump", "2100-12-31", "2101-01-01"}
+                                           << u"2101-01-01：年份应在 1 到 2100 之间"_qs;
+    QTest::newRow("reversed") << QStringList{"dump", "2024-03-01", "2024-02-01"}
+                              << u"2024-03-01 晚于 2024-02-01：起始日期应不晚于结束日期"_qs;
+    QTest::newRow("year 2101") << QStringList{"2101"} << u"2101：年份应在 1 到 2100 之间"_qs;
+    QTest::newRow("month 13") << QStringList{"2024", "13"} << u"13：月份应在 1 到 12 之间"_qs;
+    QTest::newRow("holidays 2101")
+        << QStringList{"holidays", "2101"} << u"2101：年份应在 1 到 2100 之间"_qs;
+}
+
+void TstKqcal::wrongValuesSayWhatIsWrong()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    const Run run = kqcal(args);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QString());
+    QCOMPARE(run.err, u"kqcal: "_qs + err + u'\n');
+}
+
+// Help asked for is the answer, not an error: on stdout, status 0, every form named.
+void TstKqcal::help()
+{
+    for (const QString &option : {u"--help"_qs, u"-h"_qs}) {
+        const Run run = kqcal({option});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QString());
+        QVERIFY(run.out.startsWith(u"用法: kqcal"_qs));
+        for (const QString &part : {u"dump"_qs, u"holidays"_qs, u"退出状态"_qs})
+            QVERIFY2(run.out.contains(part), qPrintable(part));
+    }
 }
 
 void TstKqcal::month()

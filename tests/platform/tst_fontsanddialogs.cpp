@@ -1,0 +1,120 @@
+#include "fontsubstitutions.h"
+#include "pictureopendialog.h"
+#include "systemservices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+Q_DECLARE_METATYPE(QStandardPaths::StandardLocation)
+
+// The fonts and the file and font dialogs of the notebook, as a Chinese user meets them.
+class TstFontsAndDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    // In the user's folder for such files, not the program's (the working folder).
+    void startFolder_data()
+    {
+        QTest::addColumn<QStandardPaths::StandardLocation>("kind");
+        QTest::addColumn<QString>("made"); // under the home folder; empty: none
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("pictures") << QStandardPaths::PicturesLocation << u"Pictures"_qs
+                                  << u"Pictures"_qs;
+        QTest::newRow("documents")
+            << QStandardPaths::DocumentsLocation << u"Documents"_qs << u"Documents"_qs;
+        QTest::newRow("no documents folder: home")
+            << QStandardPaths::DocumentsLocation << QString() << QString();
+    }
+    void startFolder()
+    {
+        QFETCH(QStandardPaths::StandardLocation, kind);
+        QFETCH(QString, made);
+        QFETCH(QString, opened);
+        for (const char *name : {"Pictures", "Documents"})
+            QDir(home.filePath(QLatin1String(name))).removeRecursively();
+        if (!made.isEmpty()) QVERIFY(QDir(home.path()).mkpath(made));
+        QFileDialog dialog;
+        PictureOpenDialog::prepare(dialog, kind);
+        QCOMPARE(dialog.directory().absolutePath(), QDir::cleanPath(home.path() + u'/' + opened));
+    }
+
+    void pictureDialogOpensInPictures()
+    {
+        QVERIFY(QDir(home.path()).mkpath(u"Pictures"_qs));
+        PictureOpenDialog dialog;
+        QCOMPARE(dialog.directory().absolutePath(), home.filePath(u"Pictures"_qs));
+    }
+
+    // The kind column names folders and files in Chinese.
+    void fileKindsInChinese()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(u"相册"_qs));
+        PictureOpenDialog dialog;
+        auto *model = dialog.findChild<QFileSystemModel *>();
+        QVERIFY(model);
+        dialog.setDirectory(dir.path());
+        QTRY_COMPARE(model->rowCount(model->index(dir.path())), 1);
+        QCOMPARE(model->type(model->index(dir.filePath(u"相册"_qs))), u"文件夹"_qs);
+    }
+
+    // A family a stored note is set in gets the Chinese face as its fallback when the note is
+    // shown, not before; the program's own names keep their table entries.
+    void fontsOfANoteFallBackToChinese_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("first"); // the table keeps its names in lower case
+        QTest::newRow("a Latin face") << u"Kq Test Sans"_qs << u"noto sans cjk sc"_qs;
+        QTest::newRow("a serif face") << u"Kq Test Serif"_qs << u"noto serif cjk sc"_qs;
+        QTest::newRow("a name of the table") << u"宋体"_qs << u"noto serif cjk sc"_qs;
+    }
+    void fontsOfANoteFallBackToChinese()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, first);
+        installFontSubstitutions();
+        QTextDocument note;
+        QTextCharFormat format;
+        format.setFontFamilies({family});
+        QTextCursor(&note).insertText(u"周记 notes"_qs, format);
+        ensureChineseFallbacks(note);
+        QCOMPARE(QFont::substitutes(family).value(0), first);
+    }
+
+    // The sample of the font dialog is written in what the notes are written in.
+    void fontSampleIsChinese()
+    {
+        SystemServices services;
+        QString sample;
+        QTimer::singleShot(50, this, [&] {
+            auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            if (auto *edit = dialog->findChild<QLineEdit *>(u"qt_fontDialog_sampleEdit"_qs))
+                sample = edit->text();
+            dialog->reject();
+        });
+        services.chooseFont(nullptr, {QFont(u"宋体"_qs), Qt::black});
+        QVERIFY2(sample.contains(u"记事"_qs), qPrintable(sample));
+    }
+
+private:
+    QTemporaryDir home;
+};
+
+QTEST_MAIN(TstFontsAndDialogs)
+#include "tst_fontsanddialogs.moc"
