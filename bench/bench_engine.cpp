@@ -8,6 +8,9 @@
 #include <ostream>
 #include <streambuf>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -17,6 +20,26 @@ protected:
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
     std::streamsize xsputn(const char *, std::streamsize n) override { return n; }
 };
+
+// The first day asked for pays for the years' new moons, terms and new years (1901-2100);
+// a fresh process per sample, so that the tables are built each time.
+void BM_FirstDayOfProcess(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const pid_t child = fork();
+        if (child == 0) {
+            TChnCal cal;
+            FillDayInfo(cal, ValueOfCivilDate(2024, 6, 15));
+            _exit(cal.CnDayText.empty() ? 1 : 0);
+        }
+        int status = 0;
+        state.ResumeTiming();
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("child failed");
+    }
+}
+BENCHMARK(BM_FirstDayOfProcess)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_FillDayInfoOneDay(benchmark::State &state)
 {
@@ -46,7 +69,8 @@ void BM_MonthBuild(benchmark::State &state)
 }
 BENCHMARK(BM_MonthBuild)->Args({2024, 1})->Args({1905, 7})->Unit(benchmark::kMicrosecond);
 
-// kqcal dump 1901-01-01 2100-12-31, output discarded.
+// kqcal dump 1901-01-01 2100-12-31, output discarded. The other side of the comparison is
+// bench/dump_lunar_javascript.js, the same fields from the npm package lunar-javascript.
 void BM_DumpAll(benchmark::State &state)
 {
     NullBuffer buffer;

@@ -1,4 +1,7 @@
+#include "holidayfile.h"
 #include "kqcalapp.h"
+
+#include <QCoreApplication>
 
 #include <ctime>
 #include <iostream>
@@ -6,7 +9,11 @@
 
 int main(int argc, char **argv)
 {
+    // The program folder, and with it the user's holiday file, is found as the notebook finds it.
+    QCoreApplication app(argc, argv);
     std::ios::sync_with_stdio(false);
+    const QString notice = HolidayFileNotice(LoadHolidayFile(UserHolidayFilePath()));
+    if (!notice.isEmpty()) std::cerr << "kqcal: " << notice.toStdString() << '\n';
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -48,16 +49,25 @@ std::optional<int> ParseNumber(std::string_view text, int lo, int hi)
     return value;
 }
 
-// Month length as the calendar control counts it: Gregorian leap years throughout.
-int DaysInMonth(int y, int m)
-{
-    return daycount::GregorianMonthLength(y, m);
-}
-
+// Dates as they are labelled: Julian before 1582-10-15, so 1500-02-29 is a day and
+// 1582-10-10 is none. The form and the words are those of every terminal tool.
 std::optional<CivilDate> ParseDate(std::string_view text, std::string *problem)
 {
     const std::optional<DateArg> date = ParseDateArg(text, MinYear, MaxYear, problem);
-    if (!date) return std::nullopt;
+    if (!date) {
+        // A Julian leap day the Gregorian reading refuses (1500, 1300 ...).
+        const std::string_view year = text.substr(0, 4);
+        if (text.size() != 10 || text.substr(4) != "-02-29" ||
+            !std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        const int y = std::atoi(std::string(year).c_str());
+        if (y >= MinYear && y < 1582 && y % 4 == 0) return CivilDate{y, 2, 29};
+        return std::nullopt;
+    }
+    if (CivilKind(date->year, date->month, date->day) == 0) {
+        *problem = std::string(text) + "：1582年10月5日至14日在改历时略去，没有这一天";
+        return std::nullopt;
+    }
     return CivilDate{date->year, date->month, date->day};
 }
 
@@ -124,10 +134,11 @@ void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool ma
     }
     EndLine(out, line);
 
-    const double first = ValueOfCivilDate(year, month, 1);
+    const auto [first, end] = daycount::EngineMonthDays(year, month);
     // Column 0 is Sunday.
-    const int firstColumn = daycount::WeekdayOfDays(daycount::GregorianDays(year, month, 1));
-    const int days = DaysInMonth(year, month);
+    const int firstColumn = daycount::WeekdayOfDays(first);
+    // The info line names the selected day, or the last day before it in a month that skips it.
+    long long selected = first;
     TChnCal cal;
     std::string numbers, texts;
     int column = 0;
@@ -141,8 +152,10 @@ void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool ma
         numbers.append(CellWidth, ' ');
         texts.append(CellWidth, ' ');
     }
-    for (int day = 1; day <= days; ++day) {
-        FillDayInfo(cal, first + day - 1);
+    for (long long n = first; n < end; ++n) {
+        const int day = LabelOfDay(n).day;
+        if (day <= selectedDay) selected = n;
+        FillDayInfoOfDay(cal, n);
         if (column > 0) numbers += ' ', texts += ' ';
         // The day's 休 or 班 follows its number.
         const std::string number = std::to_string(day) + cal.DayMark;
@@ -157,7 +170,7 @@ void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool ma
     }
     if (column > 0) flush();
 
-    FillDayInfo(cal, first + std::clamp(selectedDay, 1, days) - 1);
+    FillDayInfoOfDay(cal, selected);
     line = cal.YearCycle + "年 " + cal.Animal + "年";
     if (!cal.EraText.empty()) line += "  " + cal.EraText;
     EndLine(out, line);
@@ -165,14 +178,14 @@ void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool ma
 
 void WriteDump(std::ostream &out, const CivilDate &from, const CivilDate &to)
 {
-    const double last = ValueOfCivilDate(to.year, to.month, to.day);
+    const long long last = daycount::EngineDays(to.year, to.month, to.day);
     TChnCal cal;
     std::string buffer;
     buffer.reserve(1 << 16);
     char date[16];
-    for (double v = ValueOfCivilDate(from.year, from.month, from.day); v <= last; v += 1) {
-        FillDayInfo(cal, v);
-        const CivilDate c = CivilDateOfValue(v);
+    for (long long n = daycount::EngineDays(from.year, from.month, from.day); n <= last; ++n) {
+        FillDayInfoOfDay(cal, n);
+        const CivilDate c = LabelOfDay(n);
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", c.year, c.month, c.day);
         const bool leap = cal.CnMonthText.starts_with("闰");
         const std::string yearNo = std::to_string(cal.LunarYearNo);

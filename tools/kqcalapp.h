@@ -16,11 +16,12 @@ class HolidayTable;
 int RunKqcal(const std::vector<std::string> &args, const CivilDate &today, bool markToday,
              std::ostream &out, std::ostream &err);
 
-// One month, Sunday first, each day number over its lunar text, then the stem-branch year,
-// zodiac and era text of selectedDay (1 ... month length).
+// One month as labelled (Julian before 1582-10-15: October 1582 runs 1-4, 15-31), Sunday
+// first, each day number over its lunar text, then the stem-branch year, zodiac and era text
+// of selectedDay (1 ... month length).
 void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool markSelected);
 
-// One tab-separated line per day from..to (proleptic Gregorian, inclusive) with the day
+// One tab-separated line per day from..to (dates as labelled, inclusive) with the day
 // information fields, the day's 休 or 班 last.
 void WriteDump(std::ostream &out, const CivilDate &from, const CivilDate &to);
 

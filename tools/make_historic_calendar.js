@@ -6,6 +6,12 @@
 //   npm pack lunar-javascript@1.7.7 && tar xzf lunar-javascript-1.7.7.tgz
 //   node tools/make_historic_calendar.js package > src/calendar/engine/historicyears.inc
 //
+// The same rows for the lunar years 1911 ... 2100, followed by the day of each solar term of
+// the civil years 1912 ... 2100, form the reference the engine's computed calendar is tested
+// against, every day of those years:
+//
+//   node tools/make_historic_calendar.js package --reference > tests/calendar/engine/reference1912.txt
+//
 // The script stops with an error when the package is another version or its data break the
 // table's form (gaps between years, a numbering the table cannot express).
 'use strict';
@@ -13,14 +19,16 @@
 const path = require('path');
 
 const PINNED = '1.7.7';
-const FIRST_YEAR = 0;
-const LAST_YEAR = 1911;
+const REFERENCE = process.argv.includes('--reference');
+// The reference starts with lunar year 1911, whose last days are those of January 1912.
+const FIRST_YEAR = REFERENCE ? 1911 : 0;
+const LAST_YEAR = REFERENCE ? 2100 : 1911;
 
-const dir = path.resolve(process.argv[2] || 'package');
+const dir = path.resolve(process.argv.slice(2).find((a) => !a.startsWith('--')) || 'package');
 const pkg = require(path.join(dir, 'package.json'));
 if (pkg.name !== 'lunar-javascript' || pkg.version !== PINNED)
     throw new Error(`expected lunar-javascript ${PINNED}, found ${pkg.name} ${pkg.version}`);
-const {LunarYear, Solar} = require(dir);
+const {LunarYear, Solar, SolarUtil} = require(dir);
 
 const floorDiv = (a, b) => Math.floor(a / b);
 
@@ -86,6 +94,33 @@ for (let y = FIRST_YEAR; y <= LAST_YEAR; ++y) {
     expectedStart = next;
     const ymd = `${String(first.getYear()).padStart(4, '0')}-${String(first.getMonth()).padStart(2, '0')}-${String(first.getDay()).padStart(2, '0')}`;
     rows.push({y, start, lengths, leap, skip, ymd});
+}
+
+if (REFERENCE) {
+    // Terms in the order of the civil year, 小寒 ... 冬至, each as its day of the year.
+    const termNames = ['小寒', '大寒', '立春', '雨水', '惊蛰', '春分', '清明', '谷雨', '立夏', '小满', '芒种', '夏至',
+        '小暑', '大暑', '立秋', '处暑', '白露', '秋分', '寒露', '霜降', '立冬', '小雪', '大雪', '冬至'];
+    const out = [];
+    out.push(`# Reference of the computed lunar calendar, from the npm package lunar-javascript ${PINNED}`);
+    out.push('# (MIT licence, copyright 2018 6tail); written by tools/make_historic_calendar.js --reference.');
+    out.push('# Y lunar-year day-count-of-its-first-day month-lengths(9 = 29 days, 0 = 30) leap-month');
+    out.push('# T civil-year day-of-year of 小寒 大寒 立春 ... 冬至');
+    for (const r of rows) out.push(`Y ${r.y} ${r.start} ${r.lengths} ${r.leap}`);
+    for (let y = FIRST_YEAR + 1; y <= LAST_YEAR; ++y) {
+        const days = [];
+        let doy = 0;
+        for (let m = 1; m <= 12; ++m)
+            for (let d = 1; d <= SolarUtil.getDaysOfMonth(y, m); ++d) {
+                ++doy;
+                const term = Solar.fromYmd(y, m, d).getLunar().getJieQi();
+                if (term) days.push([termNames.indexOf(term), doy]);
+            }
+        if (days.length !== 24 || days.some(([i], k) => i !== k))
+            throw new Error(`${y}: terms out of order: ${JSON.stringify(days)}`);
+        out.push(`T ${y} ${days.map(([, doy]) => doy).join(' ')}`);
+    }
+    process.stdout.write(out.join('\n') + '\n');
+    process.exit(0);
 }
 
 const out = [];

@@ -518,8 +518,13 @@ bool TMainFrm::FormCreate()
     FShown = false;
 
     // The holiday arrangements and their marks come before the calendar's first month.
-    m_holidayNotice = HolidayFileNotice(
-        LoadHolidayFile(ProgramFolder::path(QStringLiteral("Data\\holidays.txt"))));
+    // A fixed file clears its notice and recolours the month without a restart.
+    m_holidays = new THolidayFileWatcher(UserHolidayFilePath(), this);
+    connect(m_holidays, &THolidayFileWatcher::Changed, this, [this] {
+        m_chnRili->reloadMonth();
+        updateStoreNotice();
+    });
+    m_chnRili->setClock([this] { return m_services.now(); });
     updateStoreNotice();
     // Marks stay on unless the file holds 0; the file is written when the user chooses.
     const auto marksFile = TextFile::readLines(ProgramFolder::path(kWorkdayMarksFile));
@@ -1452,7 +1457,10 @@ void TMainFrm::updateStoreNotice()
         details << m_backupDetail;
     }
     if (!m_anniversaryNotice.isEmpty()) lines << m_anniversaryNotice;
-    if (lines.isEmpty() && !m_holidayNotice.isEmpty()) lines << m_holidayNotice;
+    if (lines.isEmpty() && m_holidays && !m_holidays->Notice().isEmpty()) {
+        lines << m_holidays->Notice();
+        details << m_holidays->Details();
+    }
     m_lblStoreNotice->setText(lines.join(QLatin1Char('\n')));
     m_lblStoreNotice->setToolTip(details.join(QLatin1Char('\n')));
     m_lblStoreNotice->setVisible(!lines.isEmpty());

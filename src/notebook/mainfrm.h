@@ -23,6 +23,7 @@ class QSpinBox;
 class Services;
 class TAutoBackup;
 class TChnCalendar;
+class THolidayFileWatcher;
 class TFindPanel;
 class QTextEdit;
 class TPictureButton;
@@ -263,8 +264,8 @@ private:
     QString FMonthStr;
     QString m_loadError;
     QString m_saveError;
-    QString m_holidayNotice; // bad lines of the user's holiday file, told once
-    QString m_backupNotice;  // the last automatic backup failed
+    THolidayFileWatcher *m_holidays = nullptr; // the user's holiday file and its notice
+    QString m_backupNotice;                    // the last automatic backup failed
     QString m_backupDetail;
     // The kept days: marks and names in the calendar, and the reminders of the running notebook.
     std::unique_ptr<AnniversaryBook> m_anniversaries;

@@ -273,7 +273,10 @@ private slots:
         QVERIFY(item && item->isCheckable());
         QVERIFY(!item->isChecked());
         QVERIFY(!frm.chnRili()->ShowWorkdayMarks());
-        QCOMPARE(frm.storeNotice(), u"节假日文件 holidays.txt 第 2 行格式不对，已跳过"_qs);
+        QCOMPARE(frm.storeNotice(), u"holidays.txt 第2行：日期之后应为“休”或“班”"_qs);
+        // Fixed while the window is open, the notice goes.
+        write(holidays, "2024-10-13\t休\t国庆节\n2024-10-14\t休\t国庆节\n");
+        QTRY_COMPARE_WITH_TIMEOUT(frm.storeNotice(), QString(), 5000);
 
         item->trigger();
         QVERIFY(frm.chnRili()->ShowWorkdayMarks());

@@ -5,6 +5,9 @@
 #include "datevalue.h"
 #include "updown.h"
 
+#include <chncalendaruse.h>
+#include <daycount.h>
+
 #include <QAction>
 #include <QCursor>
 #include <QEvent>
@@ -75,6 +78,20 @@ void DrawOpaqueText(QPainter &p, const QRect &r, const QString &text, unsigned f
     DrawTextA(p, r, text, flags);
 }
 
+// The date a day is labelled with: Julian before 1582-10-15.
+CivilDate LabelOfDate(const QDate &date)
+{
+    return LabelOfDay(date.toJulianDay() - daycount::JulianDayOffset);
+}
+
+// The day of a labelled date, when the labelled calendar has it.
+std::optional<QDate> DateOfLabel(int y, int m, int d)
+{
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > MonthLength(y, m) || CivilKind(y, m, d) == 0)
+        return std::nullopt;
+    return QDate::fromJulianDay(daycount::EngineDays(y, m, d) + daycount::JulianDayOffset);
+}
+
 } // namespace
 
 TChnCalendar::TChnCalendar(QWidget *parent) : QWidget(parent)
@@ -83,9 +100,7 @@ TChnCalendar::TChnCalendar(QWidget *parent) : QWidget(parent)
     FSmallFont = MakeFont(u"宋体"_qs, 9);
     setFont(FSmallFont);
     FFontDate = MakeFont(u"黑体"_qs, 9, true);
-    FFontDateColor = palette().color(QPalette::WindowText);
     FFontCnDate = MakeFont(u"宋体"_qs, 9);
-    FFontCnDateColor = QColor(0xEE, 0xEE, 0xEE);
     FMarkFont = MakeFont(u"宋体"_qs, 9);
     FMarkFont.setPixelSize(kMarkBox - 2);
     resize(kInitialWidth, kInitialHeight);
@@ -173,8 +188,13 @@ void TChnCalendar::showEvent(QShowEvent *event)
 void TChnCalendar::CreateWnd()
 {
     BuildMenus();
-    setDateTime(NowValue());
+    setDateTime(ValueOfDateTime(now()));
     setShowTitle(true);
+}
+
+QDateTime TChnCalendar::now() const
+{
+    return FClock ? FClock() : QDateTime::currentDateTime();
 }
 
 void TChnCalendar::BuildMenus()
@@ -257,46 +277,6 @@ void TChnCalendar::setShowWeekNum(bool value)
     RefreshGrid();
 }
 
-QColor TChnCalendar::ColorTitleToday() const
-{
-    return FTodayLabel->palette().color(QPalette::WindowText);
-}
-
-void TChnCalendar::setColorTitleToday(const QColor &color)
-{
-    SetLabelColor(FTodayLabel, color);
-}
-
-QColor TChnCalendar::ColorTitleMonth() const
-{
-    return FMonthLabel->palette().color(QPalette::WindowText);
-}
-
-void TChnCalendar::setColorTitleMonth(const QColor &color)
-{
-    SetLabelColor(FMonthLabel, color);
-}
-
-QColor TChnCalendar::ColorTitleYear() const
-{
-    return FYearLabel->palette().color(QPalette::WindowText);
-}
-
-void TChnCalendar::setColorTitleYear(const QColor &color)
-{
-    SetLabelColor(FYearLabel, color);
-}
-
-QColor TChnCalendar::ColorTitleSelected() const
-{
-    return FInfoLabel->palette().color(QPalette::WindowText);
-}
-
-void TChnCalendar::setColorTitleSelected(const QColor &color)
-{
-    SetLabelColor(FInfoLabel, color);
-}
-
 void TChnCalendar::setAlphaBlend(int value)
 {
     FAlphaBlend = std::clamp(value, 0, 255);
@@ -305,29 +285,50 @@ void TChnCalendar::setAlphaBlend(int value)
 
 // ---- month build ----
 
+bool TChnCalendar::setDate(const QDate &date)
+{
+    if (!date.isValid() || date.year() < FYearUpDown->Min() || date.year() > FYearUpDown->Max())
+        return false;
+    if (date != FDate || !FBuilt) SelectDate(date, ValueOfDate(date));
+    return true;
+}
+
 void TChnCalendar::setDateTime(double value)
 {
     if (value == FDateTime) return;
     const std::optional<QDate> date = DateOfValue(value);
     if (!date || date->year() < FYearUpDown->Min() || date->year() > FYearUpDown->Max()) return;
-    FDateTime = value;
-    FYearUpDown->setPosition(date->year());
-    FMonthUpDown->setPosition(date->month());
-    BuildMonth(true);
+    SelectDate(*date, value);
 }
 
-void TChnCalendar::BuildMonth(bool raiseChange)
+void TChnCalendar::SelectDate(const QDate &date, double value)
 {
-    FModel = BuildMonthModel(*DateOfValue(FDateTime), MonthSettings());
-    FBuilt = true;
-    const QDate date = FModel.Date;
-    FCnMonth = FModel.CnMonth;
-    FCnDay = FModel.CnDay;
-    FCnDate = FModel.CnDate;
+    const bool dayChanged = date != FDate;
+    FDate = date;
+    FDateTime = value;
+    BuildMonth();
+    FYearUpDown->setPosition(FModel.Year);
+    FMonthUpDown->setPosition(FModel.Month);
+    if (dayChanged) emit dateChanged(date);
+    emit OnChange();
+}
 
-    FYearLabel->setText(QString::number(date.year()));
+void TChnCalendar::BuildMonth()
+{
+    TMonthSettings settings = MonthSettings();
+    if (FHasNote)
+        for (const QDate &day : DaysOfShownMonth(FDate))
+            if (FHasNote(day)) settings.NoteDays.insert(day);
+    if (FAnniversaries)
+        for (const QDate &day : DaysOfShownMonth(FDate))
+            if (QStringList names = FAnniversaries(day); !names.isEmpty())
+                settings.Anniversaries.insert(day, std::move(names));
+    FModel = BuildMonthModel(FDate, settings);
+    FBuilt = true;
+
+    FYearLabel->setText(QString::number(FModel.Year));
     PlaceLabel(FYearLabel, FYearLabel->x(), FYearLabel->y());
-    FMonthLabel->setText(QString::number(date.month()));
+    FMonthLabel->setText(QString::number(FModel.Month));
     PlaceMonthLabel();
     FInfoLabel->setText(FModel.InfoText);
     PlaceLabel(FInfoLabel, FInfoLabel->x(), FInfoLabel->y());
@@ -340,9 +341,8 @@ void TChnCalendar::BuildMonth(bool raiseChange)
         FSettingCell = false;
     }
     // The ground depends on the date only through its year and month.
-    if (FBackYearMonth != QPoint(date.year(), date.month())) RebuildBackground();
+    if (FBackYearMonth != QPoint(FModel.Year, FModel.Month)) RebuildBackground();
     RefreshGrid();
-    if (raiseChange) emit OnChange();
 }
 
 TMonthSettings TChnCalendar::MonthSettings() const
@@ -354,21 +354,28 @@ TMonthSettings TChnCalendar::MonthSettings() const
     settings.ColorLunarHolDay = FColorLunarHolDay;
     settings.ColorCnHolDay = FColorCnHolDay;
     settings.ShowWorkdayMarks = FShowWorkdayMarks;
-    settings.HasNote = FHasNote;
-    settings.Anniversaries = FAnniversaries;
+    settings.NoteDays = FNoteDays;
     return settings;
+}
+
+void TChnCalendar::setNoteDays(const QSet<QDate> &days)
+{
+    FHasNote = nullptr;
+    FNoteDays = days;
+    if (FBuilt) BuildMonth();
 }
 
 void TChnCalendar::setNoteDays(std::function<bool(const QDate &)> hasNote)
 {
     FHasNote = std::move(hasNote);
-    if (FBuilt) BuildMonth(false);
+    FNoteDays.clear();
+    if (FBuilt) BuildMonth();
 }
 
 void TChnCalendar::setAnniversaryDays(std::function<QStringList(const QDate &)> names)
 {
     FAnniversaries = std::move(names);
-    if (FBuilt) BuildMonth(false);
+    if (FBuilt) BuildMonth();
 }
 
 void TChnCalendar::Changed(Refresh what)
@@ -384,7 +391,7 @@ void TChnCalendar::Changed(Refresh what)
         break;
     case Refresh::Month:
         // Until the first build there is no month to recolour.
-        if (FBuilt) BuildMonth(false);
+        if (FBuilt) BuildMonth();
         break;
     }
 }
@@ -491,8 +498,9 @@ void TChnCalendar::RebuildBackground()
             }
         }
 
-        const QDate date = DateOfValueOrEpoch(FDateTime);
-        FBackYearMonth = QPoint(date.year(), date.month());
+        // Before the first build, the date-time epoch's month, as an unset value names.
+        FBackYearMonth = FBuilt ? QPoint(FModel.Year, FModel.Month)
+                                : QPoint(daycount::ValueEpoch.year, daycount::ValueEpoch.month);
         if (FShowBackYearMonth) {
             const QRect grid = FGrid->geometry();
             const int left = grid.left();
@@ -508,12 +516,12 @@ void TChnCalendar::RebuildBackground()
             p.setFont(digits);
             p.setPen(FColorBackYear);
             DrawOpaqueText(p, RectLTRB(left, top + 6, right, bottom / 2 + 6),
-                           QString::number(date.year()), flags);
+                           QString::number(FBackYearMonth.x()), flags);
             digits.setPixelSize(PixelsOfPoints(90));
             p.setFont(digits);
             p.setPen(FColorBackMonth);
             DrawOpaqueText(p, RectLTRB(left, bottom / 2, right, bottom),
-                           QString::number(date.month()), flags);
+                           QString::number(FBackYearMonth.y()), flags);
         }
     }
 
@@ -569,7 +577,7 @@ void TChnCalendar::GridDrawCell(QPainter &gridPainter, int col, int row, const Q
     {
         QPainter p(&FCellBitmap);
         p.setClipRect(QRect(0, 0, wd, ht));
-        try {
+        {
             const QRect source(rect.topLeft() * dpr + FGrid->pos() * dpr, physical);
             if (!FBackBitmap.rect().contains(source)) p.fillRect(QRect(0, 0, wd, ht), Qt::white);
             p.drawImage(QPoint(0, 0), FBackBitmap, source);
@@ -611,27 +619,23 @@ void TChnCalendar::GridDrawCell(QPainter &gridPainter, int col, int row, const Q
                             else if (t == kYearCycleEntry)
                                 flags |= DT_RIGHT;
                             p.setFont(FSmallFont);
-                            p.setPen(t == kConstellationEntry ? FColorTitleConstellation
-                                                              : FColorTitleAnimalsYear);
+                            p.setPen(Qt::black);
                             DrawTextA(p, RectLTRB(0, 8, wd, ht), cell.DayText, flags);
                         }
                     } else {
-                        DrawDayCell(p, t, wd, ht, selected, highlighted);
+                        DrawDayCell(p, t, wd, ht, highlighted);
                     }
                 }
             }
-        } catch (...) {
-            // The cell is shown as far as it got.
         }
     }
     gridPainter.drawImage(rect.topLeft(), FCellBitmap, QRect(QPoint(0, 0), physical));
 }
 
-void TChnCalendar::DrawDayCell(QPainter &p, int t, int wd, int ht, bool selected, bool highlighted)
+void TChnCalendar::DrawDayCell(QPainter &p, int t, int wd, int ht, bool highlighted)
 {
     const TcnDateInf &cell = FModel.Cell(t);
     const QRect whole(0, 0, wd, ht);
-    const int day = cell.DayText.toInt();
     DrawDayMark(p, cell);
     if (!cell.Anniversaries.isEmpty()) {
         // A corner ribbon at the bottom left: apart from the note dot (top right) and the
@@ -659,23 +663,14 @@ void TChnCalendar::DrawDayCell(QPainter &p, int t, int wd, int ht, bool selected
 
     p.setFont(FFontDate);
     p.setPen(cell.DayColor);
-    QString text = cell.DayText;
-    bool defaultDraw = true;
-    if (FOnDrawDateCell) FOnDrawDateCell(this, day, p, whole, selected, text, defaultDraw);
-    if (defaultDraw)
-        DrawTextA(p, RectLTRB(2, 0, wd - 2, ht / 2), text,
-                  DT_SINGLELINE | DT_CENTER | DT_BOTTOM | DT_END_ELLIPSIS);
+    DrawTextA(p, RectLTRB(2, 0, wd - 2, ht / 2), cell.DayText,
+              DT_SINGLELINE | DT_CENTER | DT_BOTTOM | DT_END_ELLIPSIS);
 
     p.setFont(FFontCnDate);
     p.setPen(cell.CnColor);
-    text = cell.CnText;
-    defaultDraw = true;
-    if (FOnDrawCnDateCell) FOnDrawCnDateCell(this, day, p, whole, selected, text, defaultDraw);
-    if (defaultDraw) {
-        DrawTextA(p, RectLTRB(2, ht / 2, wd - 2, ht), text,
-                  DT_SINGLELINE | DT_CENTER | DT_END_ELLIPSIS);
-        if (highlighted) FrameRect(p, whole, FColorSelectedFrame);
-    }
+    DrawTextA(p, RectLTRB(2, ht / 2, wd - 2, ht), cell.CnText,
+              DT_SINGLELINE | DT_CENTER | DT_END_ELLIPSIS);
+    if (highlighted) FrameRect(p, whole, FColorSelectedFrame);
 }
 
 void TChnCalendar::DrawDayMark(QPainter &p, const TcnDateInf &cell)
@@ -706,8 +701,12 @@ void TChnCalendar::GridSelectCell(int col, int row, bool &canSelect)
     const int t = EntryOfCell(col, row);
     if (t <= kLastDayEntry) canSelect = FModel.Cell(t).Used;
     if (!canSelect) return;
-    const QDate current = *DateOfValue(FDateTime);
-    setDateTime(ValueOfDate(QDate(current.year(), current.month(), FModel.Cell(t).DayOfMonth)));
+    // A click on the selected day drops its time of day, as choosing a day always did.
+    const QDate day = FModel.Cell(t).Date;
+    if (day == FDate && FDateTime != ValueOfDate(day))
+        SelectDate(day, ValueOfDate(day));
+    else
+        setDate(day);
     if (FMouseDown) emit OnDateClick();
     canSelect = true;
 }
@@ -720,15 +719,21 @@ void TChnCalendar::GridClick()
     if (cell && cell->x() == FGrid->Col() && cell->y() == FGrid->Row()) emit OnDateSelect();
 }
 
+void TChnCalendar::reloadMonth()
+{
+    if (FBuilt) BuildMonth();
+}
+
 void TChnCalendar::GoToday()
 {
-    setDateTime(NowValue());
+    setDateTime(ValueOfDateTime(now()));
 }
 
 void TChnCalendar::MonthStep()
 {
-    const QDate current = DateOfValue(FDateTime).value_or(QDate::currentDate());
-    int y = current.year();
+    // Steps go by the month as labelled: from 1582-09-20 to 1582-10-20, a Gregorian date.
+    const CivilDate current = LabelOfDate(FDate.isValid() ? FDate : now().date());
+    int y = current.year;
     const int position = FMonthUpDown->Position();
     if (position == kMonthAfter) {
         ++y;
@@ -739,30 +744,30 @@ void TChnCalendar::MonthStep()
         FYearUpDown->setPosition(y);
         FMonthUpDown->setPosition(12);
     }
-    StepTo(y, FMonthUpDown->Position(), current.day());
+    StepTo(y, FMonthUpDown->Position(), current.day);
 }
 
 void TChnCalendar::YearStep()
 {
-    const QDate current = DateOfValue(FDateTime).value_or(QDate::currentDate());
-    StepTo(FYearUpDown->Position(), current.month(), current.day());
+    const CivilDate current = LabelOfDate(FDate.isValid() ? FDate : now().date());
+    StepTo(FYearUpDown->Position(), current.month, current.day);
 }
 
 void TChnCalendar::StepTo(int y, int m, int d)
 {
-    // The same day, or the last day of a shorter month; now when the month does not exist.
-    bool found = false;
-    for (int day = d; day >= 1 && !found; --day) {
-        if (QDate::isValid(y, m, day)) {
-            setDateTime(ValueOfDate(QDate(y, m, day)));
-            found = true;
-        }
-    }
-    if (!found) setDateTime(NowValue());
+    // The same day, or the last day before it that the month has (a shorter month, the days
+    // the reform dropped); now when the month does not exist.
+    std::optional<QDate> target;
+    for (int day = d; day >= 1 && !target; --day)
+        target = DateOfLabel(y, m, day);
+    if (target)
+        setDate(*target);
+    else
+        GoToday();
     // A refused date (beyond 2100) leaves the spinners on the date still shown.
-    if (const auto shown = DateOfValue(FDateTime)) {
-        FYearUpDown->setPosition(shown->year());
-        FMonthUpDown->setPosition(shown->month());
+    if (FBuilt) {
+        FYearUpDown->setPosition(FModel.Year);
+        FMonthUpDown->setPosition(FModel.Month);
     }
 }
 

@@ -3,12 +3,14 @@
 // The month-view Chinese calendar control: one Gregorian month in a grid of seven weekday
 // columns (Sunday first) and six week rows, each day with its lunar text below the day number,
 // a title bar with month and year spinners and menus, and an info line with the full lunar date.
-// Every way of changing the date ends in setDateTime, whose month build emits OnChange.
+// Every way of changing the date ends in setDate, whose month build emits dateChanged and
+// OnChange. Days before 1582-10-15 are shown under their Julian dates (see monthmodel.h).
 
 #include "calendargeometry.h"
 #include "monthmodel.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QImage>
 #include <QWidget>
@@ -23,14 +25,6 @@ class QMenu;
 class QPainter;
 class TDateGrid;
 class TUpDown;
-
-class TChnCalendar;
-
-// Called for the upper and the lower text of every used day cell while it is composed. R is
-// the whole cell at 0, 0; Text may be changed; clearing defaultDraw leaves the text undrawn.
-using TDrawDateCellEvent =
-    std::function<void(TChnCalendar *Sender, int Day, QPainter &aCanvas, const QRect &R,
-                       bool Selected, QString &Text, bool &defaultDraw)>;
 
 class TChnCalendar : public QWidget
 {
@@ -58,18 +52,11 @@ class TChnCalendar : public QWidget
     Q_PROPERTY(QColor ColorShowFrame READ ColorShowFrame WRITE setColorShowFrame)
     Q_PROPERTY(QColor ColorBackYear READ ColorBackYear WRITE setColorBackYear)
     Q_PROPERTY(QColor ColorBackMonth READ ColorBackMonth WRITE setColorBackMonth)
-    Q_PROPERTY(QColor ColorTitleToday READ ColorTitleToday WRITE setColorTitleToday)
-    Q_PROPERTY(QColor ColorTitleMonth READ ColorTitleMonth WRITE setColorTitleMonth)
-    Q_PROPERTY(QColor ColorTitleYear READ ColorTitleYear WRITE setColorTitleYear)
-    Q_PROPERTY(QColor ColorTitleSelected READ ColorTitleSelected WRITE setColorTitleSelected)
-    Q_PROPERTY(QColor ColorTitleConstellation READ ColorTitleConstellation WRITE
-                   setColorTitleConstellation)
-    Q_PROPERTY(
-        QColor ColorTitleAnimalsYear READ ColorTitleAnimalsYear WRITE setColorTitleAnimalsYear)
+    Q_PROPERTY(QDate date READ date WRITE setDate NOTIFY dateChanged)
     Q_PROPERTY(double DateTime READ DateTime WRITE setDateTime NOTIFY OnChange)
-    Q_PROPERTY(QString CnDate READ CnDate WRITE setCnDate)
-    Q_PROPERTY(QString CnMonth READ CnMonth WRITE setCnMonth)
-    Q_PROPERTY(QString CnDay READ CnDay WRITE setCnDay)
+    Q_PROPERTY(QString CnDate READ CnDate)
+    Q_PROPERTY(QString CnMonth READ CnMonth)
+    Q_PROPERTY(QString CnDay READ CnDay)
     Q_PROPERTY(QImage BackGround READ BackGround WRITE setBackGround)
     Q_PROPERTY(bool Center READ Center WRITE setCenter)
     Q_PROPERTY(bool Stretch READ Stretch WRITE setStretch)
@@ -97,15 +84,11 @@ public:
     // Painting reads it, so the selection shows or hides at once.
     void setHideSelection(bool value) { Set(FHideSelection, value, Refresh::Grid); }
 
-    // The colours of these fonts never show: each cell's own colours replace them.
+    // The fonts' colours never show: each cell's own colours are drawn.
     QFont FontDate() const { return FFontDate; }
     void setFontDate(const QFont &font) { Set(FFontDate, font, Refresh::Grid); }
-    QColor FontDateColor() const { return FFontDateColor; }
-    void setFontDateColor(const QColor &color) { FFontDateColor = color; }
     QFont FontCnDate() const { return FFontCnDate; }
     void setFontCnDate(const QFont &font) { Set(FFontCnDate, font, Refresh::Grid); }
-    QColor FontCnDateColor() const { return FFontCnDateColor; }
-    void setFontCnDateColor(const QColor &color) { FFontCnDateColor = color; }
 
     QColor ColorTitleWeekLine() const { return FColorTitleWeekLine; }
     void setColorTitleWeekLine(const QColor &color)
@@ -159,30 +142,22 @@ public:
     {
         Set(FColorBackMonth, color, Refresh::Background);
     }
-    // These four live in the labels' own text colours.
-    QColor ColorTitleToday() const;
-    void setColorTitleToday(const QColor &color);
-    QColor ColorTitleMonth() const;
-    void setColorTitleMonth(const QColor &color);
-    QColor ColorTitleYear() const;
-    void setColorTitleYear(const QColor &color);
-    QColor ColorTitleSelected() const;
-    void setColorTitleSelected(const QColor &color);
-    QColor ColorTitleConstellation() const { return FColorTitleConstellation; }
-    void setColorTitleConstellation(const QColor &color) { FColorTitleConstellation = color; }
-    QColor ColorTitleAnimalsYear() const { return FColorTitleAnimalsYear; }
-    void setColorTitleAnimalsYear(const QColor &color) { FColorTitleAnimalsYear = color; }
+    // The selected day. A date that is not valid or lies outside the years 1 ... 2100 is
+    // refused (false) and changes nothing; the day already selected changes nothing either.
+    QDate date() const { return FDate; }
+    bool setDate(const QDate &date);
+    // "Today" for the first show, the 今天 link and the menus' 今日; the system clock until set.
+    void setClock(std::function<QDateTime()> clock) { FClock = std::move(clock); }
+    QDateTime now() const;
 
-    // Days since 1899-12-30, time of day as the fraction. Values equal to the current one, and
-    // values outside the years 1 ... 2100, are ignored.
+    // The same day as a date-time value (days since 1899-12-30, time of day as the fraction),
+    // for hosts written against it. Values equal to the current one, and values outside the
+    // years 1 ... 2100, are ignored; another time of the same day emits OnChange only.
     double DateTime() const { return FDateTime; }
     void setDateTime(double value);
-    QString CnDate() const { return FCnDate; }
-    void setCnDate(const QString &text) { FCnDate = text; }
-    QString CnMonth() const { return FCnMonth; }
-    void setCnMonth(const QString &text) { FCnMonth = text; }
-    QString CnDay() const { return FCnDay; }
-    void setCnDay(const QString &text) { FCnDay = text; }
+    QString CnDate() const { return FModel.CnDate; }
+    QString CnMonth() const { return FModel.CnMonth; }
+    QString CnDay() const { return FModel.CnDay; }
 
     QImage BackGround() const { return FBackGround; }
     void setBackGround(const QImage &picture) { Set(FBackGround, picture, Refresh::Background); }
@@ -200,13 +175,14 @@ public:
     bool ShowWorkdayMarks() const { return FShowWorkdayMarks; }
     void setShowWorkdayMarks(bool value) { Set(FShowWorkdayMarks, value, Refresh::Month); }
 
-    void setOnDrawDateCell(TDrawDateCellEvent handler) { FOnDrawDateCell = std::move(handler); }
-    void setOnDrawCnDateCell(TDrawDateCellEvent handler) { FOnDrawCnDateCell = std::move(handler); }
-
-    // Which days have notes, asked for every day of each month built; the shown month is
-    // rebuilt at once, without OnChange. An empty function marks none.
+    // The days with notes, of the shown month or of any: the shown month is rebuilt at once,
+    // without signals. A host refreshes them on dateChanged when it keeps one month's days.
+    void setNoteDays(const QSet<QDate> &days);
+    // For hosts that answer per day: asked for every day of each month built, in order; the
+    // answers are the month's note days. An empty function marks none.
     void setNoteDays(std::function<bool(const QDate &)> hasNote);
-    // The kept days of a day, marked in its cell and named in the info line; likewise.
+    // The kept days of a day, marked in its cell and named in the info line: asked for every
+    // day of each month built; the shown month is rebuilt at once.
     void setAnniversaryDays(std::function<QStringList(const QDate &)> names);
 
     // The month model, read by hosts and tests: entries 1 ... 50, week-number rows 1 ... 6.
@@ -215,6 +191,8 @@ public:
     QString WeekNum(int row) const { return FModel.WeekNums[row - 1]; }
     const QImage &BackBitmap() const { return FBackBitmap; }
 
+    // Builds the shown month again, without signals: after the holiday table was replaced.
+    void reloadMonth();
     void GoToday();
     void MonthStep();
     void YearStep();
@@ -227,6 +205,7 @@ public:
     QSize sizeHint() const override;
 
 signals:
+    void dateChanged(const QDate &date);
     void OnChange();
     void OnDateSelect();
     void OnDateClick();
@@ -252,7 +231,7 @@ private:
 
     void CreateWnd();
     void BuildMenus();
-    void BuildMonth(bool raiseChange);
+    void BuildMonth();
     void ApplyGeometry();
     void RefreshGrid();
     void RebuildAndRepaint();
@@ -260,15 +239,20 @@ private:
     void PlaceLabel(QLabel *label, int left, int top);
     void SetLabelColor(QLabel *label, const QColor &color);
     void StepTo(int y, int m, int d);
+    void SelectDate(const QDate &date, double value);
 
     void GridSelectCell(int col, int row, bool &canSelect);
     void GridClick();
     void GridDrawCell(QPainter &gridPainter, int col, int row, const QRect &rect, bool selected,
                       bool focused);
-    void DrawDayCell(QPainter &p, int t, int wd, int ht, bool selected, bool highlighted);
+    void DrawDayCell(QPainter &p, int t, int wd, int ht, bool highlighted);
     void DrawDayMark(QPainter &p, const TcnDateInf &cell);
     void MonthItemClick(QAction *item);
     void YearItemClick(QAction *item);
+
+    QDate FDate;
+    std::function<QDateTime()> FClock;
+    QSet<QDate> FNoteDays;
 
     bool FShowTitle = false;
     bool FShowWeekNum = false;
@@ -277,9 +261,7 @@ private:
     bool FShowWeekNumLine = true;
     bool FHideSelection = false;
     QFont FFontDate;
-    QColor FFontDateColor;
     QFont FFontCnDate;
-    QColor FFontCnDateColor;
     QColor FColorTitleWeekLine{0xC5, 0xC5, 0xC5};
     QColor FColorTitleWeekEnd{0xFF, 0x00, 0x00};
     QColor FColorTitleWeek{0x4F, 0x4F, 0x4F};
@@ -295,14 +277,9 @@ private:
     QColor FColorShowFrame{0x80, 0x80, 0x80};
     QColor FColorBackYear{0xFF, 0xE8, 0xDD};
     QColor FColorBackMonth{0xEB, 0xEB, 0xEB};
-    QColor FColorTitleConstellation{0, 0, 0};
-    QColor FColorTitleAnimalsYear{0, 0, 0};
     double FDateTime = 0;
     bool FBuilt = false; // a month build has run; until then the day colours only store
     bool FWindowCreated = false;
-    QString FCnDate;
-    QString FCnMonth;
-    QString FCnDay;
     QImage FBackGround;
     bool FCenter = false;
     bool FStretch = false;
@@ -335,7 +312,4 @@ private:
     QMenu *FMonthMenu = nullptr;
     QMenu *FYearMenu = nullptr;
     int FMonthLabelRight = 0;
-
-    TDrawDateCellEvent FOnDrawDateCell;
-    TDrawDateCellEvent FOnDrawCnDateCell;
 };

@@ -3,6 +3,7 @@
 #include "datevalue.h"
 
 #include <chncalendaruse.h>
+#include <daycount.h>
 
 namespace
 {
@@ -22,18 +23,39 @@ TDayMark MarkOf(const std::string &text)
     return TDayMark::None;
 }
 
+long long DayNumberOf(const QDate &date)
+{
+    return date.toJulianDay() - daycount::JulianDayOffset;
+}
+
+QDate DateOfDayNumber(long long n)
+{
+    return QDate::fromJulianDay(n + daycount::JulianDayOffset);
+}
+
 } // namespace
+
+QList<QDate> DaysOfShownMonth(const QDate &date)
+{
+    const CivilDate label = LabelOfDay(DayNumberOf(date));
+    const auto [first, end] = daycount::EngineMonthDays(label.year, label.month);
+    QList<QDate> days;
+    for (long long n = first; n < end; ++n)
+        days << DateOfDayNumber(n);
+    return days;
+}
 
 TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings)
 {
     TMonthModel model;
     model.Date = date;
-    const int y = date.year();
-    const int m = date.month();
-    const int d = date.day();
+    const long long selected = DayNumberOf(date);
+    const CivilDate label = LabelOfDay(selected);
+    model.Year = label.year;
+    model.Month = label.month;
 
     TChnCal cal;
-    FillDayInfo(cal, ValueOfDate(date));
+    FillDayInfoOfDay(cal, selected);
     model.CnMonth = Text(cal.CnMonthText);
     model.CnDay = Text(cal.CnDayText);
     model.CnDate = model.CnMonth + model.CnDay;
@@ -46,7 +68,7 @@ TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings)
     yearCycle.DayText = Text(cal.YearCycle);
     animal.DayText = Text(cal.Animal) + u"年"_qs;
 
-    const QString lead = y >= 1949 ? date.toString(u"yyyy-MM-dd"_qs) : Text(cal.EraText);
+    const QString lead = label.year >= 1949 ? date.toString(u"yyyy-MM-dd"_qs) : Text(cal.EraText);
     model.InfoText = lead + u" 农历"_qs + model.CnDate;
     if (settings.ShowWorkdayMarks && MarkOf(cal.DayMark) == TDayMark::DayOff)
         model.InfoText += u' ' + Text(cal.DayMarkName) + u" 休"_qs;
@@ -55,15 +77,16 @@ TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings)
         model.Cells[t - 1].DayColor =
             (t % 7 == 0 || t % 7 == 1) ? kWeekendDayColor : settings.ColorDate;
 
-    const QDate first(y, m, 1);
-    const int s = DayOfWeekOfDate(first);
-    const int n = first.daysInMonth();
+    const auto [first, end] = daycount::EngineMonthDays(label.year, label.month);
+    const int s = daycount::WeekdayOfDays(first) + 1; // column of the first day, Sunday = 1
     int lastWeek = -1;
     int nextRow = 1;
-    for (int t = s; t <= s + n - 1; ++t) {
-        const int k = t - s + 1;
-        const QDate day(y, m, k);
-        FillDayInfo(cal, ValueOfDate(day));
+    for (long long n = first; n < end; ++n) {
+        const int t = s + static_cast<int>(n - first);
+        const QDate day = DateOfDayNumber(n);
+        // Days before 0001-01-01 (the first two of the Julian year 1) are no dates here.
+        if (day.year() < 1) continue;
+        FillDayInfoOfDay(cal, n);
 
         // Row r shows the r-th distinct ISO week met in day order.
         const int week = day.weekNumber();
@@ -75,8 +98,9 @@ TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings)
 
         TcnDateInf &cell = model.Cells[t - 1];
         cell.Used = true;
-        cell.DayText = QString::number(k);
-        cell.DayOfMonth = k;
+        cell.Date = day;
+        cell.DayOfMonth = LabelOfDay(n).day;
+        cell.DayText = QString::number(cell.DayOfMonth);
         cell.LunarMonth = Text(cal.CnMonthText);
         cell.LunarDay = Text(cal.CnDayText);
         // Later rules win: lunar festival over solar term over civil festival over the lunar
@@ -100,14 +124,18 @@ TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings)
             cell.CnText = Text(cal.CnHoliday);
             cell.CnColor = settings.ColorCnHolDay;
         }
-        cell.HasNote = settings.HasNote && settings.HasNote(day);
-        if (settings.Anniversaries) cell.Anniversaries = settings.Anniversaries(day);
+        cell.HasNote = settings.NoteDays.contains(day);
+        cell.Anniversaries = settings.Anniversaries.value(day);
         if (settings.ShowWorkdayMarks) {
             cell.Mark = MarkOf(cal.DayMark);
             cell.MarkName = Text(cal.DayMarkName);
+            // The number reads the mark too: a weekend day worked in the working days' colour,
+            // a weekday off in the weekend's.
+            if (cell.Mark == TDayMark::WorkDay) cell.DayColor = settings.ColorDate;
+            if (cell.Mark == TDayMark::DayOff) cell.DayColor = kWeekendDayColor;
         }
 
-        if (k == d) {
+        if (n == selected) {
             model.SelectedEntry = t;
             if (!cell.Anniversaries.isEmpty())
                 model.InfoText += u' ' + cell.Anniversaries.join(u"、"_qs);

@@ -4,6 +4,9 @@
 // the control's settings builds every cell record, the week numbers and the title texts; the
 // control only paints what it returns. Marks of a day (notes, days off and working days) are
 // fields of its cell, so that painting reads them like any other text or colour.
+//
+// A QDate names a day; the month shown is the one the day is labelled in: Julian before
+// 1582-10-15, so that October 1582 runs 1-4, then 15-31, and a cell's number is its label.
 
 #include "calendargeometry.h"
 
@@ -12,15 +15,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+#include <QSet>
+
 #include <array>
-#include <functional>
 
 // The official arrangement of a day: part of a holiday period, or a weekend day worked instead.
 enum class TDayMark { None, DayOff, WorkDay };
 
 // One grid cell of the shown month (entries 1 ... 37 days, 40 ... 42 title texts).
 struct TcnDateInf {
-    int DayOfMonth = 0;
+    QDate Date;         // the day of a day cell
+    int DayOfMonth = 0; // as labelled
     bool Used = false;
     QString DayText; // day number, or the title text in entries 40 ... 42
     QString LunarMonth;
@@ -42,14 +48,14 @@ struct TMonthSettings {
     QColor ColorLunarHolDay;
     QColor ColorCnHolDay;
     bool ShowWorkdayMarks = true;
-    // Whether a day has notes; unset means none has.
-    std::function<bool(const QDate &)> HasNote;
-    // The kept days on a day (birthdays, anniversaries); unset means none.
-    std::function<QStringList(const QDate &)> Anniversaries;
+    QSet<QDate> NoteDays; // days with notes; others of the month have none
+    // The kept days' names by day (birthdays, anniversaries).
+    QHash<QDate, QStringList> Anniversaries;
 };
 
 struct TMonthModel {
-    QDate Date; // the selected day
+    QDate Date;              // the selected day
+    int Year = 0, Month = 0; // the month shown, as labelled
     std::array<TcnDateInf, kCellEntries> Cells;
     std::array<QString, 6> WeekNums; // rows 1 ... 6
     int SelectedEntry = 0;           // entry of the selected day
@@ -63,3 +69,6 @@ struct TMonthModel {
 
 // The month of a valid date in the years 1 ... 2100, with that date selected.
 TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings);
+
+// The days of the month shown for date, in order, as BuildMonthModel places them.
+QList<QDate> DaysOfShownMonth(const QDate &date);

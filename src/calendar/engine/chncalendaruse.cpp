@@ -17,21 +17,11 @@ namespace
 constexpr double FirstValue = daycount::ValueDayOfDays(daycount::GregorianDays(1, 1, 1));
 constexpr double EndValue = daycount::ValueDayOfDays(daycount::GregorianDays(10000, 1, 1));
 
-// The engine's civil date of the day a value names: Julian before 1582-10-15. The platform
-// shows such a day under its proleptic Gregorian date; the lunar date, the cycles and the
-// terms must be those of the same day, so they are read from this date.
-std::optional<CivilDate> DecodeValue(double value)
+// The engine's day number of a value, within the platform's years 1 ... 9999.
+std::optional<long long> DayOfValue(double value)
 {
     if (!(value >= FirstValue && value < EndValue)) return std::nullopt;
-    return daycount::EngineDateFromDays(
-        daycount::DaysOfValueDay(static_cast<long long>(std::floor(value))));
-}
-
-int WeekdayOfValue(double value) // 1 = Sunday ... 7 = Saturday
-{
-    return daycount::WeekdayOfDays(
-               daycount::DaysOfValueDay(static_cast<long long>(std::floor(value)))) +
-           1;
+    return daycount::DaysOfValueDay(static_cast<long long>(std::floor(value)));
 }
 
 struct FixedHoliday {
@@ -40,27 +30,44 @@ struct FixedHoliday {
     int nth;     // n-th weekday of the month
     int weekday; // 1 = Sunday ... 7 = Saturday
     std::string_view name;
+    int since; // the first year it is shown: the year it was established
 };
 
+// Civil festivals, each from the year it was established, with its source. The lunar festivals
+// and the solar terms are as old as the calendar and have no such limit.
+//  - 1949: 政务院《全国年节及纪念日放假办法》, 1949-12-23 (元旦, 妇女节, 劳动节, 青年节, 儿童节);
+//    国庆节 by 中央人民政府委员会《关于中华人民共和国国庆日的决议》, 1949-12-02, first kept 1950.
+//  - 建党节: 中共中央《关于中国共产党诞生二十周年抗战四周年纪念指示》, 1941-06.
+//  - 建军节: 中华苏维埃共和国临时中央政府《关于"八一"纪念运动的决议》, 1933-07-11.
+//  - 教师节: 全国人民代表大会常务委员会《关于教师节的决定》, 1985-01-21.
+//  - 记者日: 国务院对中华全国新闻工作者协会的批复, 2000-08.
+//  - 老人节: the older tables put it on 10-06; shown from 1989, the year 重阳 was named 老人节
+//    (no source names 10-06 itself).
+//  - 母亲节: United States joint resolution, 1914-05-08; 父亲节: United States law, 1972.
+//  - 感恩节 on the fourth Thursday: United States Public Law 77-379, 1941, in force from 1942.
+//  - 情人节: the feast of St Valentine, set by Pope Gelasius I, 496.
+//  - 愚人节: from the edict of Roussillon, 1564, in the conventional account.
+//  - 万圣节 (the eve of All Saints, 1 November): Pope Gregory IV, 835.
+//  - 圣诞节: the earliest record of 25 December kept in Rome, the Chronography of 354, for 336.
 constexpr std::array<FixedHoliday, 18> Holidays = {{
-    {1, 1, 0, 0, "元旦节"},
-    {2, 14, 0, 0, "情人节"},
-    {3, 8, 0, 0, "妇女节"},
-    {4, 1, 0, 0, "愚人节"},
-    {5, 1, 0, 0, "劳动节"},
-    {5, 4, 0, 0, "青年节"},
-    {5, 0, 2, 1, "母亲节"},
-    {6, 1, 0, 0, "儿童节"},
-    {6, 0, 3, 1, "父亲节"},
-    {7, 1, 0, 0, "建党节"},
-    {8, 1, 0, 0, "建军节"},
-    {9, 10, 0, 0, "教师节"},
-    {10, 1, 0, 0, "国庆节"},
-    {10, 6, 0, 0, "老人节"},
-    {10, 31, 0, 0, "万圣节"},
-    {11, 8, 0, 0, "记者日"},
-    {11, 0, 4, 5, "感恩节"},
-    {12, 25, 0, 0, "圣诞节"},
+    {1, 1, 0, 0, "元旦节", 1949},
+    {2, 14, 0, 0, "情人节", 496},
+    {3, 8, 0, 0, "妇女节", 1949},
+    {4, 1, 0, 0, "愚人节", 1564},
+    {5, 1, 0, 0, "劳动节", 1949},
+    {5, 4, 0, 0, "青年节", 1949},
+    {5, 0, 2, 1, "母亲节", 1914},
+    {6, 1, 0, 0, "儿童节", 1949},
+    {6, 0, 3, 1, "父亲节", 1972},
+    {7, 1, 0, 0, "建党节", 1941},
+    {8, 1, 0, 0, "建军节", 1933},
+    {9, 10, 0, 0, "教师节", 1985},
+    {10, 1, 0, 0, "国庆节", 1950},
+    {10, 6, 0, 0, "老人节", 1989},
+    {10, 31, 0, 0, "万圣节", 835},
+    {11, 8, 0, 0, "记者日", 2000},
+    {11, 0, 4, 5, "感恩节", 1942},
+    {12, 25, 0, 0, "圣诞节", 336},
 }};
 
 std::string LunarMonthText(int month, bool leap)
@@ -83,16 +90,26 @@ double ValueOfCivilDate(int y, int m, int d)
     return static_cast<double>(daycount::ValueDayOfDays(daycount::GregorianDays(y, m, d)));
 }
 
+CivilDate LabelOfDay(long long n)
+{
+    return daycount::EngineDateFromDays(n);
+}
+
 void FillDayInfo(TChnCal &cal, double value)
 {
     cal.DateValue = value;
-    const auto civil = DecodeValue(value);
-    if (!civil) return;
-    const int y = civil->year, m = civil->month, d = civil->day;
+    if (const auto n = DayOfValue(value)) FillDayInfoOfDay(cal, *n);
+}
+
+void FillDayInfoOfDay(TChnCal &cal, long long n)
+{
+    // y/m/d are read once, as the day is labelled; the engine's functions below take them.
+    const CivilDate civil = LabelOfDay(n);
+    const int y = civil.year, m = civil.month, d = civil.day;
     const ArrangedDay *arranged = ActiveHolidays().Find(y, m, d);
     cal.DayMark = arranged ? ArrangementText(arranged->kind) : "";
     cal.DayMarkName = arranged ? arranged->name : "";
-    const auto lunar = LunarDateOf(y, m, d);
+    const auto lunar = LunarDateOfDayCount(n);
     if (!lunar) return;
 
     cal.LunarYearNo = lunar->year;
@@ -107,34 +124,44 @@ void FillDayInfo(TChnCal &cal, double value)
 
     cal.CnDayText = LunarDayText(lunar->day);
     cal.DayCycle = CycleName(DayCycleOf(y, m, d));
-    // Star signs and the western holidays go by the date as shown.
-    const CivilDate shown = CivilDateOfValue(value);
-    cal.Constellation = ConstellationName(ConstellationOf(shown.month, shown.day));
-
-    cal.Holiday = HolidayOf(shown.day, value);
-    cal.CnHoliday = CnHolidayOf(lunar->month, lunar->day, lunar->leap, value);
+    // Star signs and the western holidays go by the date as labelled.
+    cal.Constellation = ConstellationName(ConstellationOf(m, d));
+    cal.Holiday = HolidayOfDay(n);
+    cal.CnHoliday = CnHolidayOfDay(lunar->month, lunar->day, lunar->leap, n);
     cal.SolarTerm = SolarTermText(y, m, d);
 }
 
 std::optional<LunarDate> LunarDateOfValue(double value)
 {
-    const auto civil = DecodeValue(value);
-    if (!civil) return std::nullopt;
-    return LunarDateOf(civil->year, civil->month, civil->day);
+    const auto n = DayOfValue(value);
+    return n ? LunarDateOfDay(*n) : std::nullopt;
+}
+
+std::optional<LunarDate> LunarDateOfDay(long long n)
+{
+    return LunarDateOfDayCount(n);
 }
 
 std::string HolidayOf(int day, double value)
 {
-    const CivilDate civil = CivilDateOfValue(value);
+    const auto n = DayOfValue(value);
+    if (!n) return {};
+    // The day of the month given replaces the value's own, as the month's cells ask.
+    return HolidayOfDay(*n - LabelOfDay(*n).day + day);
+}
+
+std::string HolidayOfDay(long long n)
+{
+    const CivilDate civil = LabelOfDay(n);
     std::string_view result;
     for (const FixedHoliday &h : Holidays) {
-        if (h.month != civil.month) continue;
+        if (h.month != civil.month || civil.year < h.since) continue;
         if (h.day != 0) {
-            if (h.day == day) result = h.name;
+            if (h.day == civil.day) result = h.name;
             continue;
         }
-        if ((day - 1) / 7 != h.nth - 1 || day < 1) continue;
-        if (WeekdayOfValue(ValueOfCivilDate(civil.year, civil.month, day)) == h.weekday)
+        // The n-th given weekday: 1 = Sunday in the table, 0 = Sunday in the day count.
+        if ((civil.day - 1) / 7 == h.nth - 1 && daycount::WeekdayOfDays(n) + 1 == h.weekday)
             result = h.name;
     }
     return std::string(result);
@@ -142,10 +169,16 @@ std::string HolidayOf(int day, double value)
 
 std::string CnHolidayOf(int lunarMonth, int lunarDay, bool leap, double value)
 {
+    const auto n = DayOfValue(value);
+    return n ? CnHolidayOfDay(lunarMonth, lunarDay, leap, *n) : std::string();
+}
+
+std::string CnHolidayOfDay(int lunarMonth, int lunarDay, bool leap, long long n)
+{
     if (lunarMonth == 12 && lunarDay != 1 && lunarDay != 5 && lunarDay != 7 && lunarDay != 8 &&
         lunarDay != 9 && lunarDay != 15) {
         // 除夕 is the last day before 春节, whichever month it closes.
-        const auto next = LunarDateOfValue(value + 1);
+        const auto next = LunarDateOfDay(n + 1);
         return (next && next->month == 1 && next->day == 1) ? "除夕" : "";
     }
     // A leap month repeats the number of its month but none of its festivals.

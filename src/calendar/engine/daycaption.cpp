@@ -1,6 +1,7 @@
 #include "daycaption.h"
 
 #include "chncalendaruse.h"
+#include "daycount.h"
 
 #include <array>
 
@@ -9,14 +10,15 @@ DayCaption DayCaptionOf(int y, int m, int d)
     static constexpr std::array<const char *, 7> Weekdays = {"周一", "周二", "周三", "周四",
                                                              "周五", "周六", "周日"};
     DayCaption caption;
-    caption.year = y;
-    caption.month = m;
-    caption.day = d;
     const double value = ValueOfCivilDate(y, m, d);
+    const CivilDate label = LabelOfDay(daycount::GregorianDays(y, m, d));
+    caption.year = label.year;
+    caption.month = label.month;
+    caption.day = label.day;
     // Value 0, 1899-12-30, was a Saturday.
     const long long weekday = ((static_cast<long long>(value) + 5) % 7 + 7) % 7; // 0 = Monday
     caption.weekday = Weekdays[static_cast<size_t>(weekday)];
-    caption.monthDay = std::to_string(m) + "月" + std::to_string(d) + "日";
+    caption.monthDay = std::to_string(label.month) + "月" + std::to_string(label.day) + "日";
     TChnCal cal;
     FillDayInfo(cal, value);
     if (!cal.CnDayText.empty()) {

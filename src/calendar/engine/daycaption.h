@@ -6,7 +6,7 @@
 #include <string>
 
 struct DayCaption {
-    int year = 0, month = 0, day = 0; // the civil date as shown
+    int year = 0, month = 0, day = 0; // the civil date as shown: Julian before 1582-10-15
     std::string weekday;              // 周一 ... 周日
     std::string monthDay;             // 1月1日
     std::string lunarMonth;           // 冬月, 闰四月; empty outside the engine's range
@@ -17,6 +17,8 @@ struct DayCaption {
     std::string mark; // 休, 班 or empty
 };
 
+// The caption of the day whose proleptic Gregorian date (as QDate and the stored keys name it)
+// is y-m-d; before the reform it is shown under its Julian date.
 DayCaption DayCaptionOf(int y, int m, int d);
 
 // "周四 1月1日 初三 元旦 休": the lunar day, or the lunar month on its first day ("冬月"), then

@@ -124,6 +124,19 @@ constexpr long long EngineDays(int y, int m, int d)
     return IsJulianReading(y, m, d) ? JulianDays(y, m, d) : GregorianDays(y, m, d);
 }
 
+// The day counts of a month as the engine labels it, its first and one past its last: the
+// reform's October 1582 has 21 days.
+struct DayRange {
+    long long first = 0, end = 0;
+};
+constexpr DayRange EngineMonthDays(int y, int m)
+{
+    return {EngineDays(y, m, 1), m == 12 ? EngineDays(y + 1, 1, 1) : EngineDays(y, m + 1, 1)};
+}
+
+// The Julian day number of noon of day count n (QDate::toJulianDay counts so).
+constexpr long long JulianDayOffset = 1721425;
+
 // The engine's civil date of a day count from -1 (0001-01-01) on.
 constexpr CivilDate EngineDateFromDays(long long n)
 {
@@ -133,6 +146,7 @@ constexpr CivilDate EngineDateFromDays(long long n)
 static_assert(EngineDays(1, 1, 1) == -1 && EngineDays(2000, 1, 1) == 730120);
 static_assert(EngineDays(-849, 1, 21) == -310443);
 static_assert(EngineDateFromDays(577735) == CivilDate{1582, 10, 4});
+static_assert(EngineMonthDays(1582, 10).end - EngineMonthDays(1582, 10).first == 21);
 
 // ---------------------------------------------------------------- date-time values
 

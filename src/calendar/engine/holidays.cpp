@@ -34,15 +34,19 @@ bool ParseInt(std::string_view text, int &value)
     return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
 }
 
-// "YYYY-MM-DD" of a real date in the years 1 ... 9999.
-bool ParseDate(std::string_view text, CivilDate &date)
+// "YYYY-MM-DD" of a real date in the years 1 ... 9999; otherwise what is wrong with it.
+std::string ParseDate(std::string_view text, CivilDate &date)
 {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    if (!ParseInt(text.substr(0, 4), date.year) || !ParseInt(text.substr(5, 2), date.month) ||
-        !ParseInt(text.substr(8, 2), date.day))
-        return false;
-    return date.year >= 1 && date.month >= 1 && date.month <= 12 && date.day >= 1 &&
-           date.day <= DaysInMonth(date.year, date.month);
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
+        !ParseInt(text.substr(0, 4), date.year) || !ParseInt(text.substr(5, 2), date.month) ||
+        !ParseInt(text.substr(8, 2), date.day) || date.year < 1)
+        return "日期应写成 YYYY-MM-DD";
+    if (date.month < 1 || date.month > 12)
+        return std::string(text) + "：没有" + std::to_string(date.month) + "月";
+    if (date.day < 1 || date.day > DaysInMonth(date.year, date.month))
+        return std::string(text) + "：" + std::to_string(date.month) + "月没有" +
+               std::to_string(date.day) + "日";
+    return {};
 }
 
 std::string_view Trim(std::string_view s)
@@ -62,9 +66,10 @@ std::unique_ptr<HolidayTable> &ActiveSlot()
 
 } // namespace
 
-HolidayTable HolidayTable::Parse(std::string_view text, std::vector<int> *badLines)
+HolidayTable HolidayTable::Parse(std::string_view text, std::vector<HolidayLineError> *errors)
 {
     HolidayTable table;
+    std::map<int, int> lineOfKey; // the line each date came from
     // A byte order mark is no part of the first line.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     int number = 0;
@@ -76,21 +81,26 @@ HolidayTable HolidayTable::Parse(std::string_view text, std::vector<int> *badLin
         const std::string_view line = Trim(raw);
         if (line.empty() || line.front() == '#') continue;
 
-        const auto bad = [&] {
-            if (badLines) badLines->push_back(number);
+        const auto bad = [&](std::string reason) {
+            if (errors) errors->push_back({number, std::move(reason)});
         };
         const auto tab1 = line.find('\t');
-        const auto tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab1 == std::string_view::npos) {
+            bad("日期和“休/班”之间应为一个制表符");
+            continue;
+        }
+        const auto tab2 = line.find('\t', tab1 + 1);
         if (tab2 == std::string_view::npos) {
-            bad();
+            const std::string_view rest = Trim(line.substr(tab1 + 1));
+            bad(rest == "休" || rest == "班" ? "缺少节日名称"
+                                             : "“休/班”和节日名称之间应为一个制表符");
             continue;
         }
         ArrangedDay day;
         const std::string_view kind = Trim(line.substr(tab1 + 1, tab2 - tab1 - 1));
         const std::string_view name = Trim(line.substr(tab2 + 1));
-        if (!ParseDate(Trim(line.substr(0, tab1)), day.date) || name.empty() ||
-            name.find('\t') != std::string_view::npos) {
-            bad();
+        if (std::string fault = ParseDate(Trim(line.substr(0, tab1)), day.date); !fault.empty()) {
+            bad(std::move(fault));
             continue;
         }
         if (kind == "休")
@@ -98,13 +108,25 @@ HolidayTable HolidayTable::Parse(std::string_view text, std::vector<int> *badLin
         else if (kind == "班")
             day.kind = DayArrangement::WorkDay;
         else {
-            bad();
+            bad("日期之后应为“休”或“班”");
+            continue;
+        }
+        if (name.empty()) {
+            bad("缺少节日名称");
+            continue;
+        }
+        if (name.find('\t') != std::string_view::npos) {
+            bad("节日名称之后不应再有制表符");
             continue;
         }
         day.name = std::string(name);
         // A date given twice keeps its first line: no line silently overrules another.
-        if (!table.days_.emplace(KeyOf(day.date.year, day.date.month, day.date.day), day).second)
-            bad();
+        const int key = KeyOf(day.date.year, day.date.month, day.date.day);
+        if (const auto [it, added] = lineOfKey.emplace(key, number); !added) {
+            bad("日期与第" + std::to_string(it->second) + "行重复");
+            continue;
+        }
+        table.days_.emplace(key, day);
     }
     return table;
 }

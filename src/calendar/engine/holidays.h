@@ -21,12 +21,19 @@ struct ArrangedDay {
     std::string name; // the holiday the day belongs to, e.g. 国庆节
 };
 
+// A line of a holiday file that was skipped, and what is wrong with it, in the user's words.
+struct HolidayLineError {
+    int line = 0; // counted from 1
+    std::string reason;
+    friend bool operator==(const HolidayLineError &, const HolidayLineError &) = default;
+};
+
 class HolidayTable
 {
 public:
-    // Lines that do not parse, and dates given twice, are skipped and their numbers (from 1)
-    // added to badLines.
-    static HolidayTable Parse(std::string_view text, std::vector<int> *badLines = nullptr);
+    // Lines that do not parse, and dates given twice, are skipped and added to errors.
+    static HolidayTable Parse(std::string_view text,
+                              std::vector<HolidayLineError> *errors = nullptr);
 
     // The arranged day of a proleptic Gregorian date, or nullptr.
     const ArrangedDay *Find(int y, int m, int d) const;

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -49,7 +51,11 @@ const std::array<std::string, 60> &CycleNames()
 // ---------------------------------------------------------------- leap months
 
 // One character per year -849 ... 2100 (year 0 included, at position 849): "0" no leap
-// month, "1" ... "9" and "a" ... "c" the month that is repeated.
+// month, "1" ... "9" and "a" ... "c" the month that is repeated. From 1912 these are the leap
+// months of the published calendar (the rules of GB/T 33661-2017, 农历的编算和颁行: the
+// month without a principal term repeats), checked for 1912-2100 against the reference data
+// set of the tests (lunar-javascript 1.7.7, tests/calendar/engine/reference1912.txt); before
+// 1912 the lunar dates come from the historic table and this column only counts months.
 constexpr std::string_view LeapMonthTable =
     "0c0080050010a0070030c0080050010a0070030c0080050020"  // -849..-800
     "a0070030c0080050020a0070030c0090050020a0070030c009"  // -799..-750
@@ -147,7 +153,9 @@ constexpr int LeapCountSlot(int y)
 // ---------------------------------------------------------------- corrections
 
 // Months whose computed new moon lies within minutes of Beijing midnight and lands on the
-// wrong day; the published calendar is shifted by one day over the whole month.
+// wrong day; the published calendar is shifted by one day over the whole month. Found by
+// comparing every day with the reference data set (lunar-javascript 1.7.7), whose new moons
+// come from a fuller lunar theory than the series here.
 struct DaySpan {
     int year, fromMonth, fromDay, toMonth, toDay, delta;
 };
@@ -161,7 +169,7 @@ constexpr std::array<DaySpan, 6> LunarDaySpans = {{
 }};
 
 // Solar terms whose fitted moment falls on the wrong side of Beijing midnight: (year, term
-// number n, whole-day shift).
+// number n, whole-day shift). Found against the same reference data set.
 struct TermShift {
     int year, n, delta;
 };
@@ -207,50 +215,142 @@ double Frac(double x)
     return x - std::trunc(x);
 }
 
-int RawLunarDayOf(int y, int m, int d)
+// The new moons of civil year y, j = -1 ... 13 from the first mean lunation of the year: the
+// mean phase and the main periodic terms of the sun's and the moon's mean anomalies and the
+// moon's argument of latitude, lunations counted from the new moon of 1900 January 0.75933
+// (Meeus, Astronomical Formulae for Calculators, 4th ed. 1988, ch. 32; the same series based
+// on 2000 is Meeus, Astronomical Algorithms, 2nd ed., ch. 49), moved to Beijing time (+8 h)
+// and to whole days from midnight (+0.5).
+class NewMoonSeries
 {
-    ClearUpperVectorState();
-    constexpr double pi = std::numbers::pi;
-    constexpr double rho = 57.29577951308232;
-    const double T = (y - 1899.5) / 100;
-    const double k = std::floor((y - 1900) * 12.3685);
-    const auto angle = [&](double r, double c0, double c2, double c3) {
-        return 2 * pi * Frac(k * r) + c0 - c2 * T * T - c3 * T * T * T;
-    };
-    const double u = 0.75933 - 0.0002172 * T * T - 0.000000155 * T * T * T + 0.53058868 * k -
-                     0.000837 * T + 8.0 / 24 + 0.5;
-    const double e = 0.1734 - 0.000393 * T;
-    const double S = angle(0.08084821133, 359.2242 / rho, 0.0000333 / rho, 0.00000347 / rho);
-    const double Q = angle(0.07171366128, 306.0253 / rho, -0.0107306 / rho, -0.00001236 / rho);
-    const double F = angle(0.08519585128, 21.2964 / rho, 0.0016528 / rho, 0.00000239 / rho);
-    const int N = DayCount(y, m, d);
-    // The series is evaluated for j = -1 ... 13 and the latest new moon on or before the date
-    // wins. The moments grow by more than 28 days per step, so walking down from just above
-    // the date's mean lunation gives the same day in two or three steps: no j above the start
-    // can lie on or before the date (the periodic terms stay within 0.64 day), and once a
-    // moment lies more than 29 days back, every earlier one does too.
-    const double meanStart = (29 * k + 693595) + u;
-    const int jStart =
-        static_cast<int>(std::clamp(std::floor((N - meanStart) / 29.53058868) + 2, -2.0, 13.0));
-    int day = -1;
-    for (int j = jStart; j >= -1; --j) {
-        const double A = S + 0.507984293 * j;
-        const double B = Q + 6.73377553 * j;
-        const double G = F + 6.818486628 * j;
-        const double t = (29 * k + 693595) + 28 * j + u + 1.53058868 * j + e * std::sin(A) -
+public:
+    static constexpr int FirstJ = -1;
+    static constexpr int LastJ = 13;
+
+    explicit NewMoonSeries(int y)
+    {
+        ClearUpperVectorState();
+        constexpr double pi = std::numbers::pi;
+        constexpr double rho = 57.29577951308232;
+        const double T = (y - 1899.5) / 100;
+        k_ = std::floor((y - 1900) * 12.3685);
+        const auto angle = [&](double r, double c0, double c2, double c3) {
+            return 2 * pi * Frac(k_ * r) + c0 - c2 * T * T - c3 * T * T * T;
+        };
+        u_ = 0.75933 - 0.0002172 * T * T - 0.000000155 * T * T * T + 0.53058868 * k_ -
+             0.000837 * T + 8.0 / 24 + 0.5;
+        e_ = 0.1734 - 0.000393 * T;
+        S_ = angle(0.08084821133, 359.2242 / rho, 0.0000333 / rho, 0.00000347 / rho);
+        Q_ = angle(0.07171366128, 306.0253 / rho, -0.0107306 / rho, -0.00001236 / rho);
+        F_ = angle(0.08519585128, 21.2964 / rho, 0.0016528 / rho, 0.00000239 / rho);
+    }
+
+    // The day count of new moon j (the floor of its moment).
+    int Day(int j) const
+    {
+        const double A = S_ + 0.507984293 * j;
+        const double B = Q_ + 6.73377553 * j;
+        const double G = F_ + 6.818486628 * j;
+        const double t = MeanStart() + 28 * j + 1.53058868 * j + e_ * std::sin(A) -
                          0.4068 * std::sin(B) + 0.0021 * std::sin(2 * A) +
                          0.0161 * std::sin(2 * B) + 0.0104 * std::sin(2 * G) -
                          0.0074 * std::sin(A - B) - 0.0051 * std::sin(A + B);
-        const double L = N - std::floor(t);
-        if (L > 29) break;
-        if (L >= 0) {
-            day = static_cast<int>(L) + 1;
-            break;
-        }
+        return static_cast<int>(std::floor(t));
     }
-    return day;
+
+    // The first j whose new moon may lie on or before day n: none above it can (the moments
+    // grow by more than 28 days per step, the periodic terms stay within 0.64 day).
+    int StartFor(int n) const
+    {
+        return static_cast<int>(
+            std::clamp(std::floor((n - MeanStart()) / 29.53058868) + 2, -2.0, double(LastJ)));
+    }
+
+private:
+    double MeanStart() const { return (29 * k_ + 693595) + u_; }
+
+    double k_, u_, e_, S_, Q_, F_;
+};
+
+// The lunar day of day n from the new-moon days of its civil year: the latest new moon on or
+// before n, -1 when that lies more than 29 days back or none does. dayOf(j) gives new moon j.
+template <typename DayOf> int LunarDayFromNewMoons(int n, int jStart, DayOf &&dayOf)
+{
+    for (int j = jStart; j >= NewMoonSeries::FirstJ; --j) {
+        const int L = n - dayOf(j);
+        if (L > 29) break;
+        if (L >= 0) return L + 1;
+    }
+    return -1;
 }
 
+// The engine's computed years are those most asked for; their new-moon days and term days are
+// worked out once, on first use, from the same formulas. Before 1912 the lunar dates come from
+// the historic table, so only the terms of 1901 ... 1911 are read here.
+constexpr int FirstCachedYear = 1901;
+constexpr int LastCachedYear = 2100;
+constexpr int TermCount = 26; // n = 0 ... 25
+
+struct CachedYear {
+    std::array<int, NewMoonSeries::LastJ - NewMoonSeries::FirstJ + 1> newMoons{};
+    std::array<int, TermCount> termDays{}; // floor of TermDayOfYear(y, n)
+};
+
+double TermMoment(int y, int n);
+
+const CachedYear *CachedYearOf(int y)
+{
+    static const std::vector<CachedYear> years = [] {
+        std::vector<CachedYear> out(LastCachedYear - FirstCachedYear + 1);
+        for (int y = FirstCachedYear; y <= LastCachedYear; ++y) {
+            CachedYear &row = out[y - FirstCachedYear];
+            const NewMoonSeries series(y);
+            for (int j = NewMoonSeries::FirstJ; j <= NewMoonSeries::LastJ; ++j)
+                row.newMoons[j - NewMoonSeries::FirstJ] = series.Day(j);
+            for (int n = 0; n < TermCount; ++n)
+                row.termDays[n] = static_cast<int>(std::floor(TermMoment(y, n)));
+        }
+        return out;
+    }();
+    if (y < FirstCachedYear || y > LastCachedYear) return nullptr;
+    return &years[y - FirstCachedYear];
+}
+
+// A day as the engine's internal functions take it: its civil date and its day count, each
+// worked out once (DayCount: 0 for the ten dates the reform dropped).
+struct Day {
+    int y, m, d;
+    int n;
+};
+
+Day DayOf(int y, int m, int d)
+{
+    return {y, m, d, DayCount(y, m, d)};
+}
+
+int RawLunarDayOf(const Day &day)
+{
+    const int y = day.y;
+    const int N = day.n;
+    const NewMoonSeries series(y);
+    const int jStart = series.StartFor(N);
+    if (const CachedYear *cached = CachedYearOf(y))
+        return LunarDayFromNewMoons(
+            N, jStart, [cached](int j) { return cached->newMoons[j - NewMoonSeries::FirstJ]; });
+    return LunarDayFromNewMoons(N, jStart, [&series](int j) { return series.Day(j); });
+}
+
+// Whole day of the year of term n; the cached years read the table.
+int TermDay(int y, int n)
+{
+    const CachedYear *cached = n >= 0 && n < TermCount ? CachedYearOf(y) : nullptr;
+    return cached ? cached->termDays[n] : static_cast<int>(std::floor(TermMoment(y, n)));
+}
+
+// Whole-month corrections of the month count over ranges of years, fitted together with the
+// leap table so that month numbers meet the historical calendars (the ranges 9-23 and
+// 237-240 are the 建丑 years of 王莽 and of 景初). No source for the fit was kept; since the
+// historic table covers the years from 0, only earlier years read it.
 int MonthOffset(int y)
 {
     if (y <= -722) return 4;
@@ -263,11 +363,14 @@ int MonthOffset(int y)
     return 0;
 }
 
-// Lunar month (negative for a leap month) from the lunar day dl already computed.
-int LunarMonthFrom(int y, int m, int d, int dl)
+// Lunar month (negative for a leap month) from the lunar day dl already computed: the months
+// since the epoch, day count -310443 (-849-01-21, fitted to the leap table's first year),
+// less the leap months counted, give the month's number.
+int LunarMonthFrom(const Day &day, int dl)
 {
+    const int y = day.y, m = day.m, d = day.d;
     const int e = static_cast<int>(floorMod(dl, 100));
-    const double months = (static_cast<double>(DayCount(y, m, d)) + 310443 - e) / 29.530588;
+    const double months = (static_cast<double>(day.n) + 310443 - e) / 29.530588;
     const long long n =
         static_cast<long long>(std::nearbyint(months)) - LeapCount(y) + MonthOffset(y) - 3;
     int M = static_cast<int>(floorMod(n, 12)) + 1;
@@ -278,6 +381,25 @@ int LunarMonthFrom(int y, int m, int d, int dl)
     return (M - 1) % 12 + 1;
 }
 
+// The day count of the first day of lunar year y, found by LunarToCivil's search; the cached
+// years keep the answer.
+std::optional<int> LunarNewYearDay(int y)
+{
+    const auto search = [](int year) -> std::optional<int> {
+        const auto civil = LunarToCivil(LunarDate{year, 1, 1, false});
+        if (!civil) return std::nullopt;
+        return DayCount(civil->year, civil->month, civil->day);
+    };
+    static const std::vector<std::optional<int>> cached = [&search] {
+        std::vector<std::optional<int>> out;
+        for (int year = FirstCachedYear; year <= LastCachedYear; ++year)
+            out.push_back(search(year));
+        return out;
+    }();
+    if (y < FirstCachedYear || y > LastCachedYear) return search(y);
+    return cached[y - FirstCachedYear];
+}
+
 bool InTable(int y)
 {
     return y >= FirstTableYear && y <= LastTableYear;
@@ -285,10 +407,47 @@ bool InTable(int y)
 
 // Up to 1911 the calendar in official use, from the historic table; the dropped dates of 1582
 // keep the computed answer (no lunar day).
-std::optional<LunarDate> HistoricDateOf(int y, int m, int d)
+std::optional<LunarDate> HistoricDateOf(const Day &day)
 {
-    if (y < 1 || y > historic::LastYear || CivilKind(y, m, d) == 0) return std::nullopt;
-    return historic::LunarDateOfDay(daycount::EngineDays(y, m, d));
+    if (day.y < 1 || day.y > historic::LastYear || CivilKind(day.y, day.m, day.d) == 0)
+        return std::nullopt;
+    return historic::LunarDateOfDay(day.n);
+}
+
+int LunarDayOf(const Day &day)
+{
+    if (const auto h = HistoricDateOf(day)) return h->day;
+    int lunarDay = RawLunarDayOf(day);
+    const int key = day.m * 100 + day.d;
+    for (const DaySpan &s : LunarDaySpans) {
+        if (s.year != day.y || key < s.fromMonth * 100 + s.fromDay ||
+            key > s.toMonth * 100 + s.toDay)
+            continue;
+        lunarDay += s.delta;
+        if (lunarDay == 31) lunarDay = 1;
+        if (lunarDay == 0) lunarDay = 30;
+    }
+    return lunarDay;
+}
+
+std::optional<LunarMonthDay> LunarMonthDayOf(const Day &day)
+{
+    if (!InTable(day.y)) return std::nullopt;
+    if (const auto h = HistoricDateOf(day)) return LunarMonthDay{h->month, h->day, h->leap};
+    const int lunarDay = LunarDayOf(day);
+    const int s = LunarMonthFrom(day, lunarDay);
+    return LunarMonthDay{s < 0 ? -s : s, lunarDay, s < 0};
+}
+
+std::optional<LunarDate> LunarDateOf(const Day &day)
+{
+    if (const auto h = HistoricDateOf(day)) return h;
+    const auto md = LunarMonthDayOf(day);
+    if (!md) return std::nullopt;
+    LunarDate out{day.y, md->month, md->day, md->leap};
+    if (const auto newYear = LunarNewYearDay(day.y))
+        if (day.n < *newYear) out.year = day.y - 1;
+    return out;
 }
 
 } // namespace
@@ -424,43 +583,31 @@ int LeapCount(int y)
 
 int LunarDayOf(int y, int m, int d)
 {
-    if (const auto h = HistoricDateOf(y, m, d)) return h->day;
-    int day = RawLunarDayOf(y, m, d);
-    const int key = m * 100 + d;
-    for (const DaySpan &s : LunarDaySpans) {
-        if (s.year != y || key < s.fromMonth * 100 + s.fromDay || key > s.toMonth * 100 + s.toDay)
-            continue;
-        day += s.delta;
-        if (day == 31) day = 1;
-        if (day == 0) day = 30;
-    }
-    return day;
+    return LunarDayOf(DayOf(y, m, d));
 }
 
 int LunarMonthOf(int y, int m, int d)
 {
-    if (const auto h = HistoricDateOf(y, m, d)) return h->leap ? -h->month : h->month;
-    return LunarMonthFrom(y, m, d, LunarDayOf(y, m, d));
+    const Day day = DayOf(y, m, d);
+    if (const auto h = HistoricDateOf(day)) return h->leap ? -h->month : h->month;
+    return LunarMonthFrom(day, LunarDayOf(day));
 }
 
 std::optional<LunarMonthDay> LunarMonthDayOf(int y, int m, int d)
 {
-    if (!InTable(y)) return std::nullopt;
-    if (const auto h = HistoricDateOf(y, m, d)) return LunarMonthDay{h->month, h->day, h->leap};
-    const int day = LunarDayOf(y, m, d);
-    const int s = LunarMonthFrom(y, m, d, day);
-    return LunarMonthDay{s < 0 ? -s : s, day, s < 0};
+    return LunarMonthDayOf(DayOf(y, m, d));
 }
 
 std::optional<LunarDate> LunarDateOf(int y, int m, int d)
 {
-    if (const auto h = HistoricDateOf(y, m, d)) return h;
-    const auto md = LunarMonthDayOf(y, m, d);
-    if (!md) return std::nullopt;
-    LunarDate out{y, md->month, md->day, md->leap};
-    if (const auto newYear = LunarToCivil(LunarDate{y, 1, 1, false}))
-        if (CompareCivilDates(CivilDate{y, m, d}, *newYear) < 0) out.year = y - 1;
-    return out;
+    return LunarDateOf(DayOf(y, m, d));
+}
+
+std::optional<LunarDate> LunarDateOfDayCount(long long n)
+{
+    if (n < -1 || n > std::numeric_limits<int>::max()) return std::nullopt;
+    const CivilDate c = daycount::EngineDateFromDays(n);
+    return LunarDateOf(Day{c.year, c.month, c.day, static_cast<int>(n)});
 }
 
 std::optional<CivilDate> LunarToCivil(const LunarDate &lunar)
@@ -531,7 +678,15 @@ int CompareLunarDates(const LunarDate &a, const LunarDate &b)
 
 // ---------------------------------------------------------------- solar terms
 
-double TermDayOfYear(int y, int n)
+namespace
+{
+
+// The moment of term n (days from the start of the year, Beijing time): the sun's mean motion
+// over a tropical year of 365.2423 days (Z), its equation of centre in days (W, about 1.9 days)
+// and a small periodic term (V), a condensed form of Meeus, Astronomical Algorithms, 2nd ed.,
+// ch. 25 (solar coordinates) and ch. 27 (equinoxes and solstices); no source of its fitted
+// constants was kept. TermShifts brings it to the published terms.
+double TermMoment(int y, int n)
 {
     ClearUpperVectorState();
     const int year = y;
@@ -551,12 +706,19 @@ double TermDayOfYear(int y, int n)
     return result;
 }
 
+} // namespace
+
+double TermDayOfYear(int y, int n)
+{
+    return TermMoment(y, n);
+}
+
 std::optional<TermMonthDay> TermDate(int y, int i)
 {
     if (i < 0 || i > 23) return std::nullopt;
     // Walk the months on the day number (the floor of the moment), so that a moment late on
     // a month's last day stays in that month.
-    int day = static_cast<int>(std::floor(TermDayOfYear(y, i + 1)));
+    int day = TermDay(y, i + 1);
     int month = 1;
     for (; month < 12 && day > MonthLength(y, month); ++month)
         day -= MonthLength(y, month);
@@ -571,7 +733,7 @@ std::string SolarTermText(int y, int m, int d)
     // can fall on the last days of month m; without it those years would lose terms.
     const int doy = DayOfYearNumber(y, m, d);
     for (int n = 2 * m - 1; n <= 2 * m + 1; ++n)
-        if (std::floor(TermDayOfYear(y, n)) == doy) return TermName((n + 21) % 24);
+        if (TermDay(y, n) == doy) return TermName((n + 21) % 24);
     return {};
 }
 
@@ -587,7 +749,7 @@ int AnimalIndex(int y)
 
 int YearCycleOf(int y, int m, int d)
 {
-    const bool beforeSpring = DayOfYearNumber(y, m, d) < std::floor(TermDayOfYear(y, 3));
+    const bool beforeSpring = DayOfYearNumber(y, m, d) < TermDay(y, 3);
     return YearCycleIndex(beforeSpring ? y - 1 : y);
 }
 
@@ -598,12 +760,12 @@ int MonthCycleOf(int y, int m, int d)
     const int doy = DayOfYearNumber(y, m, d);
     int cycleYear = y;
     int s = 1;
-    if (doy < std::floor(TermDayOfYear(y, 3))) {
+    if (doy < TermDay(y, 3)) {
         cycleYear = y - 1;
-        s = doy < std::floor(TermDayOfYear(y, 1)) ? 11 : 12;
+        s = doy < TermDay(y, 1) ? 11 : 12;
     } else {
         for (int i = 12; i >= 1; --i) {
-            if (doy >= std::floor(TermDayOfYear(y, 2 * i + 1))) {
+            if (doy >= TermDay(y, 2 * i + 1)) {
                 s = i;
                 break;
             }

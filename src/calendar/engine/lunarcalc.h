@@ -11,17 +11,10 @@
 // historically (-1 is the year before 1). Texts are UTF-8.
 
 #include "daycount.h"
+#include "lunardate.h"
 
 #include <optional>
 #include <string>
-
-struct LunarDate {
-    int year = 0;
-    int month = 0; // 1 ... 12
-    int day = 0;   // 1 ... 30
-    bool leap = false;
-    friend bool operator==(const LunarDate &, const LunarDate &) = default;
-};
 
 struct LunarMonthDay {
     int month = 0; // 1 ... 12
@@ -61,6 +54,8 @@ int LunarDayOf(int y, int m, int d);
 int LunarMonthOf(int y, int m, int d); // negative for a leap month
 std::optional<LunarMonthDay> LunarMonthDayOf(int y, int m, int d);
 std::optional<LunarDate> LunarDateOf(int y, int m, int d);
+// The same for a day count (from -1, 0001-01-01), its civil date read once.
+std::optional<LunarDate> LunarDateOfDayCount(long long n);
 std::optional<CivilDate> LunarToCivil(const LunarDate &lunar);
 int CompareLunarDates(const LunarDate &a, const LunarDate &b);
 

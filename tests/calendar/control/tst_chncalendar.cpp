@@ -47,6 +47,9 @@ private slots:
     void cleanup();
 
     void firstShowStartsAtNow();
+    void setDate_data();
+    void setDate();
+    void julianMonth();
     void monthBuildJune2011();
     void monthStartingOnSaturday();
     void changeNotification_data();
@@ -132,10 +135,13 @@ void TestChnCalendar::firstShowStartsAtNow()
     QCOMPARE(changes.count(), 1);
     QCOMPARE(cal.CnDate(), u"五月廿九"_qs);
 
-    const double before = NowValue();
+    // "Now" is the injected clock's.
+    const QDateTime now(QDate(2031, 5, 4), QTime(9, 30));
+    cal.setClock([now] { return now; });
     cal.show();
     QCOMPARE(changes.count(), 2);
-    QVERIFY(cal.DateTime() >= before && cal.DateTime() <= NowValue());
+    QCOMPARE(cal.DateTime(), ValueOfDateTime(now));
+    QCOMPARE(cal.date(), now.date());
     QVERIFY(cal.ShowTitle());
     QCOMPARE(cal.findChild<TDateGrid *>(u"FGrid"_qs)->geometry(), QRect(8, 40, 298, 186));
     QCOMPARE(cal.findChild<QMenu *>(u"FMonthMenu"_qs)->actions().size(), 14);
@@ -143,6 +149,67 @@ void TestChnCalendar::firstShowStartsAtNow()
     cal.show();
     QCOMPARE(changes.count(), 2);
     QCOMPARE(cal.findChild<QMenu *>(u"FMonthMenu"_qs)->actions().size(), 14);
+}
+
+void TestChnCalendar::setDate_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("leap day") << QDate(2024, 2, 29) << true;
+    QTest::newRow("first day") << QDate(1, 1, 1) << true;
+    QTest::newRow("last day") << QDate(2100, 12, 31) << true;
+    QTest::newRow("the day shown") << QDate(2011, 6, 30) << true;
+    QTest::newRow("invalid") << QDate() << false;
+    QTest::newRow("before year 1") << QDate(-1, 12, 31) << false;
+    QTest::newRow("after 2100") << QDate(2101, 1, 1) << false;
+}
+
+void TestChnCalendar::setDate()
+{
+    QFETCH(QDate, date);
+    QFETCH(bool, accepted);
+    QVERIFY(FCal->setDate(QDate(2011, 6, 30)));
+    const QString info = FCal->findChild<QLabel *>(u"FInfoLabel"_qs)->text();
+    QSignalSpy days(FCal.get(), &TChnCalendar::dateChanged);
+    QSignalSpy changes(FCal.get(), &TChnCalendar::OnChange);
+    QCOMPARE(FCal->setDate(date), accepted);
+    // Another day signals once each way; the day shown and a refused date signal nothing.
+    const bool moved = accepted && date != QDate(2011, 6, 30);
+    QCOMPARE(days.count(), moved ? 1 : 0);
+    QCOMPARE(changes.count(), moved ? 1 : 0);
+    QCOMPARE(FCal->date(), moved ? date : QDate(2011, 6, 30));
+    QCOMPARE(FCal->DateTime(), ValueOfDate(FCal->date()));
+    if (moved) QCOMPARE(days.first().first().toDate(), date);
+    if (!moved) QCOMPARE(FCal->findChild<QLabel *>(u"FInfoLabel"_qs)->text(), info);
+}
+
+// Before the reform the grid, the title and the steps go by the Julian date: October 1582 runs
+// 1-4, then 15-31, and its 4th and 15th are neighbours.
+void TestChnCalendar::julianMonth()
+{
+    // 1582-09-20 as written then is the 30th by a proleptic reckoning.
+    QVERIFY(FCal->setDate(QDate(1582, 9, 30)));
+    QCOMPARE(FCal->findChild<QLabel *>(u"FMonthLabel"_qs)->text(), u"9"_qs);
+    QCOMPARE(FCal->Cell(FCal->Month().SelectedEntry).DayText, u"20"_qs);
+
+    // The next month keeps the day's number: the Gregorian 20 October.
+    Item(u"MenuMonth_9"_qs, 10)->trigger();
+    QCOMPARE(FCal->date(), QDate(1582, 10, 20));
+    QCOMPARE(FCal->findChild<QLabel *>(u"FMonthLabel"_qs)->text(), u"10"_qs);
+    // The 1st was a Monday: entries 2 ... 5 hold 1 ... 4, entry 6 the 15th.
+    QCOMPARE(FCal->Cell(5).DayText, u"4"_qs);
+    QCOMPARE(FCal->Cell(6).DayText, u"15"_qs);
+    QCOMPARE(FCal->Cell(22).DayText, u"31"_qs);
+    QVERIFY(!FCal->Cell(23).Used);
+
+    ClickCell(5, 1);
+    QCOMPARE(FCal->date(), QDate(1582, 10, 14));
+    QCOMPARE(FCal->date().addDays(1), FCal->Cell(6).Date);
+
+    // A step into the reform's dropped days lands on the last day before them.
+    QVERIFY(FCal->setDate(QDate(1582, 9, 20))); // the Julian 10 September
+    Item(u"MenuMonth_9"_qs, 10)->trigger();
+    QCOMPARE(FCal->Cell(FCal->Month().SelectedEntry).DayText, u"4"_qs);
 }
 
 void TestChnCalendar::monthBuildJune2011()
@@ -175,10 +242,11 @@ void TestChnCalendar::monthBuildJune2011()
     QCOMPARE(Grid()->Col(), 5);
     QCOMPARE(Grid()->Row(), 5);
 
+    // Weekends are red, and so is Monday the 6th, a day off of the Dragon Boat holiday.
     for (int day = 1; day <= 30; ++day) {
         const TcnDateInf &cell = FCal->Cell(day + 3);
         const bool weekend = (day + 3) % 7 == 0 || (day + 3) % 7 == 1;
-        QCOMPARE(cell.DayColor, weekend ? kRed : FCal->ColorDate());
+        QCOMPARE(cell.DayColor, weekend || day == 6 ? kRed : FCal->ColorDate());
     }
     QCOMPARE(FCal->Cell(4 + 4).DayColor, kRed); // the 5th, a Sunday
     QCOMPARE(FCal->Cell(4 + 3).DayColor, kRed); // the 4th, a Saturday
@@ -274,7 +342,7 @@ void TestChnCalendar::dayColoursApplyAtOnce()
     QSignalSpy changes(FCal.get(), &TChnCalendar::OnChange);
     FCal->setColorDate(Qt::blue);
     FCal->setColorCnDate(Qt::magenta);
-    QCOMPARE(FCal->Cell(6 + 3).DayColor, QColor(Qt::blue));
+    QCOMPARE(FCal->Cell(7 + 3).DayColor, QColor(Qt::blue));
     QCOMPARE(FCal->Cell(5 + 3).DayColor, kRed); // weekends stay red
     QCOMPARE(FCal->Cell(3 + 3).CnColor, QColor(Qt::magenta));
     QCOMPARE(changes.count(), 0);
@@ -318,8 +386,15 @@ void TestChnCalendar::noteDays()
     QVERIFY(FCal->Cell(6).HasNote);
     QVERIFY(FCal->Cell(36).HasNote);
     QVERIFY(!FCal->Cell(35).HasNote);
-    FCal->setNoteDays({});
+    FCal->setNoteDays(std::function<bool(const QDate &)>());
     QVERIFY(!FCal->Cell(6).HasNote);
+    // As data: the days given, of this month or any, without a signal.
+    FCal->setNoteDays(QSet<QDate>{QDate(2011, 7, 3), QDate(2011, 8, 3)});
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(FCal->Cell(8).HasNote);
+    QVERIFY(!FCal->Cell(6).HasNote);
+    FCal->setDateTime(Day(2011, 8, 2));
+    QVERIFY(FCal->Cell(4).HasNote);
 }
 
 void TestChnCalendar::layoutGrid_data()
@@ -699,8 +774,9 @@ void TestChnCalendar::menuItems_data()
     QTest::addColumn<int>("tag");
     QTest::addColumn<QDate>("expected");
 
+    // 30 June of the year 10 as it was written, Julian: two days before its proleptic namesake.
     QTest::newRow("year 10") << QDate(2011, 6, 30) << u"MenuYear_History_10"_qs << 10
-                             << QDate(10, 6, 30);
+                             << QDate(10, 6, 28);
     QTest::newRow("year 1850 from 29 Feb")
         << QDate(2012, 2, 29) << u"MenuYear_History_1850"_qs << 1850 << QDate(1850, 2, 28);
     QTest::newRow("year 2099") << QDate(2011, 6, 30) << u"MenuYear_2099"_qs << 2099
@@ -739,24 +815,30 @@ void TestChnCalendar::menuItems()
 
 void TestChnCalendar::todayLink()
 {
+    QDateTime now(QDate(2031, 12, 31), QTime(23, 59, 58));
+    FCal->setClock([&now] { return now; });
     FCal->setDateTime(Day(2011, 6, 30));
     QSignalSpy changes(FCal.get(), &TChnCalendar::OnChange);
+    QSignalSpy days(FCal.get(), &TChnCalendar::dateChanged);
     auto *today = FCal->findChild<QLabel *>(u"FTodayLabel"_qs);
     QCOMPARE(today->text(), u"今天"_qs);
-    const double before = NowValue();
     QTest::mouseClick(today, Qt::LeftButton);
     QCOMPARE(changes.count(), 1);
-    QVERIFY(FCal->DateTime() >= before && FCal->DateTime() <= NowValue());
+    QCOMPARE(FCal->DateTime(), ValueOfDateTime(now));
 
-    // The time of day moves on, so today again is another change.
-    QTest::qWait(20);
+    // The time of day moves on, so today again is another change, though not of the day.
+    now = now.addSecs(1);
     QTest::mouseClick(today, Qt::LeftButton);
     QCOMPARE(changes.count(), 2);
+    QCOMPARE(days.count(), 1);
 
-    QTest::qWait(20);
+    // Past midnight, 今日 is the next day.
+    now = now.addSecs(2);
     Item(u"MenuYear_ToDay"_qs, 0)->trigger();
     QCOMPARE(changes.count(), 3);
-    QCOMPARE(DateOf(*FCal), QDate::currentDate());
+    QCOMPARE(DateOf(*FCal), QDate(2032, 1, 1));
+    QCOMPARE(days.count(), 2);
+    QCOMPARE(days.last().first().toDate(), QDate(2032, 1, 1));
 }
 
 void TestChnCalendar::titleLabelsOpenMenus()

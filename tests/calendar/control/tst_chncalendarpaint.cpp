@@ -73,8 +73,6 @@ private slots:
     void headerRule();
     void selectedCell();
     void hiddenSelection();
-    void drawEvents();
-    void failingDrawEvent();
     void weekendNumbersRed();
     void workdayMarks();
     void noteDots();
@@ -308,64 +306,6 @@ void TestChnCalendarPaint::hiddenSelection()
     QCOMPARE(At(image, cell.left(), cell.top()), QColor(0x00, 0x93, 0x46));
 }
 
-void TestChnCalendarPaint::drawEvents()
-{
-    QList<int> days;
-    bool selectedSeen = false;
-    FCal->setHideSelection(true);
-    FCal->setOnDrawDateCell([&](TChnCalendar *sender, int day, QPainter &, const QRect &r,
-                                bool selected, QString &text, bool &defaultDraw) {
-        QCOMPARE(sender, FCal.get());
-        QCOMPARE(r.topLeft(), QPoint(0, 0));
-        QVERIFY(defaultDraw);
-        days << day;
-        if (selected) {
-            selectedSeen = day == 30;
-            text = u"X"_qs;
-        }
-    });
-    FCal->setOnDrawCnDateCell([&](TChnCalendar *, int day, QPainter &, const QRect &, bool,
-                                  QString &text, bool &defaultDraw) {
-        if (day == 30) {
-            QCOMPARE(text, u"廿九"_qs);
-            defaultDraw = false;
-        }
-    });
-    FCal->setHideSelection(false);
-    const QImage image = Render();
-    std::sort(days.begin(), days.end());
-    days.erase(std::unique(days.begin(), days.end()), days.end());
-    QCOMPARE(days.size(), 30);
-    QVERIFY(selectedSeen);
-    // Leaving the lower text undrawn also leaves the outline out; the gradient stays.
-    const QRect cell = CellInControl(5, 5);
-    QVERIFY(At(image, cell.left(), cell.top()) != QColor(0x00, 0x93, 0x46));
-    QCOMPARE(At(image, cell.left() + 1, cell.top() + 1), QColor(0, 176, 84));
-}
-
-void TestChnCalendarPaint::failingDrawEvent()
-{
-    // A drawing event that fails leaves its cell as far as it got; the others are drawn.
-    FCal->setOnDrawCnDateCell(
-        [](TChnCalendar *, int day, QPainter &, const QRect &, bool, QString &, bool &) {
-            if (day == 30) throw std::runtime_error("drawing failed");
-        });
-    const QImage image = Render();
-    const QRect cell = CellInControl(5, 5);
-    // The gradient was drawn before the failure, the outline after it never is.
-    QCOMPARE(At(image, cell.left() + 1, cell.top() + 1), QColor(0, 176, 84));
-    QVERIFY(At(image, cell.left(), cell.top()) != QColor(0x00, 0x93, 0x46));
-    // The 29th, next to it, carries its lunar text (the green ink of 廿八).
-    const QRect lower = CellInControl(4, 5).adjusted(0, 14, 0, 0);
-    int green = 0;
-    for (int y = lower.top(); y <= lower.bottom(); ++y)
-        for (int x = lower.left(); x <= lower.right(); ++x) {
-            const QColor c = At(image, x, y);
-            green += c.green() > c.red() + 60 && c.green() > c.blue() + 60;
-        }
-    QVERIFY(green > 0);
-}
-
 void TestChnCalendarPaint::weekendNumbersRed()
 {
     // Monday the 6th is a day off of 2011's Dragon Boat holiday; its red 休 is not a number.
@@ -412,13 +352,14 @@ void TestChnCalendarPaint::workdayMarks()
     QCOMPARE(CountColor(image, corner(1, 3), offGround) +
                  CountColor(image, corner(1, 3), workGround),
              0);
-    // The marks add to the cell: the 12th's number stays weekend red beside its 班.
-    QVERIFY(HasRedInk(image, beside(7, 2).adjusted(0, 0, 0, -14)));
+    // The 12th's number beside its 班 is drawn as a working day's, not in the weekend red.
+    QVERIFY(!HasRedInk(image, beside(7, 2).adjusted(0, 0, 0, -14)));
 
     FCal->setShowWorkdayMarks(false);
     image = Render();
     QCOMPARE(CountColor(image, corner(3, 1), offGround), 0);
     QCOMPARE(CountColor(image, corner(7, 2), workGround), 0);
+    QVERIFY(HasRedInk(image, beside(7, 2).adjusted(0, 0, 0, -14)));
 }
 
 void TestChnCalendarPaint::noteDots()
@@ -426,8 +367,7 @@ void TestChnCalendarPaint::noteDots()
     // October 2024: the 1st (selected, a day off), the 12th (a Saturday worked) and the 14th
     // (plain) have notes, the 13th has none.
     FCal->setDateTime(Day(2024, 10, 1));
-    FCal->setNoteDays(
-        [](const QDate &day) { return day.day() == 1 || day.day() == 12 || day.day() == 14; });
+    FCal->setNoteDays(QSet<QDate>{QDate(2024, 10, 1), QDate(2024, 10, 12), QDate(2024, 10, 14)});
     const QColor dot = FCal->ColorSelectedFrame();
     const auto corner = [&](int col, int row) {
         const QRect cell = CellInControl(col, row);
@@ -449,7 +389,7 @@ void TestChnCalendarPaint::noteDots()
     // On the selection's gradient the dot is white.
     QVERIFY(CountColor(image, corner(3, 1), Qt::white) > 4);
 
-    FCal->setNoteDays({});
+    FCal->setNoteDays(QSet<QDate>{});
     image = Render();
     QCOMPARE(CountColor(image, corner(7, 2), dot) + CountColor(image, corner(2, 3), dot), 0);
     QCOMPARE(CountColor(image, corner(3, 1), Qt::white), 0);

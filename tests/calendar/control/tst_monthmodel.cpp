@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,7 +63,10 @@ private slots:
     void buildIsPure();
     void marks_data();
     void marks();
+    void julianMonths_data();
+    void julianMonths();
     void holidayFile();
+    void holidayFileWatched();
 };
 
 void TestMonthModel::layout_data()
@@ -81,8 +85,6 @@ void TestMonthModel::layout_data()
         << QDate(2015, 2, 14) << 1 << 28 << QStringList{"5", "6", "7", "8", "9", ""};
     QTest::newRow("February 2021, from Monday")
         << QDate(2021, 2, 1) << 2 << 29 << QStringList{"5", "6", "7", "8", "", ""};
-    QTest::newRow("year 1") << QDate(1, 1, 1) << 2 << 32
-                            << QStringList{"1", "2", "3", "4", "5", ""};
     QTest::newRow("last month accepted")
         << QDate(2100, 12, 31) << 4 << 34 << QStringList{"48", "49", "50", "51", "52", ""};
 }
@@ -94,7 +96,10 @@ void TestMonthModel::layout()
     QFETCH(int, last);
     QFETCH(QStringList, weeks);
 
-    const TMonthModel model = BuildMonthModel(date, Settings());
+    // Without the 休/班 marks, which recolour the numbers of their days.
+    TMonthSettings plain = Settings();
+    plain.ShowWorkdayMarks = false;
+    const TMonthModel model = BuildMonthModel(date, plain);
     QCOMPARE(model.Date, date);
     QCOMPARE(model.SelectedEntry, first + date.day() - 1);
     for (int t = 1; t <= kLastDayEntry; ++t) {
@@ -171,17 +176,15 @@ void TestMonthModel::infoLine()
 
 void TestMonthModel::noteProvider()
 {
-    // Asked once for each day of the shown month, never for the days around it.
-    QList<QDate> asked;
+    // The note days are data: the month's own are marked, a day of another month is not.
     TMonthSettings settings = Settings();
-    settings.HasNote = [&](const QDate &day) {
-        asked << day;
-        return day.dayOfWeek() == 3 || day == QDate(2024, 3, 31);
-    };
+    for (QDate day(2024, 2, 28); day <= QDate(2024, 4, 3); day = day.addDays(1))
+        if (day.dayOfWeek() == 3 || day == QDate(2024, 3, 31)) settings.NoteDays.insert(day);
     const TMonthModel model = BuildMonthModel(QDate(2024, 3, 5), settings);
-    QCOMPARE(asked.size(), 31);
-    QCOMPARE(asked.first(), QDate(2024, 3, 1));
-    QCOMPARE(asked.last(), QDate(2024, 3, 31));
+    const QList<QDate> shown = DaysOfShownMonth(QDate(2024, 3, 5));
+    QCOMPARE(shown.size(), 31);
+    QCOMPARE(shown.first(), QDate(2024, 3, 1));
+    QCOMPARE(shown.last(), QDate(2024, 3, 31));
     // March 2024 starts on a Friday (entry 6): Wednesdays are the 6th, 13th, 20th, 27th.
     for (int day = 1; day <= 31; ++day)
         QCOMPARE(model.Cell(day + 5).HasNote, day % 7 == 6 || day == 31);
@@ -191,16 +194,14 @@ void TestMonthModel::noteProvider()
 void TestMonthModel::anniversaryProvider()
 {
     TMonthSettings settings = Settings();
-    settings.Anniversaries = [](const QDate &day) {
-        if (day == QDate(2024, 10, 1))
-            return QStringList{u"外婆生日（八十大寿）"_qs, u"结婚纪念日（第12年）"_qs};
-        return day == QDate(2024, 10, 5) ? QStringList{u"忌日"_qs} : QStringList();
-    };
+    settings.Anniversaries = {
+        {QDate(2024, 10, 1), {u"外婆生日（八十大寿）"_qs, u"结婚纪念日（第12年）"_qs}},
+        {QDate(2024, 10, 5), {u"忌日"_qs}}};
     // October 2024 starts on a Tuesday (entry 3). The selected day's names end the info line.
     TMonthModel model = BuildMonthModel(QDate(2024, 10, 1), settings);
     QCOMPARE(model.InfoText,
              u"2024-10-01 农历八月廿九 国庆节 休 外婆生日（八十大寿）、结婚纪念日（第12年）"_qs);
-    QCOMPARE(model.Cell(3).Anniversaries.size(), 2);
+    QCOMPARE(model.Cell(3).Anniversaries, settings.Anniversaries.value(QDate(2024, 10, 1)));
     QCOMPARE(model.Cell(7).Anniversaries, QStringList{u"忌日"_qs});
     QVERIFY(model.Cell(8).Anniversaries.isEmpty());
     model = BuildMonthModel(QDate(2024, 10, 2), settings);
@@ -221,17 +222,20 @@ void TestMonthModel::marks_data()
     QTest::addColumn<QDate>("date");
     QTest::addColumn<int>("mark");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("red"); // the day number in the day-off red
 
-    QTest::newRow("National Day") << QDate(2024, 10, 1) << int(TDayMark::DayOff) << u"国庆节"_qs;
+    QTest::newRow("National Day, a Tuesday")
+        << QDate(2024, 10, 1) << int(TDayMark::DayOff) << u"国庆节"_qs << true;
     QTest::newRow("Sunday inside the holiday")
-        << QDate(2024, 10, 6) << int(TDayMark::DayOff) << u"国庆节"_qs;
+        << QDate(2024, 10, 6) << int(TDayMark::DayOff) << u"国庆节"_qs << true;
     QTest::newRow("Saturday worked")
-        << QDate(2024, 10, 12) << int(TDayMark::WorkDay) << u"国庆节"_qs;
-    QTest::newRow("plain weekend") << QDate(2024, 10, 13) << int(TDayMark::None) << QString();
-    QTest::newRow("Spring Festival's eve of 2025")
-        << QDate(2025, 1, 28) << int(TDayMark::DayOff) << u"春节"_qs;
+        << QDate(2024, 10, 12) << int(TDayMark::WorkDay) << u"国庆节"_qs << false;
+    QTest::newRow("plain weekend")
+        << QDate(2024, 10, 13) << int(TDayMark::None) << QString() << true;
+    QTest::newRow("Spring Festival's eve of 2025, a Tuesday")
+        << QDate(2025, 1, 28) << int(TDayMark::DayOff) << u"春节"_qs << true;
     QTest::newRow("before the known years")
-        << QDate(2003, 10, 1) << int(TDayMark::None) << QString();
+        << QDate(2003, 10, 1) << int(TDayMark::None) << QString() << false;
 }
 
 void TestMonthModel::marks()
@@ -239,13 +243,16 @@ void TestMonthModel::marks()
     QFETCH(QDate, date);
     QFETCH(int, mark);
     QFETCH(QString, name);
+    QFETCH(bool, red);
 
     const TMonthModel model = BuildMonthModel(date, Settings());
     const TcnDateInf &cell = model.Cell(model.SelectedEntry);
     QCOMPARE(int(cell.Mark), mark);
     QCOMPARE(cell.MarkName, name);
+    QCOMPARE(cell.DayColor, red ? kRed : Settings().ColorDate);
 
-    // The marks add to the cell; texts and colours stay those of the day.
+    // The marks add to the cell and colour its number; the lower text stays that of the day,
+    // and without them the number has its column's colour.
     TMonthSettings plain = Settings();
     plain.ShowWorkdayMarks = false;
     const TMonthModel without = BuildMonthModel(date, plain);
@@ -254,8 +261,51 @@ void TestMonthModel::marks()
     QCOMPARE(bare.MarkName, QString());
     QCOMPARE(bare.CnText, cell.CnText);
     QCOMPARE(bare.CnColor, cell.CnColor);
-    QCOMPARE(bare.DayColor, cell.DayColor);
+    const bool weekend = date.dayOfWeek() >= 6;
+    QCOMPARE(bare.DayColor, weekend ? kRed : Settings().ColorDate);
     QVERIFY(model.InfoText.startsWith(without.InfoText));
+}
+
+void TestMonthModel::julianMonths_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("first"); // entry of the first day shown
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QString>("selected"); // the selected cell's number and lower text
+
+    QStringList october1582{"1", "2", "3", "4"};
+    for (int d = 15; d <= 31; ++d)
+        october1582 << QString::number(d);
+    // The reform's month runs 1-4, then 15-31; its 1st was a Monday.
+    QTest::newRow("October 1582") << QDate(1582, 10, 20) << 2 << october1582 << u"20 廿四"_qs;
+    // The day shown as 1368-01-31 by a proleptic calendar is 洪武元年正月初四, 23 January.
+    QStringList january;
+    for (int d = 1; d <= 31; ++d)
+        january << QString::number(d);
+    QTest::newRow("1368 春节 week") << QDate(1368, 1, 31) << 7 << january << u"23 初四"_qs;
+    // The Julian year 1 began two days before the first day a date can name here.
+    QTest::newRow("year 1") << QDate(1, 1, 1) << 9 << january.mid(2) << u"3 二十"_qs;
+}
+
+void TestMonthModel::julianMonths()
+{
+    QFETCH(QDate, date);
+    QFETCH(int, first);
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, selected);
+
+    const TMonthModel model = BuildMonthModel(date, Settings());
+    QStringList shown;
+    for (int t = 1; t <= kLastDayEntry; ++t)
+        if (model.Cell(t).Used) shown << model.Cell(t).DayText;
+    QCOMPARE(shown, numbers);
+    QVERIFY(model.Cell(first).Used && !model.Cell(first - 1).Used);
+    const TcnDateInf &cell = model.Cell(model.SelectedEntry);
+    QCOMPARE(cell.Date, date);
+    QCOMPARE(cell.DayText + u' ' + cell.CnText, selected);
+    // Consecutive cells are consecutive days.
+    for (int t = first; t < first + numbers.size() - 1; ++t)
+        QCOMPARE(model.Cell(t).Date.addDays(1), model.Cell(t + 1).Date);
 }
 
 void TestMonthModel::holidayFile()
@@ -283,17 +333,24 @@ void TestMonthModel::holidayFile()
     write("# 公司的安排\n2024-10-13\t休\t国庆节\n2024-10-14 休 国庆节\n");
     result = LoadHolidayFile(path);
     QVERIFY(result.Found && result.Readable);
-    QCOMPARE(result.BadLines, QList<int>{3});
+    QCOMPARE(result.Errors, (QList<THolidayLineError>{{3, u"日期和“休/班”之间应为一个制表符"_qs}}));
     QCOMPARE(result.Years, QList<int>{2024});
-    QCOMPARE(HolidayFileNotice(result), u"节假日文件 holidays.txt 第 3 行格式不对，已跳过"_qs);
+    QCOMPARE(HolidayFileNotice(result), u"holidays.txt 第3行：日期和“休/班”之间应为一个制表符"_qs);
     QCOMPARE(markOf(QDate(2024, 10, 13)), int(TDayMark::DayOff));
     QCOMPARE(markOf(QDate(2024, 10, 1)), int(TDayMark::None));
     QCOMPARE(markOf(QDate(2025, 10, 1)), int(TDayMark::DayOff));
 
-    // Many bad lines: the first five and the count.
-    write("a\nb\nc\nd\ne\nf\n2024-10-13\t休\t国庆节\ng\n");
-    QCOMPARE(HolidayFileNotice(LoadHolidayFile(path)),
-             u"节假日文件 holidays.txt 第 1、2、3、4、5等 7 行格式不对，已跳过"_qs);
+    // Many bad lines: one line for the notice, every line in its details.
+    write("a\nb\n2024-13-01\t休\t国庆节\n2024-10-13\t休\t国庆节\ng\n");
+    result = LoadHolidayFile(path);
+    QCOMPARE(HolidayFileNotice(result),
+             u"holidays.txt 第1行：日期和“休/班”之间应为一个制表符（共 4 行有误）"_qs);
+    QCOMPARE(HolidayFileDetails(result), u"节假日文件 holidays.txt 中这些行有误：\n"
+                                         "第1行：日期和“休/班”之间应为一个制表符\n"
+                                         "第2行：日期和“休/班”之间应为一个制表符\n"
+                                         "第3行：2024-13-01：没有13月\n"
+                                         "第5行：日期和“休/班”之间应为一个制表符\n"
+                                         "这些行已跳过，文件的其余各行照常使用。"_qs);
 
     // A file that cannot be read leaves the compiled-in table and says so.
     QFile::remove(path);
@@ -318,5 +375,44 @@ void TestMonthModel::holidayFile()
     QVERIFY(!LoadHolidayFile(dir.filePath(u"none.txt"_qs)).Found);
 }
 
-QTEST_APPLESS_MAIN(TestMonthModel)
+// The notice goes when the file is fixed, also when an editor replaces the file, and the
+// calendars read the fixed table.
+void TestMonthModel::holidayFileWatched()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"holidays.txt"_qs);
+    const auto write = [&](const QByteArray &text) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    write("2031-10-01\t休\t国庆节\n2031-10-02 休 国庆节\n");
+    THolidayFileWatcher watcher(path);
+    QSignalSpy changed(&watcher, &THolidayFileWatcher::Changed);
+    QVERIFY(watcher.Notice().contains(u"第2行"_qs));
+    QVERIFY(watcher.Details().contains(u"第2行：日期和“休/班”之间应为一个制表符"_qs));
+
+    write("2031-10-01\t休\t国庆节\n2031-10-02\t休\t国庆节\n");
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.Notice().isEmpty(), 5000);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(int(BuildMonthModel(QDate(2031, 10, 2), Settings()).Cell(5).Mark),
+             int(TDayMark::DayOff));
+
+    // Replaced by a rename, as editors save; then removed.
+    const QString temporary = dir.filePath(u"holidays.txt.new"_qs);
+    {
+        QFile file(temporary);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("2031-10-01 休 国庆节\n");
+    }
+    QVERIFY(QFile::remove(path) && QFile::rename(temporary, path));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.Notice().contains(u"第1行"_qs), 5000);
+    QVERIFY(QFile::remove(path));
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.Result().Found, 5000);
+    QVERIFY(watcher.Notice().isEmpty());
+    LoadHolidayFile({}); // the compiled-in table for the tests after this one
+}
+
+QTEST_GUILESS_MAIN(TestMonthModel)
 #include "tst_monthmodel.moc"

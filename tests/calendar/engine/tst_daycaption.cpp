@@ -32,6 +32,9 @@ void TestDayCaption::shortCaption_data()
     // A leap month.
     QTest::newRow("闰六月") << 2025 << 7 << 25 << "周五 7月25日 闰六月"
                             << "农历闰六月初一";
+    // Before the reform the day is shown under its Julian date: 洪武元年正月初四.
+    QTest::newRow("1368, Julian") << 1368 << 1 << 31 << "周日 1月23日 初四"
+                                  << "农历正月初四";
 }
 
 void TestDayCaption::shortCaption()

@@ -62,9 +62,9 @@ void TstHolidays::tableForm()
 {
     // The compiled-in text parses without a bad line (so no date is given twice).
     extern const char *const kHolidayArrangementText;
-    std::vector<int> bad;
+    std::vector<HolidayLineError> bad;
     const HolidayTable table = HolidayTable::Parse(kHolidayArrangementText, &bad);
-    QCOMPARE(QList<int>(bad.begin(), bad.end()), QList<int>());
+    QVERIFY(bad.empty());
 
     const std::vector<ArrangedDay> days = table.Range({2003, 1, 1}, {2026, 12, 31});
     QSet<int> years;
@@ -139,13 +139,13 @@ void TstHolidays::knownYears()
 void TstHolidays::parseLines_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QList<int>>("bad");
+    QTest::addColumn<QStringList>("bad"); // line number: what is wrong
     QTest::addColumn<int>("days");
 
     QTest::newRow("comments, blanks, CR LF, byte order mark")
         << QByteArray("\xEF\xBB\xBF# 自己的安排\r\n\r\n2030-10-01\t休\t国庆节\r\n"
                       "  # indented comment\n2030-09-29\t班\t国庆节")
-        << QList<int>{} << 2;
+        << QStringList{} << 2;
     QTest::newRow("each fault once")
         << QByteArray("2030-10-01\t休\t国庆节\n"
                       "2030-10-02 休 国庆节\n"      // 2: spaces, not tabs
@@ -155,22 +155,38 @@ void TstHolidays::parseLines_data()
                       "2030-10-01\t班\t国庆节\n"    // 6: the date again
                       "2030-1-05\t休\t国庆节\n"     // 7: short month
                       "2030-10-06\t休\t国庆节\tx\n" // 8: a fourth field
-                      "2030-10-07\t休\t国庆节\n")
-        << QList<int>{2, 3, 4, 5, 6, 7, 8} << 2;
+                      "2030-10-07\t休\t国庆节\n"
+                      "2030-13-01\t休\t国庆节\n" // 10: no such month
+                      "2030-10-08\t休 国庆节\n") // 11: a space for the second tab
+        << QStringList{u"2：日期和“休/班”之间应为一个制表符"_qs,
+                       u"3：2030-02-30：2月没有30日"_qs,
+                       u"4：日期之后应为“休”或“班”"_qs,
+                       u"5：缺少节日名称"_qs,
+                       u"6：日期与第1行重复"_qs,
+                       u"7：日期应写成 YYYY-MM-DD"_qs,
+                       u"8：节日名称之后不应再有制表符"_qs,
+                       u"10：2030-13-01：没有13月"_qs,
+                       u"11：“休/班”和节日名称之间应为一个制表符"_qs}
+        << 2;
     QTest::newRow("only faults, blank-looking line skipped")
-        << QByteArray("x\n\t \t\n2030-10-01\t\t国庆节\n") << QList<int>{1, 3} << 0;
+        << QByteArray("x\n\t \t\n2030-10-01\t\t国庆节\n")
+        << QStringList{u"1：日期和“休/班”之间应为一个制表符"_qs, u"3：日期之后应为“休”或“班”"_qs}
+        << 0;
 }
 
 void TstHolidays::parseLines()
 {
     QFETCH(QByteArray, text);
-    QFETCH(QList<int>, bad);
+    QFETCH(QStringList, bad);
     QFETCH(int, days);
 
-    std::vector<int> lines;
+    std::vector<HolidayLineError> errors;
     const HolidayTable table =
-        HolidayTable::Parse(std::string_view(text.constData(), text.size()), &lines);
-    QCOMPARE(QList<int>(lines.begin(), lines.end()), bad);
+        HolidayTable::Parse(std::string_view(text.constData(), text.size()), &errors);
+    QStringList told;
+    for (const HolidayLineError &e : errors)
+        told << QString::number(e.line) + u'：' + q(e.reason);
+    QCOMPARE(told, bad);
     QCOMPARE(static_cast<int>(table.Range({1, 1, 1}, {9999, 12, 31}).size()), days);
     if (days > 0) {
         // The first line of a date stands.

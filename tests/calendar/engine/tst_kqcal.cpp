@@ -1,4 +1,7 @@
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -9,10 +12,10 @@ struct Run {
     QString out, err;
 };
 
-Run kqcal(const QStringList &args)
+Run kqcal(const QStringList &args, const QString &program = QStringLiteral(KQCAL_PATH))
 {
     QProcess process;
-    process.start(QStringLiteral(KQCAL_PATH), args);
+    process.start(program, args);
     if (!process.waitForFinished(60000)) return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()),
@@ -35,6 +38,9 @@ private slots:
     void currentMonth();
     void dump();
     void holidays();
+    void julianDates_data();
+    void julianDates();
+    void userHolidayFile();
 };
 
 void TstKqcal::badArguments_data()
@@ -99,6 +105,12 @@ void TstKqcal::wrongValuesSayWhatIsWrong_data()
     QTest::newRow("month 13") << QStringList{"2024", "13"} << u"13：月份应在 1 到 12 之间"_qs;
     QTest::newRow("holidays 2101")
         << QStringList{"holidays", "2101"} << u"2101：年份应在 1 到 2100 之间"_qs;
+    // Dates before the reform are Julian: the days it dropped do not exist, 1700 is Gregorian.
+    QTest::newRow("dropped day of 1582")
+        << QStringList{"dump", "1582-10-10", "1582-10-20"}
+        << u"1582-10-10：1582年10月5日至14日在改历时略去，没有这一天"_qs;
+    QTest::newRow("29 February 1700") << QStringList{"dump", "1700-02-29", "1700-03-01"}
+                                      << u"1700-02-29：1700年不是闰年，2月没有29日"_qs;
 }
 
 void TstKqcal::wrongValuesSayWhatIsWrong()
@@ -231,6 +243,75 @@ void TstKqcal::holidays()
     QCOMPARE(none.status, 1);
     QCOMPARE(none.out, QString());
     QCOMPARE(none.err, u"1990 年没有放假安排的资料\n"_qs);
+}
+
+void TstKqcal::julianDates_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("lines"); // lines of the output, each its start
+    // The reform's month: the dropped days are left out, not shifted.
+    QTest::newRow("October 1582") << QStringList{"1582", "10"}
+                                  << QStringList{
+                                         "", "",
+                                         "            1      2      3      4     15     16"};
+    // 洪武元年正月初四 is 1368-01-23 as historians write it.
+    QTest::newRow("1368 春节 week") << QStringList{"dump", "1368-01-23", "1368-01-23"}
+                                    << QStringList{u"1368-01-23\t1368\t1\t0\t正月\t初四\t"_qs};
+    // A Julian leap day, and the days either side of the reform.
+    QTest::newRow("29 February 1500")
+        << QStringList{"dump", "1500-02-29", "1500-02-29"} << QStringList{"1500-02-29\t"};
+    QTest::newRow("the reform") << QStringList{"dump", "1582-10-04", "1582-10-15"}
+                                << QStringList{"1582-10-04\t", "1582-10-15\t", ""};
+    // A modern festival from the year it was established, a western one by its Julian date.
+    QTest::newRow("国庆节 1949") << QStringList{"dump", "1949-10-01", "1949-10-01"}
+                                 << QStringList{"1949-10-01\t1949\t8\t0\t八月\t初十\t\t\t"};
+    QTest::newRow("国庆节 1950") << QStringList{"dump", "1950-10-01", "1950-10-01"}
+                                 << QStringList{
+                                        u"1950-10-01\t1950\t8\t0\t八月\t二十\t\t国庆节\t"_qs};
+    QTest::newRow("圣诞节 1500 Julian")
+        << QStringList{"dump", "1500-12-25", "1500-12-25"}
+        << QStringList{u"1500-12-25\t1500\t12\t0\t腊月\t初五\t\t圣诞节\t"_qs};
+}
+
+void TstKqcal::julianDates()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, lines);
+    const Run run = kqcal(args);
+    QCOMPARE(run.status, 0);
+    const QStringList out = run.out.split('\n');
+    QVERIFY(out.size() >= lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(out[i].startsWith(lines[i]), qPrintable(out[i]));
+}
+
+// kqcal in a program folder of its own reads that folder's Data/holidays.txt, as the notebook
+// does, and tells a bad line on stderr without failing.
+void TstKqcal::userHolidayFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.filePath(u"kqcal"_qs);
+    QVERIFY(QFile::copy(QStringLiteral(KQCAL_PATH), program));
+    QVERIFY(QDir(dir.path()).mkdir(u"Data"_qs));
+    QFile file(dir.filePath(u"Data/holidays.txt"_qs));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("2030-10-08\t休\t公司庆典\n2030-10-09 休 公司庆典\n");
+    file.close();
+
+    const Run list = kqcal({"holidays", "2030"}, program);
+    QCOMPARE(list.status, 0);
+    QCOMPARE(list.out, u"公司庆典\t10-08 休\t\n"_qs);
+    QCOMPARE(list.err, u"kqcal: holidays.txt 第2行：日期和“休/班”之间应为一个制表符\n"_qs);
+    const Run month = kqcal({"2030", "10"}, program);
+    QCOMPARE(month.status, 0);
+    QVERIFY2(month.out.contains(u" 8休 "_qs), qPrintable(month.out));
+
+    // Fixed, the notice goes.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("2030-10-08\t休\t公司庆典\n");
+    file.close();
+    QCOMPARE(kqcal({"holidays", "2030"}, program).err, QString());
 }
 
 QTEST_APPLESS_MAIN(TstKqcal)
