@@ -423,7 +423,7 @@ void TestChnCalendarPaint::anniversaryCorners()
     QVERIFY(CountColor(image, CellInControl(7, 2), FCal->ColorSelectedFrame()) > 4);
 
     FCal->setAnniversaryDays({});
-    FCal->setNoteDays({});
+    FCal->setNoteDays(QSet<QDate>());
     image = Render();
     QCOMPARE(CountColor(image, corner(7, 2), ink) + CountColor(image, corner(2, 3), ink), 0);
 }
