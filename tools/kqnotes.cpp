@@ -3,6 +3,8 @@
 //   kqnotes [--data DIR] show YYYY-MM-DD     the plain text of that day's note
 //   kqnotes [--data DIR] history YYYY-MM-DD  the kept earlier versions of that day's note
 //   kqnotes [--data DIR] backup              a backup now; prints its path
+//   kqnotes [--data DIR] pdf FROM TO > FILE  the weeks of those days as PDF (kqnotes_export.cpp)
+//   kqnotes [--data DIR] export --format md|html [--from DATE] [--to DATE] DIR
 //   kqnotes [--data DIR] anniversaries | ics | remind   the kept days (kqnotes_anniversaries.cpp)
 // Exit status: 0 found or done, 1 nothing found (said on stderr for show and history), 2 usage
 // error or a database that cannot be opened or copied (one line on stderr, nothing on stdout).
@@ -30,8 +32,12 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <unistd.h>
+
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv);
+int runExportCommand(const QString &command, const QStringList &args, const QString &database);
 
 namespace
 {
@@ -39,8 +45,9 @@ namespace
 enum Exit { Found = 0, NotFound = 1, Failed = 2 };
 
 const char *const kUsage = "用法: kqnotes [--data 目录] search 文字... | show YYYY-MM-DD | "
-                           "history YYYY-MM-DD | backup | anniversaries [年] | anniversaries add "
-                           "名称 ... | ics [--years N] [--holidays 年...] | remind";
+                           "history YYYY-MM-DD | backup | pdf 起始日期 结束日期 > 文件.pdf | "
+                           "export --format md|html [--from 日期] [--to 日期] 目录 | "
+                           "anniversaries [年] | anniversaries add 名称 ... | ics | remind";
 const char *const kHelp =
     "用法: kqnotes [--data 目录] 命令\n"
     "\n"
@@ -48,6 +55,10 @@ const char *const kHelp =
     "  show YYYY-MM-DD       这一天的记事（星期日的记事在星期六之下）\n"
     "  history YYYY-MM-DD    这一天记事保留的历史版本：时间、字数、第一行\n"
     "  backup                立即备份，输出备份文件的路径\n"
+    "  pdf 起始日期 结束日期  这些日子所在各周的打印页，PDF 写到标准输出\n"
+    "                        （--every-day 没有记事的日子也印，--landscape 横向）\n"
+    "  export --format md|html [--from 日期] [--to 日期] 文件夹\n"
+    "                        把记事按年导出为 Markdown 或 HTML，不覆盖已有的文件\n"
     "  anniversaries [年] | anniversaries add 名称 ... | ics | remind   纪念日（见 man kqnotes）\n"
     "\n"
     "  --data 目录           使用这个数据文件夹（其中有 UserData.db）\n"
@@ -195,6 +206,8 @@ int run(QStringList args)
     if (const std::optional<int> status = RunAnniversaryCommand(command, args, database))
         return *status;
 
+    if (command == QLatin1String("pdf") || command == QLatin1String("export"))
+        return runExportCommand(command, args, database);
     std::optional<QString> key;
     if (command == QLatin1String("search")) {
         if (TNoteSearch::words(args.join(u' ')).isEmpty()) return fail(QString::fromUtf8(kUsage));
@@ -229,8 +242,8 @@ int run(QStringList args)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    const int status = run(app.arguments().mid(1));
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
+    const int status = run(app->arguments().mid(1));
     NotesConnection::close(kConnection);
     return status;
 }

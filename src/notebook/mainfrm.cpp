@@ -13,6 +13,7 @@
 #include "loginlock.h"
 #include "notesearch.h"
 #include "noteversions.h"
+#include "pagesui.h"
 #include "picturebutton.h"
 #include "programfolder.h"
 #include "services.h"
@@ -431,6 +432,9 @@ void TMainFrm::createOptionsMenu()
     };
     item("N_DataOut", QStringLiteral("内   容   导   出"), &TMainFrm::N_DataOutClick);
     item("N_Find", QStringLiteral("查找记事"), &TMainFrm::N_FindClick);
+    item("N_PrintWeek", QStringLiteral("打印本周…"), &TMainFrm::N_PrintWeekClick);
+    item("N_ExportPdf", QStringLiteral("导出 PDF…"), &TMainFrm::N_ExportPdfClick);
+    item("N_ExportAll", QStringLiteral("导出全部记事…"), &TMainFrm::N_ExportAllClick);
     item("N_BgTransparent", QStringLiteral("背景透明度调节"), &TMainFrm::N_BgTransparentClick);
     QAction *marks = m_popSysset->addAction(QStringLiteral("显示休班标记"));
     marks->setObjectName(QStringLiteral("N_WorkdayMarks"));
@@ -907,6 +911,29 @@ void TMainFrm::lblSetClick()
 void TMainFrm::N_DataOutClick()
 {
     WeekExport::N_DataOutClick(m_services, this, WeekList, m_redt, selectedDateTime());
+}
+
+void TMainFrm::N_PrintWeekClick()
+{
+    std::array<const QTextDocument *, 6> boxes{};
+    // A refused note is not in its box; the print reads it from the database.
+    for (int i = 0; i < 6; ++i)
+        boxes[i] = m_refused[i] ? nullptr : m_redt[i]->document();
+    PagesUi::printWeek(m_services, this, m_store.connectionName(),
+                       DateOfValueOrEpoch(WeekList[0].Date), boxes);
+}
+
+void TMainFrm::N_ExportPdfClick()
+{
+    if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
+    PagesUi::exportPdf(m_services, this, m_store.connectionName(),
+                       DateOfValueOrEpoch(selectedDateTime()));
+}
+
+void TMainFrm::N_ExportAllClick()
+{
+    if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
+    PagesUi::exportAll(m_services, this, m_store.connectionName());
 }
 
 void TMainFrm::N_FindClick()

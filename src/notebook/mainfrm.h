@@ -138,6 +138,9 @@ public slots:
     // Options menu and its items.
     void lblSetClick();
     void N_DataOutClick();
+    void N_PrintWeekClick();
+    void N_ExportPdfClick();
+    void N_ExportAllClick();
     void N_FindClick();
     void N_BgTransparentClick();
     void N_WorkdayMarksClick(bool checked);
