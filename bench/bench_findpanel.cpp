@@ -4,9 +4,10 @@
 
 #include "findpanel.h"
 #include "noteindex.h"
-#include "notesconnection.h"
+#include "notesdatabase.h"
 #include "notesearch.h"
 #include "notesschema.h"
+#include "notessql.h"
 
 #include <QApplication>
 #include <QDate>
@@ -15,11 +16,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -37,22 +38,17 @@ struct Notebook {
     QString path = dir.filePath(QStringLiteral("UserData.db"));
     Notebook()
     {
-        const QString name = QStringLiteral("bench-make");
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        execSql(db, "pragma journal_mode = wal");
+        for (const TNotesSchema::Step &step : TNotesSchema::parse(TNotesSchema::builtInScript())) {
+            execSql(db, step.sql.toUtf8().constData());
+            execSql(db, QByteArray("pragma user_version = ") + QByteArray::number(step.version));
+        }
+        execSql(db, "begin");
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(path);
-            db.open();
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("pragma journal_mode = wal"));
-            for (const TNotesSchema::Step &step :
-                 TNotesSchema::parse(TNotesSchema::builtInScript())) {
-                for (const QString &sql : step.statements)
-                    q.exec(sql);
-                q.exec(QStringLiteral("pragma user_version = %1").arg(step.version));
-            }
-            q.exec(QStringLiteral("begin"));
-            q.prepare(QStringLiteral(
-                "insert into tb_NewKQ (YearMonthStr, Content, ContentBak) values (?, ?, ?)"));
+            SqlStatement q(db, "insert into tb_NewKQ (YearMonthStr, Content, ContentBak) "
+                               "values (?, ?, ?)");
             QRandomGenerator random(7305);
             for (int d = 0; d < kDays; ++d) {
                 QString text;
@@ -65,16 +61,15 @@ struct Notebook {
                                                             : QStringLiteral("，"));
                 }
                 if (common && !text.contains(u'会')) text += QStringLiteral("开会");
-                q.bindValue(0, QDate(2006, 1, 1).addDays(d).toString(QStringLiteral("yyyyMMdd")));
-                q.bindValue(1, text.toUtf8());
-                q.bindValue(2, text);
-                q.exec();
+                q.bind(1, QDate(2006, 1, 1).addDays(d).toString(QStringLiteral("yyyyMMdd")))
+                    .bindBlob(2, text.toUtf8())
+                    .bind(3, text)
+                    .run();
             }
-            q.exec(QStringLiteral("commit"));
-            if (TNoteIndex::keptLazily(db)) TNoteIndex(db).catchUp(-1);
-            db.close();
         }
-        QSqlDatabase::removeDatabase(name);
+        execSql(db, "commit");
+        if (TNoteIndex::keptLazily(db)) TNoteIndex(db).catchUp(-1);
+        sqlite3_close(db);
     }
 };
 
@@ -94,16 +89,15 @@ const Notebook &notebook()
 // The search alone on the worker's kind of connection: what the panel adds is the difference.
 void BM_SearchAlone(benchmark::State &state)
 {
-    const QString connection = QStringLiteral("bench-search");
-    if (NotesConnection::openReadOnly(connection, notebook().path)) {
+    NotesDatabase db;
+    if (db.open(notebook().path, NotesDatabase::Mode::ReadOnly)) {
         state.SkipWithError("cannot open the notebook");
         return;
     }
     qsizetype found = 0;
     for (auto _ : state)
-        found = TNoteSearch(connection).find(QStringLiteral("会")).hits.size();
+        found = TNoteSearch(db).find(QStringLiteral("会")).hits.size();
     state.counters["days_found"] = double(found);
-    NotesConnection::close(connection);
 }
 BENCHMARK(BM_SearchAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -3,11 +3,13 @@
 // and after the index and the versions, backups, migration, and the size of the index.
 // Each timed benchmark reports its median (p50_ms) and p99 as counters.
 
+#include "autobackup.h"
 #include "notebackup.h"
 #include "noteindex.h"
-#include "notesconnection.h"
+#include "notesdatabase.h"
 #include "notesearch.h"
 #include "notesschema.h"
+#include "notessql.h"
 #include "notestore.h"
 #include "rtfcodec.h"
 
@@ -16,15 +18,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThread>
 #include <QVariant>
 
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -85,32 +86,13 @@ QByteArray rtfOf(const QString &plain)
     return Rtf::write(doc);
 }
 
+// A connection as the notebook or a reader opens it, the schema left as it is.
 struct Connection {
-    QString name;
+    NotesDatabase db;
     explicit Connection(const QString &path, bool readOnly = false)
-        : name(QStringLiteral("bench-%1").arg(++counter()))
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (readOnly) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.open();
-        if (!readOnly) {
-            QSqlQuery q(db);
-            // As the notebook opens it.
-            q.exec(QStringLiteral("pragma journal_mode = wal"));
-            q.exec(QStringLiteral("pragma synchronous = full"));
-        }
-    }
-    ~Connection()
-    {
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
-    static int &counter()
-    {
-        static int n = 0;
-        return n;
+        db.open(path, readOnly ? NotesDatabase::Mode::ReadOnly : NotesDatabase::Mode::ReadWrite,
+                NotesDatabase::KeepSchema);
     }
 };
 
@@ -131,35 +113,36 @@ struct Notebooks {
         QDir(dir.path()).mkpath(QStringLiteral("v0"));
         QDir(dir.path()).mkpath(QStringLiteral("current"));
         {
-            Connection c(v0);
-            QSqlDatabase db = c.db();
-            QSqlQuery q(db);
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(v0).constData(), &db);
+            execSql(db, "pragma journal_mode = wal");
             const QList<TNotesSchema::Step> steps =
                 TNotesSchema::parse(TNotesSchema::builtInScript());
-            for (const QString &sql : steps.first().statements)
-                q.exec(sql);
-            q.exec(QStringLiteral("begin"));
-            q.prepare(QStringLiteral("insert into tb_NewKQ (YearMonthStr, Content, ContentBak) "
-                                     "values (?, ?, ?)"));
-            QRandomGenerator random(7305);
-            for (int d = 0; d < kDays; ++d) {
-                const QString text = noteText(random, 2048);
-                q.bindValue(0, kFirstDay.addDays(d).toString(QStringLiteral("yyyyMMdd")));
-                q.bindValue(1, rtfOf(text));
-                q.bindValue(2, text);
-                q.exec();
+            execSql(db, steps.first().sql.toUtf8().constData());
+            execSql(db, "begin");
+            {
+                SqlStatement q(db, "insert into tb_NewKQ (YearMonthStr, Content, ContentBak) "
+                                   "values (?, ?, ?)");
+                QRandomGenerator random(7305);
+                for (int d = 0; d < kDays; ++d) {
+                    const QString text = noteText(random, 2048);
+                    q.bind(1, kFirstDay.addDays(d).toString(QStringLiteral("yyyyMMdd")))
+                        .bindBlob(2, rtfOf(text))
+                        .bind(3, text)
+                        .run();
+                }
             }
-            q.exec(QStringLiteral("commit"));
-            q.exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+            execSql(db, "commit");
+            execSql(db, "pragma wal_checkpoint(truncate)");
+            sqlite3_close(db);
         }
         QFile::copy(v0, current);
         Connection c(current);
-        QSqlDatabase db = c.db();
         QElapsedTimer timer;
         timer.start();
-        TNotesSchema::migrate(db);
+        TNotesSchema::migrate(c.db.handle());
         migrateMs = timer.nsecsElapsed() / 1e6;
-        QSqlQuery(db).exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+        execSql(c.db.handle(), "pragma wal_checkpoint(truncate)");
     }
 };
 
@@ -204,12 +187,12 @@ template <typename F> void timed(benchmark::State &state, F &&body)
 // On a read connection of its own, as kqnotes and the find panel search.
 void search(benchmark::State &state, const QString &path, const QString &query)
 {
-    const QString name = QStringLiteral("search");
-    if (std::optional<QString> error = NotesConnection::openReadOnly(name, path)) {
-        state.SkipWithError(qPrintable(*error));
+    NotesDatabase db;
+    if (const NotesError error = db.open(path, NotesDatabase::Mode::ReadOnly)) {
+        state.SkipWithError(qPrintable(error.detail));
         return;
     }
-    const TNoteSearch search(name);
+    const TNoteSearch search(db);
     qsizetype hits = 0;
     bool indexed = false;
     timed(state, [&] {
@@ -219,7 +202,6 @@ void search(benchmark::State &state, const QString &path, const QString &query)
     });
     state.counters["hits"] = double(hits);
     state.counters["indexed"] = indexed;
-    NotesConnection::close(name);
 }
 
 void BM_Search3Chars(benchmark::State &state)
@@ -257,7 +239,7 @@ BENCHMARK(BM_SearchTwoWords)->UseManualTime()->Iterations(200)->Unit(benchmark::
 void BM_MonthMarks(benchmark::State &state)
 {
     Connection c(notebooks().current, true);
-    const TNoteSearch search(c.name);
+    const TNoteSearch search(c.db);
     int month = 0;
     timed(state, [&] {
         const QDate first = kFirstDay.addMonths(month++ % 240);
@@ -282,7 +264,7 @@ public:
     {
         QFile::copy(mode == SaveMode::After ? notebooks().current : notebooks().v0, m_path);
         m_connection = std::make_unique<Connection>(m_path);
-        m_store = std::make_unique<TNoteStore>(m_connection->name);
+        m_store = std::make_unique<TNoteStore>(m_connection->db);
         m_store->setClock([this] { return m_now; });
         QRandomGenerator random(bytes);
         // Two weeks inside the generated years, to type into by turns.
@@ -297,7 +279,7 @@ public:
         }
         m_current = 0;
         // Index what the set-up wrote, as a start of the notebook would.
-        if (mode == SaveMode::After) TNoteIndex(m_connection->db()).catchUp(-1);
+        if (mode == SaveMode::After) TNoteIndex(m_connection->db.handle()).catchUp(-1);
         if (mode != SaveMode::Before)
             for (const Week &w : m_weeks)
                 for (const TNoteStore::Slot &slot : w.days)
@@ -323,16 +305,15 @@ public:
         w.days[box].plainText = w.texts[box];
         w.days[box].content.insert(w.days[box].content.size() / 2, "\\'d7\\'d6");
         m_now = m_now.addSecs(1);
-        if (m_mode == SaveMode::Before) m_store = std::make_unique<TNoteStore>(m_connection->name);
+        if (m_mode == SaveMode::Before) m_store = std::make_unique<TNoteStore>(m_connection->db);
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = threadCpuMs();
-        const std::array<QString, 6> errors = m_store->saveWeek(w.days);
+        const std::array<NotesError, 6> errors = m_store->saveWeek(w.days);
         const double cpu = threadCpuMs() - cpuStart;
         const std::chrono::duration<double, std::milli> wall =
             std::chrono::steady_clock::now() - start;
-        return {wall.count(), cpu, std::all_of(errors.begin(), errors.end(), [](const QString &e) {
-                    return e.isEmpty();
-                })};
+        return {wall.count(), cpu,
+                std::all_of(errors.begin(), errors.end(), [](const NotesError &e) { return !e; })};
     }
 
 private:
@@ -474,21 +455,26 @@ void BM_Backup(benchmark::State &state)
     QDateTime now(QDate(2026, 1, 1), QTime(3, 0));
     timed(state, [&] {
         now = now.addDays(1);
-        if (!TNoteBackup::make(path, now).ok) state.SkipWithError("backup failed");
+        if (!TNoteBackup::make(path, now, TNoteBackup::Kind::Manual).ok)
+            state.SkipWithError("backup failed");
     });
     state.counters["db_MB"] = QFileInfo(path).size() / 1e6;
 }
 BENCHMARK(BM_Backup)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// A backup on a worker thread while the UI thread saves a keystroke every 5 ms: the longest
-// save during the backup is the longest pause typing sees.
+// The daily backup on a worker thread, in steps on the window's own connection, while the UI
+// thread saves a keystroke every 5 ms: the longest save during the backup is the longest pause
+// typing sees. longest_step_ms is the longest work of one step on the connection (thread CPU
+// time), the most a save can wait for it; the rest of a long save is the disk's fsync, which
+// idle_max_ms (the same saves with no backup running, taking turns with the others) shows without
+// the copy.
 void BM_SaveDuringBackup(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("UserData.db"));
     QFile::copy(notebooks().current, path);
     Connection c(path);
-    TNoteStore store(c.name);
+    TNoteStore store(c.db);
     std::array<TNoteStore::Slot, 6> week;
     QString text = QStringLiteral("开会");
     for (int i = 0; i < 6; ++i)
@@ -496,37 +482,52 @@ void BM_SaveDuringBackup(benchmark::State &state)
                    text};
     for (const TNoteStore::Slot &slot : week)
         store.readNote(slot.key);
-    std::vector<double> ms;
+    std::vector<double> ms, idle;
     QDateTime now(QDate(2026, 1, 1), QTime(3, 0));
-    double backupMs = 0;
+    double backupMs = 0, longestStep = 0;
+    const auto save = [&](std::vector<double> &into) {
+        text += QStringLiteral("字");
+        week[2].plainText = text;
+        week[2].content = rtfOf(text);
+        const auto start = std::chrono::steady_clock::now();
+        store.saveWeek(week);
+        into.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        QThread::msleep(5);
+    };
     for (auto _ : state) {
         now = now.addDays(1);
         std::atomic<bool> done = false;
         QElapsedTimer backupTimer;
         backupTimer.start();
         QThread *worker = QThread::create([&] {
-            TNoteBackup::make(path, now);
+            // The daily copy's own steps and sleeps, each step's work timed on the worker's
+            // clock: waiting for a save to let go of the connection is not the step's.
+            double stepStart = threadCpuMs();
+            const TNoteBackup::Result made = TNoteBackup::make(
+                c.db, now, TNoteBackup::Kind::Auto, TAutoBackup::kPagesPerStep, [&] {
+                    longestStep = std::max(longestStep, threadCpuMs() - stepStart);
+                    QThread::usleep(500);
+                    stepStart = threadCpuMs();
+                });
+            if (!made.ok) state.SkipWithError("backup failed");
             done = true;
         });
         worker->start();
-        while (!done) {
-            text += QStringLiteral("字");
-            week[2].plainText = text;
-            week[2].content = rtfOf(text);
-            const auto start = std::chrono::steady_clock::now();
-            store.saveWeek(week);
-            ms.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count());
-            QThread::msleep(5);
-        }
+        while (!done)
+            save(ms);
         backupMs = backupTimer.nsecsElapsed() / 1e6;
         worker->wait();
         delete worker;
         state.SetIterationTime(backupMs / 1000);
+        for (std::size_t i = 0; i < ms.size() / 3; ++i)
+            save(idle);
     }
     reportPercentiles(state, ms);
+    reportPercentiles(state, idle, "idle_");
     state.counters["saves"] = double(ms.size());
+    state.counters["longest_step_ms"] = longestStep;
 }
 BENCHMARK(BM_SaveDuringBackup)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -539,9 +540,8 @@ void BM_Migrate(benchmark::State &state)
         const QString path = dir.filePath(QStringLiteral("UserData.db"));
         QFile::copy(notebooks().v0, path);
         Connection c(path);
-        QSqlDatabase db = c.db();
         state.ResumeTiming();
-        TNotesSchema::migrate(db);
+        TNotesSchema::migrate(c.db.handle());
     }
 }
 BENCHMARK(BM_Migrate)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -550,18 +550,16 @@ BENCHMARK(BM_Migrate)->Iterations(3)->Unit(benchmark::kMillisecond);
 void BM_IndexSize(benchmark::State &state)
 {
     Connection c(notebooks().current, true);
-    QSqlQuery q(c.db());
+    SqlStatement q(c.db.handle(),
+                   "select sum(case when name like 'tb_NewKQ_fts%' or name = 'tb_NoteStale' "
+                   "then pgsize end), sum(pgsize) from dbstat");
     double indexBytes = 0, allBytes = 0;
     for (auto _ : state) {
-        q.exec(QStringLiteral(
-            "select sum(case when name like 'tb_NewKQ_fts%' or name = 'tb_NoteStale' "
-            "then pgsize end), "
-            "sum(pgsize) from dbstat"));
         if (q.next()) {
-            indexBytes = q.value(0).toDouble();
-            allBytes = q.value(1).toDouble();
+            indexBytes = double(q.integer(0));
+            allBytes = double(q.integer(1));
         }
-        q.finish();
+        q.reset();
     }
     state.counters["index_MB"] = indexBytes / 1e6;
     state.counters["db_MB"] = allBytes / 1e6;

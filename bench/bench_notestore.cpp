@@ -3,9 +3,10 @@
 //   bench_notestore --startup-child DIR T  (internal) start the notebook in DIR, report the
 //                                          time from T (CLOCK_MONOTONIC ns) to its first paint
 
-#include "dm.h"
 #include "mainfrm.h"
 #include "notebookapp.h"
+#include "notesdatabase.h"
+#include "notessql.h"
 #include "programfolder.h"
 #include "rtfcodec.h"
 #include "weeklist.h"
@@ -15,8 +16,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalBlocker>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -95,8 +94,7 @@ struct SaveFixture {
             const QSignalBlocker quiet(frm->redt(n));
             fillBox(frm->redt(n), bytes);
         }
-        QSqlQuery(QSqlDatabase::database(app->DM()->connectionName()))
-            .exec(QStringLiteral("pragma synchronous = ") + QLatin1String(synchronous));
+        execSql(app->notes()->handle(), QByteArray("pragma synchronous = ") + synchronous);
         frm->SaveWeekNotes(); // the rows exist from here on, as after the first keystroke
     }
     ~SaveFixture()
@@ -232,23 +230,14 @@ void BM_LoadLongWeek(benchmark::State &state)
     ProgramFolder::setRoot(programFolderWithDatabase(dir));
     const QByteArray note = longNote(int(state.range(0)), int(state.range(1)));
     {
-        const QString name = QStringLiteral("bench-fill");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(dir.filePath(QStringLiteral("Data/UserData.db")));
-            db.open();
-            QSqlQuery insert(db);
-            insert.prepare(
-                QStringLiteral("insert into tb_NewKQ(YearMonthStr, Content) values(?, ?)"));
-            for (const char *key :
-                 {"20110627", "20110628", "20110629", "20110630", "20110701", "20110702"}) {
-                insert.bindValue(0, QString::fromLatin1(key));
-                insert.bindValue(1, note);
-                insert.exec();
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        NotesDatabase db;
+        db.open(dir.filePath(QStringLiteral("Data/UserData.db")), NotesDatabase::Mode::ReadWrite,
+                NotesDatabase::KeepSchema);
+        SqlStatement insert(db.handle(),
+                            "insert into tb_NewKQ(YearMonthStr, Content) values(?, ?)");
+        for (const char *key :
+             {"20110627", "20110628", "20110629", "20110630", "20110701", "20110702"})
+            insert.bind(1, QString::fromLatin1(key)).bindBlob(2, note).run();
     }
     auto app = std::make_unique<TNotebookApp>();
     if (app->start() != TNotebookApp::Outcome::Running) {

@@ -85,8 +85,7 @@ struct Notebook {
         const QString path = dir.filePath(QStringLiteral("UserData.db"));
         sqlite3_open(path.toUtf8().constData(), &db);
         const QList<TNotesSchema::Step> steps = TNotesSchema::parse(TNotesSchema::builtInScript());
-        for (const QString &sql : steps.first().statements)
-            sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, steps.first().sql.toUtf8().constData(), nullptr, nullptr, nullptr);
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
         sqlite3_stmt *insert = nullptr;
         sqlite3_prepare_v2(

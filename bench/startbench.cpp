@@ -11,6 +11,7 @@
 
 #include "noteindex.h"
 #include "notesschema.h"
+#include "notessql.h"
 #include "rtfcodec.h"
 
 #include <QCoreApplication>
@@ -24,8 +25,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -33,6 +32,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace
@@ -59,46 +59,42 @@ QString noteText(QRandomGenerator &random)
 bool makeNotebook(const QString &folder, int years, QString *error)
 {
     QDir().mkpath(folder + QStringLiteral("/Data"));
-    const QString name = QStringLiteral("make-%1").arg(years);
     bool ok = true;
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(folder + QStringLiteral("/Data/UserData.db")).constData(), &db);
+    execSql(db, "pragma journal_mode = wal");
+    for (const TNotesSchema::Step &step : TNotesSchema::parse(TNotesSchema::builtInScript())) {
+        if (execSql(db, step.sql.toUtf8().constData())) ok = false;
+        execSql(db, QByteArray("pragma user_version = ") + QByteArray::number(step.version));
+    }
+    // Sixty-four distinct notes, cycled: the RTF writer is the slow part of making them.
+    QRandomGenerator random(years);
+    QList<QPair<QString, QByteArray>> notes;
+    for (int i = 0; i < 64; ++i) {
+        const QString text = noteText(random);
+        QTextDocument doc;
+        doc.setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        notes.append({text, Rtf::write(doc)});
+    }
+    execSql(db, "begin");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(folder + QStringLiteral("/Data/UserData.db"));
-        db.open();
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("pragma journal_mode = wal"));
-        for (const TNotesSchema::Step &step : TNotesSchema::parse(TNotesSchema::builtInScript())) {
-            for (const QString &sql : step.statements)
-                if (!q.exec(sql)) ok = false;
-            q.exec(QStringLiteral("pragma user_version = %1").arg(step.version));
-        }
-        // Sixty-four distinct notes, cycled: the RTF writer is the slow part of making them.
-        QRandomGenerator random(years);
-        QList<QPair<QString, QByteArray>> notes;
-        for (int i = 0; i < 64; ++i) {
-            const QString text = noteText(random);
-            QTextDocument doc;
-            doc.setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-            notes.append({text, Rtf::write(doc)});
-        }
-        q.exec(QStringLiteral("begin"));
-        q.prepare(QStringLiteral(
-            "insert into tb_NewKQ (YearMonthStr, Content, ContentBak) values (?, ?, ?)"));
+        SqlStatement q(db, "insert into tb_NewKQ (YearMonthStr, Content, ContentBak) "
+                           "values (?, ?, ?)");
         const QDate last = QDate::currentDate();
         const int days = int(QDate(last.year() - years, last.month(), last.day()).daysTo(last));
         for (int d = 0; d < days; ++d) {
             const auto &note = notes[d % notes.size()];
-            q.bindValue(0, last.addDays(-d).toString(QStringLiteral("yyyyMMdd")));
-            q.bindValue(1, note.second);
-            q.bindValue(2, note.first);
-            if (!q.exec()) ok = false;
+            if (q.bind(1, last.addDays(-d).toString(QStringLiteral("yyyyMMdd")))
+                    .bindBlob(2, note.second)
+                    .bind(3, note.first)
+                    .run())
+                ok = false;
         }
-        q.exec(QStringLiteral("commit"));
-        if (TNoteIndex::keptLazily(db)) TNoteIndex(db).catchUp(-1);
-        q.exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
-        db.close();
     }
-    QSqlDatabase::removeDatabase(name);
+    execSql(db, "commit");
+    if (TNoteIndex::keptLazily(db)) TNoteIndex(db).catchUp(-1);
+    execSql(db, "pragma wal_checkpoint(truncate)");
+    sqlite3_close(db);
     if (!ok) *error = QStringLiteral("could not make the %1-year notebook").arg(years);
     return ok;
 }

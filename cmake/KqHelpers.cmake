@@ -6,7 +6,9 @@ function(kq_add_qtest name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
-    set(env "LANG=zh_CN.UTF-8" "LC_ALL=C.UTF-8")
+    # QtTest's watchdog: a test function that hangs fails, naming itself, long before ctest's
+    # limit ends the whole program.
+    set(env "LANG=zh_CN.UTF-8" "LC_ALL=C.UTF-8" "QTEST_FUNCTION_TIMEOUT=120000")
     if(ARG_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()

@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 
@@ -42,21 +42,17 @@ int main(int argc, char *argv[])
     // leaves half a database that the program would then refuse.
     const QString temp = output + QStringLiteral(".new");
     QFile::remove(temp);
-    bool ok = true;
     QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "mk");
-        db.setDatabaseName(temp);
-        ok = db.open();
-        if (!ok) error = db.lastError().text();
-        if (ok)
-            if (std::optional<QString> problem = TNotesSchema::create(db, text)) {
-                ok = false;
-                error = *problem;
-            }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("mk");
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(temp).constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (!ok) error = QString::fromUtf8(sqlite3_errmsg(db));
+    if (ok)
+        if (const NotesError problem = TNotesSchema::create(db, text)) {
+            ok = false;
+            error = problem.detail;
+        }
+    sqlite3_close_v2(db);
     if (!ok) {
         QFile::remove(temp);
         return fail(error);

@@ -96,12 +96,51 @@ create trigger tr_NewKQ_stale_delete after delete on tb_NewKQ begin
 end;
 
 -- version 4
--- (filled by another branch)
-select 1;
+-- The database's identity: a random token made at creation and made anew at every migration and
+-- in every backup copy. The program keeps a copy of it beside the write-ahead log, so that a log
+-- left by a killed run is replayed only into the file it was written for.
+create table tb_Identity (
+    ID integer primary key check (ID = 1),
+    Token text not null
+);
+insert into tb_Identity (ID, Token) values (1, lower(hex(randomblob(16))));
 
 -- version 5
--- (filled by another branch)
-select 1;
+-- The state of syncing the notes with the user's calendar server, one row per day key.
+-- Href: the day's resource on the server, null until it was uploaded or downloaded; ETag: the
+-- server's tag of it as last seen; Base: the plain text (lines joined by LF) last agreed with the
+-- server, the base of the three-way merge; Dirty: written here since then. The triggers set
+-- Dirty on every write of a note, by any program, so the flags are the queue of days to upload
+-- and survive a crash; the sync clears a flag in the transaction that records the upload.
+create table tb_SyncDay (
+    YearMonthStr text primary key,
+    Href text,
+    ETag text,
+    Base text,
+    Dirty integer not null default 0
+);
+-- Collection (the URL the state belongs to), SyncToken, Notebook (the identity of the database
+-- the state was made for), Synced (the time of the last finished run).
+create table tb_SyncMeta (
+    Name text primary key,
+    Value text
+);
+insert into tb_SyncDay (YearMonthStr, Dirty)
+    select distinct YearMonthStr, 1 from tb_NewKQ where YearMonthStr is not null;
+create trigger tr_NewKQ_sync_insert after insert on tb_NewKQ begin
+    insert or ignore into tb_SyncDay (YearMonthStr) values (new.YearMonthStr);
+    update tb_SyncDay set Dirty = 1 where YearMonthStr = new.YearMonthStr;
+end;
+create trigger tr_NewKQ_sync_update after update on tb_NewKQ
+when old.ContentBak is not new.ContentBak or old.Content is not new.Content
+    or old.YearMonthStr is not new.YearMonthStr begin
+    insert or ignore into tb_SyncDay (YearMonthStr) values (new.YearMonthStr);
+    update tb_SyncDay set Dirty = 1
+        where YearMonthStr = new.YearMonthStr or YearMonthStr = old.YearMonthStr;
+end;
+create trigger tr_NewKQ_sync_delete after delete on tb_NewKQ begin
+    update tb_SyncDay set Dirty = 1 where YearMonthStr = old.YearMonthStr;
+end;
 
 -- version 6
 -- Birthdays, memorial days and anniversaries that come back every year. Only the date as the

@@ -32,7 +32,7 @@ endforeach()
 string(REGEX MATCH "\nDepends: ([^\n]*)" _ "${control}")
 set(depends "${CMAKE_MATCH_1}")
 # From dpkg-shlibdeps (the Qt libraries the program links) and the run-time parts no linker sees.
-foreach(dep IN ITEMS libc6 libqt6core6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite
+foreach(dep IN ITEMS libc6 libqt6core6 libqt6widgets6 libsqlite3-0 libqt6sql6-sqlite
         qt6-qpa-plugins fonts-noto-cjk)
     if(NOT depends MATCHES "(^|, )${dep}( |,|$)")
         message(FATAL_ERROR "Depends lacks ${dep}: ${depends}")

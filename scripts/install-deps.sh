@@ -13,6 +13,8 @@ packages=(
   libsqlite3-dev libical-dev qtkeychain-qt6-dev
   # sync tests: a CalDAV server, a WebDAV server and a second CalDAV client; calendar files
   python3-radicale rclone python3-caldav python3-icalendar
+  # a Secret Service for the keyring test, on a private session bus
+  gnome-keyring
   # PDF checks
   poppler-utils
   # fonts of the windows

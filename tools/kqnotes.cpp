@@ -5,18 +5,21 @@
 //   kqnotes [--data DIR] backup              a backup now; prints its path
 //   kqnotes [--data DIR] pdf FROM TO > FILE  the weeks of those days as PDF (kqnotes_export.cpp)
 //   kqnotes [--data DIR] export --format md|html [--from DATE] [--to DATE] DIR
+//   kqnotes [--data DIR] sync [--url URL --user NAME] [--password-file FILE]
+//                                            one sync with the server (kqnotes_sync.cpp)
 //   kqnotes [--data DIR] anniversaries | ics | remind   the kept days (kqnotes_anniversaries.cpp)
 // Exit status: 0 found or done, 1 nothing found (said on stderr for show and history), 2 usage
 // error or a database that cannot be opened or copied (one line on stderr, nothing on stdout).
-// Reasons are in the window's words. The notes are only read: the
+// Reasons are in the window's words. The notes are only read (sync aside): the
 // database is opened read-only and the notebook's single-instance lock is never taken, so it
 // works while the notebook runs.
 
 #include "datearg.h"
 #include "kqnotes_anniversaries.h"
 #include "notebackup.h"
-#include "notesconnection.h"
+#include "notesdatabase.h"
 #include "notesearch.h"
+#include "notessql.h"
 #include "notestore.h"
 #include "noteversions.h"
 #include "programfolder.h"
@@ -26,10 +29,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <cstdio>
 #include <memory>
@@ -38,6 +37,7 @@
 
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv);
 int runExportCommand(const QString &command, const QStringList &args, const QString &database);
+int SyncCommand(const QString &database, QStringList args);
 
 namespace
 {
@@ -47,6 +47,7 @@ enum Exit { Found = 0, NotFound = 1, Failed = 2 };
 const char *const kUsage = "用法: kqnotes [--data 目录] search 文字... | show YYYY-MM-DD | "
                            "history YYYY-MM-DD | backup | pdf 起始日期 结束日期 > 文件.pdf | "
                            "export --format md|html [--from 日期] [--to 日期] 目录 | "
+                           "sync [--url 地址 --user 用户名] [--password-file 文件] | "
                            "anniversaries [年] | anniversaries add 名称 ... | ics | remind";
 const char *const kHelp =
     "用法: kqnotes [--data 目录] 命令\n"
@@ -59,6 +60,8 @@ const char *const kHelp =
     "                        （--every-day 没有记事的日子也印，--landscape 横向）\n"
     "  export --format md|html [--from 日期] [--to 日期] 文件夹\n"
     "                        把记事按年导出为 Markdown 或 HTML，不覆盖已有的文件\n"
+    "  sync [--url 地址 --user 用户名] [--password-file 文件]\n"
+    "                        与同步服务器同步一次：上传 N 天，下载 M 天，合并 K 天\n"
     "  anniversaries [年] | anniversaries add 名称 ... | ics | remind   纪念日（见 man kqnotes）\n"
     "\n"
     "  --data 目录           使用这个数据文件夹（其中有 UserData.db）\n"
@@ -66,7 +69,6 @@ const char *const kHelp =
     "\n"
     "退出状态: 0 找到或完成；1 没有找到；2 用法错误或数据库无法打开（原因写在标准错误输出）。\n"
     "详见 man kqnotes。\n";
-const QString kConnection = QStringLiteral("kqnotes");
 
 int fail(const QString &reason)
 {
@@ -125,13 +127,13 @@ std::optional<QString> unreachable(const QString &path)
     return QStringLiteral("找不到笔记数据库 %1").arg(shown);
 }
 
-std::optional<QString> openReadOnly(const QString &path)
+std::optional<QString> openReadOnly(NotesDatabase &db, const QString &path)
 {
     if (std::optional<QString> problem = unreachable(path)) return problem;
-    if (std::optional<QString> error = NotesConnection::openReadOnly(kConnection, path))
+    if (const NotesError error = db.open(path, NotesDatabase::Mode::ReadOnly))
         return QStringLiteral("无法打开笔记数据库 %1：%2")
             .arg(QDir::toNativeSeparators(path),
-                 StoreErrorReason(*error, QFileInfo(path).absolutePath()));
+                 StoreErrorReason(error, QFileInfo(path).absolutePath()));
     return std::nullopt;
 }
 
@@ -142,9 +144,9 @@ int nothing(const QString &what)
     return NotFound;
 }
 
-int search(const QStringList &words)
+int search(NotesDatabase &db, const QStringList &words)
 {
-    const TNoteSearch::Result result = TNoteSearch(kConnection).find(words.join(u' '));
+    const TNoteSearch::Result result = TNoteSearch(db).find(words.join(u' '));
     if (!result.ok)
         return fail(QStringLiteral("查找失败：") + StoreErrorReason(result.error, QString()));
     for (const TNoteSearch::Hit &hit : result.hits)
@@ -152,16 +154,14 @@ int search(const QStringList &words)
     return result.hits.isEmpty() ? NotFound : Found;
 }
 
-int show(const QString &key, const QString &day)
+int show(NotesDatabase &db, const QString &key, const QString &day)
 {
-    QSqlQuery query(QSqlDatabase::database(kConnection, false));
-    query.prepare(QStringLiteral(
-        "select ContentBak from tb_NewKQ where YearMonthStr = ? order by rowid limit 1"));
-    query.bindValue(0, key);
-    if (!query.exec())
-        return fail(QStringLiteral("读取失败：") +
-                    StoreErrorReason(NotesConnection::errorText(query), QString()));
-    QString text = query.next() ? query.value(0).toString() : QString();
+    SqlStatement query(db.handle(), "select ContentBak from tb_NewKQ where YearMonthStr = ? "
+                                    "order by rowid limit 1");
+    query.bind(1, key);
+    QString text = query.next() ? query.text(0) : QString();
+    if (query.error())
+        return fail(QStringLiteral("读取失败：") + StoreErrorReason(query.error(), QString()));
     if (TNoteSearch::isBlank(text)) return nothing(QStringLiteral("%1 没有记事").arg(day));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.endsWith(u'\n')) text.chop(1);
@@ -169,11 +169,11 @@ int show(const QString &key, const QString &day)
     return Found;
 }
 
-int history(const QString &key, const QString &day)
+int history(NotesDatabase &db, const QString &key, const QString &day)
 {
-    QString error;
+    NotesError error;
     const std::optional<QList<TNoteVersions::Version>> versions =
-        TNoteVersions::list(QSqlDatabase::database(kConnection, false), key, &error);
+        TNoteVersions::list(db, key, &error);
     if (!versions) return fail(QStringLiteral("读取失败：") + StoreErrorReason(error, QString()));
     if (versions->isEmpty()) return nothing(QStringLiteral("%1 的记事没有历史版本").arg(day));
     for (const TNoteVersions::Version &v : *versions)
@@ -222,20 +222,25 @@ int run(QStringList args)
         // A backup holds every note: in an installed notebook it is the owner's alone, as the
         // notebook's own are.
         if (dataFolder.isEmpty()) ProgramFolder::protectNotes(ProgramFolder::dataLocation());
-        const TNoteBackup::Result made = TNoteBackup::make(database, QDateTime::currentDateTime());
+        // Only a notes database is copied: an empty or foreign file is refused.
+        const TNoteBackup::Result made =
+            TNoteBackup::make(database, QDateTime::currentDateTime(), TNoteBackup::Kind::Manual);
         if (!made.ok)
             return fail(QStringLiteral("备份失败：") +
                         StoreErrorReason(made.error, QFileInfo(database).absolutePath()));
         print(made.path);
         return Found;
+    } else if (command == QLatin1String("sync")) {
+        return SyncCommand(database, args);
     } else {
         return fail(QString::fromUtf8(kUsage));
     }
 
-    if (std::optional<QString> problem = openReadOnly(database)) return fail(*problem);
-    if (command == QLatin1String("search")) return search(args);
-    if (command == QLatin1String("show")) return show(*key, args.first());
-    return history(*key, args.first());
+    NotesDatabase db;
+    if (std::optional<QString> problem = openReadOnly(db, database)) return fail(*problem);
+    if (command == QLatin1String("search")) return search(db, args);
+    if (command == QLatin1String("show")) return show(db, *key, args.first());
+    return history(db, *key, args.first());
 }
 
 } // namespace
@@ -243,7 +248,5 @@ int run(QStringList args)
 int main(int argc, char *argv[])
 {
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
-    const int status = run(app->arguments().mid(1));
-    NotesConnection::close(kConnection);
-    return status;
+    return run(app->arguments().mid(1));
 }

@@ -14,13 +14,13 @@
 #include "anniversaryschedule.h"
 #include "desktopnotice.h"
 #include "holidays.h"
-#include "notesschema.h"
+#include "notesdatabase.h"
+#include "notestore.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
 
 #include <cstdio>
 
@@ -29,7 +29,6 @@ namespace
 
 enum Exit { Done = 0, Nothing = 1, Failed = 2 };
 
-const QString kConnection = QStringLiteral("kqnotes-anniversaries");
 const char *const kUsage =
     "用法: kqnotes [--data 目录] anniversaries [年] | anniversaries add 名称 "
     "(--lunar [闰]月-日 | --date YYYY-MM-DD) [--kind 生日|忌日|纪念日|其他] [--since 年] "
@@ -56,41 +55,29 @@ void print(const QString &line)
 class Database
 {
 public:
-    ~Database()
+    // Opens the notes database; `write` for the commands that write the kept days' tables,
+    // and then brought up to the step with those tables as the notebook does at its start.
+    std::optional<QString> open(const QString &path, bool write)
     {
-        if (!QSqlDatabase::contains(kConnection)) return;
-        QSqlDatabase::database(kConnection, false).close();
-        QSqlDatabase::removeDatabase(kConnection);
-    }
-    // Opens the notes database for reading and writing; with `migrate`, brings it up to the
-    // step with the kept days' tables as the notebook does at its start.
-    std::optional<QString> open(const QString &path, bool migrate)
-    {
-        if (!QFileInfo(path).isFile()) return QStringLiteral("找不到笔记数据库 %1").arg(path);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        db.setDatabaseName(path);
-        if (!db.open())
-            return QStringLiteral("无法打开笔记数据库 %1: %2").arg(path, db.lastError().text());
-        m_handle = SqliteHandleOf(kConnection);
-        if (!m_handle) return QStringLiteral("无法打开笔记数据库 %1").arg(path);
-        if (migrate && !AnniversaryStore::hasTables(m_handle)) {
-            const TNotesSchema::MigrationResult result = TNotesSchema::migrate(db);
-            if (!AnniversaryStore::hasTables(m_handle))
-                return QStringLiteral("无法升级笔记数据库 %1: %2").arg(path, result.error);
-        }
+        if (!QFileInfo(path).isFile())
+            return QStringLiteral("找不到笔记数据库 %1").arg(QDir::toNativeSeparators(path));
+        if (const NotesError error = m_db.open(path, write ? NotesDatabase::Mode::ReadWrite
+                                                           : NotesDatabase::Mode::ReadOnly))
+            return QStringLiteral("无法打开笔记数据库 %1：%2")
+                .arg(QDir::toNativeSeparators(path),
+                     StoreErrorReason(error, QFileInfo(path).absolutePath()));
         return std::nullopt;
     }
-    sqlite3 *handle() const { return m_handle; }
+    sqlite3 *handle() const { return m_db.handle(); }
     // The kept days; empty for a database from before them.
     std::optional<QList<AnniversaryEntry>> entries(QString *error) const
     {
-        if (!AnniversaryStore::hasTables(m_handle)) return QList<AnniversaryEntry>();
-        return AnniversaryStore::list(m_handle, error);
+        if (!AnniversaryStore::hasTables(handle())) return QList<AnniversaryEntry>();
+        return AnniversaryStore::list(handle(), error);
     }
 
 private:
-    sqlite3 *m_handle = nullptr;
+    NotesDatabase m_db;
 };
 
 std::optional<int> yearOf(const QString &text)
@@ -238,7 +225,7 @@ int remind(const QString &database, const QStringList &args)
 {
     if (!args.isEmpty()) return usage();
     Database db;
-    if (const auto problem = db.open(database, false)) return fail(*problem);
+    if (const auto problem = db.open(database, true)) return fail(*problem);
     const ReminderOutcome outcome = SendDueReminders(
         db.handle(), QDate::currentDate(),
         [](const DueReminder &due, QString *error) {

@@ -4,7 +4,7 @@
 
 sqlite3 *AnniversaryBook::handle() const
 {
-    return SqliteHandleOf(m_connection);
+    return m_handle ? m_handle() : nullptr;
 }
 
 void AnniversaryBook::reload()
@@ -29,8 +29,8 @@ QStringList AnniversaryBook::namesOn(const QDate &day)
     return m_names.value(day.day());
 }
 
-AnniversaryReminderClock::AnniversaryReminderClock(QString connectionName, QObject *parent)
-    : QObject(parent), m_connection(std::move(connectionName))
+AnniversaryReminderClock::AnniversaryReminderClock(AnniversaryBook::Handle handle, QObject *parent)
+    : QObject(parent), m_handle(std::move(handle))
 {
     // A timer of minutes rather than one set for midnight: it also notices a new day after
     // the computer slept through midnight.
@@ -48,7 +48,7 @@ void AnniversaryReminderClock::start()
 
 void AnniversaryReminderClock::check()
 {
-    sqlite3 *db = SqliteHandleOf(m_connection);
+    sqlite3 *db = m_handle ? m_handle() : nullptr;
     if (!db) return;
     m_checked = QDate::currentDate();
     const ReminderOutcome outcome = SendDueReminders(

@@ -8,12 +8,16 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 // The kept days as the notebook window shows them: read once from the notes database and
 // again after each change, their names by day for the calendar and the week.
 class AnniversaryBook
 {
 public:
-    explicit AnniversaryBook(QString connectionName) : m_connection(std::move(connectionName)) {}
+    // `handle`: the notes database's connection, nullptr while it is closed.
+    using Handle = std::function<sqlite3 *()>;
+    explicit AnniversaryBook(Handle handle) : m_handle(std::move(handle)) {}
 
     // Reads the entries again (after an edit, a restore); a database before the kept days has
     // none.
@@ -25,7 +29,7 @@ public:
     sqlite3 *handle() const;
 
 private:
-    QString m_connection;
+    Handle m_handle;
     QList<AnniversaryEntry> m_entries;
     QDate m_month;
     QHash<int, QStringList> m_names; // by day of m_month
@@ -38,7 +42,7 @@ class AnniversaryReminderClock : public QObject
 {
     Q_OBJECT
 public:
-    AnniversaryReminderClock(QString connectionName, QObject *parent = nullptr);
+    AnniversaryReminderClock(AnniversaryBook::Handle handle, QObject *parent = nullptr);
     void start();
     void check();
 
@@ -47,7 +51,7 @@ signals:
     void notice(const QStringList &texts);
 
 private:
-    QString m_connection;
+    AnniversaryBook::Handle m_handle;
     QTimer m_timer;
     QDate m_checked;
 };

@@ -1,10 +1,10 @@
 #include "notebookapp.h"
 
-#include "dm.h"
 #include "fontsubstitutions.h"
 #include "kqresources.h"
 #include "mainfrm.h"
 #include "notebackup.h"
+#include "notesdatabase.h"
 #include "notestore.h"
 #include "programfolder.h"
 #include "systemservices.h"
@@ -19,6 +19,8 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QTranslator>
+
+#include <sqlite3.h>
 
 TNotebookApp::TNotebookApp()
     : m_ownServices(std::make_unique<SystemServices>()), m_services(*m_ownServices)
@@ -54,7 +56,12 @@ void TNotebookApp::initApplication()
 
 QString TNotebookApp::lockFilePath()
 {
-    return ProgramFolder::path(QStringLiteral("Data\\kqnotebook.lock"));
+    return ProgramFolder::path(QStringLiteral("Data/kqnotebook.lock"));
+}
+
+QString TNotebookApp::databasePath()
+{
+    return ProgramFolder::path(QStringLiteral("Data/UserData.db"));
 }
 
 TNotebookApp::Outcome TNotebookApp::start()
@@ -87,7 +94,7 @@ TNotebookApp::Outcome TNotebookApp::start()
     // A log left by a killed run is replayed when the database opens: never into a file it
     // was not written for.
     QString walError;
-    const QString orphan = WalCheck::setAsideForeignLog(TDM::databasePath(), &walError);
+    const QString orphan = WalCheck::setAsideForeignLog(databasePath(), &walError);
     if (!walError.isEmpty()) {
         m_services.message(nullptr,
                            QStringLiteral("记事数据库旁留有一个不属于它的日志文件，无法移开，"
@@ -102,12 +109,8 @@ TNotebookApp::Outcome TNotebookApp::start()
                                .arg(orphan));
 
     // The data module first: without the notes database there is nothing to show.
-    m_dm = std::make_unique<TDM>(m_services);
-    if (!m_dm->tryOpen() && !restoreDamagedDatabase()) {
-        m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
-        return Outcome::DatabaseFailed;
-    }
-    m_store = std::make_unique<TNoteStore>(m_dm->connectionName());
+    if (!openNotes()) return Outcome::DatabaseFailed;
+    m_store = std::make_unique<TNoteStore>(*m_notes);
     // Versions and backups are dated by the same clock as the windows.
     m_store->setClock([&services = m_services] { return services.now(); });
 
@@ -119,34 +122,117 @@ TNotebookApp::Outcome TNotebookApp::start()
         return Outcome::Refused;
     }
     m_mainFrm->CreateSecondaryWindows();
-    TDM *dm = m_dm.get();
-    m_mainFrm->setDatabaseAccess(
-        {TDM::databasePath(), [dm] { dm->close(); }, [dm] { return dm->OpenDatabase(); }});
     m_mainFrm->startAutoBackup();
+    m_mainFrm->startSync();
     return Outcome::Running;
+}
+
+bool TNotebookApp::openNotes()
+{
+    const QString path = databasePath();
+    m_notes = std::make_unique<NotesDatabase>();
+    bool restored = false;
+    for (;;) {
+        const NotesError error =
+            m_notes->open(path, NotesDatabase::Mode::ReadWrite, NotesDatabase::QuickCheck);
+        if (!error) return true;
+        qWarning("kqnotebook: %s", qPrintable(error.detail));
+        const QString file = QDir::toNativeSeparators(path);
+        switch (error.primary()) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: {
+            // Another program holds the notes: they are intact, and waiting is the remedy.
+            const int chosen = m_services.ask(
+                nullptr, QStringLiteral("busyQuestion"),
+                QStringLiteral("记事数据库正被另一个程序使用：%1\n请关闭那个程序后重试。")
+                    .arg(file),
+                {{QStringLiteral("重试"), QMessageBox::AcceptRole},
+                 {QStringLiteral("退出"), QMessageBox::RejectRole}},
+                0, 1);
+            if (chosen == 0) continue;
+            return false;
+        }
+        case NotesError::NoAccess:
+        case SQLITE_PERM:
+        case SQLITE_CANTOPEN:
+            m_services.message(nullptr,
+                               QStringLiteral("没有读写记事数据库的权限：%1\n请检查这个文件及其"
+                                              "文件夹的权限。")
+                                   .arg(file));
+            return false;
+        case NotesError::NewerSchema:
+            m_services.message(nullptr, QStringLiteral("记事数据库来自较新版本的程序，这个版本"
+                                                       "不能打开它，以免损坏记事：%1")
+                                            .arg(file));
+            return false;
+        default:
+            // Damage is told by restoreDamagedDatabase(), whatever the answer.
+            if (error.isDamage() && !restored) {
+                if ((restored = restoreDamagedDatabase())) continue;
+                return false;
+            }
+            m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
+            return false;
+        }
+    }
 }
 
 bool TNotebookApp::restoreDamagedDatabase()
 {
-    const QString path = TDM::databasePath();
+    const QString path = databasePath();
     // A missing file is not damage: the program never makes the database, and a backup put in
     // its place could hide a wrong data folder.
     if (!QFileInfo::exists(path)) return false;
+    const QString file = QDir::toNativeSeparators(path);
+    const QString folder = QDir::toNativeSeparators(TNoteBackup::folderOf(path));
     const std::optional<TNoteBackup::Info> backup =
-        TNoteBackup::newestUsable(TNoteBackup::folderOf(path));
-    if (!backup) return false;
-    const int chosen = m_services.ask(
-        nullptr, QStringLiteral("damagedQuestion"),
-        QStringLiteral("笔记数据库已损坏。是否从 %1 的备份恢复？")
-            .arg(backup->time.toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
-        {{QStringLiteral("是"), QMessageBox::YesRole}, {QStringLiteral("否"), QMessageBox::NoRole}},
-        0, 1);
-    if (chosen != 0) return false;
-    const TNoteBackup::Result restored =
-        TNoteBackup::restoreDamaged(path, backup->path, m_services.now());
-    if (!restored.ok) {
-        qWarning("kqnotebook: restore failed: %s", qPrintable(restored.error));
+        TNoteBackup::bestUsable(TNoteBackup::folderOf(path));
+    if (!backup) {
+        m_services.message(nullptr, QStringLiteral("笔记数据库已损坏，也没有可以恢复的备份，程序"
+                                                   "没有改动它：%1\n备份文件夹：%2")
+                                        .arg(file, folder));
         return false;
     }
-    return m_dm->tryOpen();
+    const QString time = backup->time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString kind = backup->kind == TNoteBackup::Kind::Unknown
+                             ? QString()
+                             : TNoteBackup::kindName(backup->kind);
+    const int chosen = m_services.ask(
+        nullptr, QStringLiteral("damagedQuestion"),
+        QStringLiteral("笔记数据库已损坏：%1\n是否从 %2 的%3备份（%4 天有记事）恢复？\n"
+                       "这个时间之后的修改将尽量从损坏的文件中找回，损坏的文件会保留。")
+            .arg(file, time, kind)
+            .arg(backup->daysWithNotes),
+        {{QStringLiteral("是"), QMessageBox::YesRole}, {QStringLiteral("否"), QMessageBox::NoRole}},
+        0, 1);
+    if (chosen != 0) {
+        m_services.message(nullptr, QStringLiteral("笔记数据库已损坏，程序没有打开它：%1\n"
+                                                   "备份保存在：%2")
+                                        .arg(file, folder));
+        return false;
+    }
+    const QDateTime now = m_services.now();
+    const TNoteBackup::Result restored = TNoteBackup::restoreDamaged(path, backup->path, now);
+    if (!restored.ok) {
+        qWarning("kqnotebook: restore failed: %s", qPrintable(restored.error.detail));
+        m_services.message(
+            nullptr, QStringLiteral("无法从备份恢复笔记数据库：%1")
+                         .arg(StoreErrorReason(restored.error, QFileInfo(path).absolutePath())));
+        return false;
+    }
+    // What the damaged file still holds of the days after the backup.
+    const QString damaged = QDir::toNativeSeparators(restored.safetyCopy);
+    int salvaged = -1;
+    if (!m_notes->open(path, NotesDatabase::Mode::ReadWrite))
+        salvaged = TNoteBackup::salvage(restored.safetyCopy, *m_notes, backup->time);
+    m_services.message(
+        nullptr, salvaged > 0 ? QStringLiteral("已从 %1 的备份恢复，并从损坏的文件中找回了 %2 天的"
+                                               "记事。\n损坏的文件保存在：%3")
+                                    .arg(time)
+                                    .arg(salvaged)
+                                    .arg(damaged)
+                              : QStringLiteral("已从 %1 的备份恢复；损坏的文件中没有找回更新的"
+                                               "记事。\n损坏的文件保存在：%2")
+                                    .arg(time, damaged));
+    return true;
 }

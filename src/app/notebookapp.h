@@ -4,9 +4,9 @@
 
 #include <memory>
 
+class NotesDatabase;
 class QLockFile;
 class Services;
-class TDM;
 class TMainFrm;
 class TNoteStore;
 
@@ -37,20 +37,24 @@ public:
     Outcome start();
 
     TMainFrm *MainFrm() const { return m_mainFrm.get(); }
-    TDM *DM() const { return m_dm.get(); }
+    // The notes database; null before start() opened it.
+    NotesDatabase *notes() const { return m_notes.get(); }
     Services &services() const { return m_services; }
 
     static QString lockFilePath();
+    static QString databasePath();
 
 private:
-    // The database did not open: offers the newest usable backup. True when it was restored
-    // and now opens.
+    // Opens the notes database; on failure says why in the user's terms, offering a backup only
+    // for real damage and another try for a busy file. False when the program cannot go on.
+    bool openNotes();
+    // The database is damaged: offers the newest usable backup. True when it was restored.
     bool restoreDamagedDatabase();
     // Declared in creation order, so that they are released in reverse.
     std::unique_ptr<Services> m_ownServices;
     Services &m_services;
     std::unique_ptr<QLockFile> m_lock;
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<NotesDatabase> m_notes;
     std::unique_ptr<TNoteStore> m_store;
     std::unique_ptr<TMainFrm> m_mainFrm;
 };

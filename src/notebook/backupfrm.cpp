@@ -1,5 +1,6 @@
 #include "backupfrm.h"
 
+#include "autobackup.h"
 #include "notestore.h"
 #include "services.h"
 
@@ -18,11 +19,11 @@
 
 namespace
 {
-constexpr QSize ClientSize(480, 360);
+constexpr QSize ClientSize(560, 360);
 
 QString timeText(const QDateTime &time)
 {
-    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString daysText(int days)
@@ -31,31 +32,34 @@ QString daysText(int days)
 }
 } // namespace
 
-TBackupFrm::TBackupFrm(Services &services, QWidget *owner, QString databasePath, Restorer restorer)
-    : TToolFrm(services, owner, ClientSize, QStringLiteral("备份与恢复")),
-      m_databasePath(std::move(databasePath)), m_restorer(std::move(restorer))
+TBackupFrm::TBackupFrm(Services &services, QWidget *owner, NotesDatabase &db, Restorer restorer)
+    : TToolFrm(services, owner, ClientSize, QStringLiteral("备份与恢复")), m_db(db),
+      m_restorer(std::move(restorer))
 {
     setObjectName(QStringLiteral("BackupFrm"));
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("lstBackups"));
-    m_list->setGeometry(12, 44, 456, 244);
+    m_list->setGeometry(12, 44, 536, 244);
     m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({QStringLiteral("备份时间"), QStringLiteral("有记事的天数")});
-    m_list->header()->resizeSection(0, 260);
+    m_list->setHeaderLabels({QStringLiteral("备份时间"), QStringLiteral("类型"),
+                             QStringLiteral("大小"), QStringLiteral("有记事的天数")});
+    m_list->header()->resizeSection(0, 190);
+    m_list->header()->resizeSection(1, 80);
+    m_list->header()->resizeSection(2, 100);
     connect(m_list, &QTreeWidget::currentItemChanged, this,
             [this] { m_restore->setEnabled(m_list->currentItem() != nullptr); });
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lblStatus"));
-    m_status->setGeometry(12, 292, 456, 20);
+    m_status->setGeometry(12, 292, 536, 20);
 
     QPushButton *now =
         makeButton("btnBackupNow", QStringLiteral("立即备份"), QRect(12, 320, 92, 26));
     connect(now, &QPushButton::clicked, this, &TBackupFrm::btnBackupNowClick);
-    m_restore = makeButton("btnRestore", QStringLiteral("恢复"), QRect(276, 320, 92, 26));
+    m_restore = makeButton("btnRestore", QStringLiteral("恢复"), QRect(356, 320, 92, 26));
     connect(m_restore, &QPushButton::clicked, this, &TBackupFrm::btnRestoreClick);
-    QPushButton *close = makeButton("btnCancel", QStringLiteral("关闭"), QRect(376, 320, 92, 26));
+    QPushButton *close = makeButton("btnCancel", QStringLiteral("关闭"), QRect(456, 320, 92, 26));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -67,11 +71,14 @@ void TBackupFrm::FormShow()
 
 void TBackupFrm::refresh()
 {
-    m_backups = TNoteBackup::list(TNoteBackup::folderOf(m_databasePath), true);
+    m_backups = TNoteBackup::list(TNoteBackup::folderOf(m_db.path()), true);
     m_list->clear();
     for (const TNoteBackup::Info &info : m_backups) {
         auto *item =
-            new QTreeWidgetItem(m_list, {timeText(info.time), daysText(info.daysWithNotes)});
+            new QTreeWidgetItem(m_list, {timeText(info.time), TNoteBackup::kindName(info.kind),
+                                         BackupSizeText(info.size), daysText(info.daysWithNotes)});
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(0, QDir::toNativeSeparators(info.path));
     }
     if (!m_backups.isEmpty()) m_list->setCurrentItem(m_list->topLevelItem(0));
@@ -95,8 +102,8 @@ void TBackupFrm::btnBackupNowClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TNoteBackup::Result result;
     const QDateTime now = m_services.now();
-    std::unique_ptr<QThread> worker(
-        QThread::create([&] { result = TNoteBackup::make(m_databasePath, now); }));
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&] { result = TAutoBackup::copyInSteps(m_db, now, TNoteBackup::Kind::Manual); }));
     QEventLoop loop;
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
@@ -107,16 +114,19 @@ void TBackupFrm::btnBackupNowClick()
     if (result.ok)
         showStatus(QStringLiteral("已备份：") + QFileInfo(result.path).fileName(), false);
     else
-        showStatus(QStringLiteral("备份失败：") + BackupErrorReason(result.error, m_databasePath),
+        showStatus(QStringLiteral("备份失败：") + BackupErrorReason(result.error, m_db.path()),
                    true);
     refresh();
 }
 
 QString TBackupFrm::confirmationText(const TNoteBackup::Info &backup)
 {
-    return QStringLiteral("现在的全部记事将被 %1 的备份（%2有记事）替换。\n"
-                          "现在的记事会先另存为一份备份，可以再恢复回来。\n是否恢复？")
-        .arg(timeText(backup.time), daysText(backup.daysWithNotes));
+    return QStringLiteral("现在的全部记事将被 %1 的%2备份（%3有记事）替换。\n"
+                          "现在的记事会先另存为一份“恢复前”备份，可以再恢复回来。\n是否恢复？")
+        .arg(timeText(backup.time),
+             backup.kind == TNoteBackup::Kind::Unknown ? QString()
+                                                       : TNoteBackup::kindName(backup.kind),
+             daysText(backup.daysWithNotes));
 }
 
 void TBackupFrm::btnRestoreClick()
@@ -134,17 +144,22 @@ void TBackupFrm::btnRestoreClick()
     if (result.ok)
         showStatus(QStringLiteral("已从 %1 的备份恢复。").arg(timeText(backup.time)), false);
     else
-        showStatus(QStringLiteral("恢复失败：") + BackupErrorReason(result.error, m_databasePath),
+        showStatus(QStringLiteral("恢复失败：") + BackupErrorReason(result.error, m_db.path()),
                    true);
     refresh();
 }
 
-QString BackupErrorReason(const QString &error, const QString &databasePath)
+QString BackupSizeText(qint64 bytes)
+{
+    if (bytes < 1024 * 1024) return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+    return QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
+}
+
+QString BackupErrorReason(const NotesError &error, const QString &databasePath)
 {
     const QFileInfo folder(TNoteBackup::folderOf(databasePath));
     const QFileInfo dataFolder(folder.absolutePath());
     if (folder.isDir() ? !folder.isWritable() : !dataFolder.isWritable())
         return QStringLiteral("备份文件夹不能写入");
-    if (error.startsWith(QLatin1String("missing:"))) return QStringLiteral("找不到记事数据库");
     return StoreErrorReason(error, dataFolder.filePath());
 }

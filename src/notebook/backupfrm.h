@@ -7,8 +7,8 @@
 
 class QTreeWidget;
 
-// "备份与恢复": the copies of the notes database with their time and days with notes, "立即备份"
-// and "恢复" of the chosen copy after a confirmation.
+// "备份与恢复": the copies of the notes database with their kind, time, size and days with notes,
+// "立即备份" and "恢复" of the chosen copy after a confirmation.
 class TBackupFrm : public TToolFrm
 {
     Q_OBJECT
@@ -16,7 +16,7 @@ public:
     // Puts a backup in place of the notes database and reloads what shows it.
     using Restorer = std::function<TNoteBackup::Result(const QString &backupPath)>;
 
-    TBackupFrm(Services &services, QWidget *owner, QString databasePath, Restorer restorer);
+    TBackupFrm(Services &services, QWidget *owner, NotesDatabase &db, Restorer restorer);
 
     // Re-reads the backup folder.
     void refresh();
@@ -34,7 +34,7 @@ protected:
 private:
     void showStatus(const QString &text, bool error);
 
-    QString m_databasePath;
+    NotesDatabase &m_db;
     Restorer m_restorer;
     QTreeWidget *m_list = nullptr;
     QLabel *m_status = nullptr;
@@ -43,4 +43,6 @@ private:
 };
 
 // A short Chinese reason for a failed backup or restore of the database at `databasePath`.
-QString BackupErrorReason(const QString &error, const QString &databasePath);
+QString BackupErrorReason(const NotesError &error, const QString &databasePath);
+// A size in the units a user reads: "832 KB", "12.4 MB".
+QString BackupSizeText(qint64 bytes);

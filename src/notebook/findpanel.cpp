@@ -2,7 +2,7 @@
 
 #include "datevalue.h"
 #include "framelessdialog.h"
-#include "notesconnection.h"
+#include "notesdatabase.h"
 #include "notestore.h"
 #include "uistyle.h"
 
@@ -189,8 +189,8 @@ QString localPathOf(const QString &database)
 
 } // namespace
 
-// The search thread and its connection; the connection is opened, used and closed on the
-// thread, as Qt SQL requires.
+// The search thread and its read-only connection, opened, used and closed on the thread: a
+// long scan never holds the connection that saves.
 class TFindPanel::Worker
 {
 public:
@@ -210,12 +210,7 @@ public:
     void release()
     {
         QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                NotesConnection::close(m_connection);
-                m_open = false;
-            },
-            Qt::BlockingQueuedConnection);
+            &m_context, [this] { m_notes.close(); }, Qt::BlockingQueuedConnection);
     }
 
     // Posts a search; its result comes back to the panel in the panel's thread.
@@ -229,10 +224,10 @@ public:
                 // A newer query is queued already.
                 if (generation != m_latest) return;
                 TNoteSearch::Result result;
-                if (const std::optional<QString> error = ensureOpen(path, epoch))
-                    result.error = *error;
+                if (NotesError error = ensureOpen(path, epoch))
+                    result.error = error;
                 else
-                    result = TNoteSearch(m_connection).find(query);
+                    result = TNoteSearch(m_notes).find(query);
                 const QStringList words = TNoteSearch::words(query);
                 QMetaObject::invokeMethod(
                     panel,
@@ -246,29 +241,25 @@ public:
 
 private:
     // On the worker thread only.
-    std::optional<QString> ensureOpen(const QString &path, quint64 epoch)
+    NotesError ensureOpen(const QString &path, quint64 epoch)
     {
         if (path != m_path || epoch != m_epoch) {
-            NotesConnection::close(m_connection);
-            m_open = false;
+            m_notes.close();
             m_path = path;
             m_epoch = epoch;
         }
-        if (m_open) return std::nullopt;
-        if (path.isEmpty()) return QStringLiteral("no database");
+        if (m_notes.isOpen()) return {};
+        if (path.isEmpty()) return NotesError::own(NotesError::Missing, {});
         // A database that could not be opened is tried again at the next query.
-        std::optional<QString> error = NotesConnection::openReadOnly(m_connection, path);
-        m_open = !error;
-        return error;
+        return m_notes.open(path, NotesDatabase::Mode::ReadOnly);
     }
 
     QThread m_thread;
     QObject m_context;
     std::atomic<quint64> m_latest{0};
-    const QString m_connection = QStringLiteral("find-") + QUuid::createUuid().toString();
+    NotesDatabase m_notes;
     QString m_path;
     quint64 m_epoch = 0;
-    bool m_open = false;
 };
 
 TFindPanel::TFindPanel(DayOpener opener, QWidget *parent)
@@ -451,7 +442,7 @@ void TFindPanel::showResult(quint64 generation, const QStringList &words,
         m_lblCount->setText(
             QStringLiteral("无法查找：%1")
                 .arg(StoreErrorReason(result.error, QFileInfo(m_databasePath).path())));
-        m_lblCount->setToolTip(result.error);
+        m_lblCount->setToolTip(result.error.detail);
     } else {
         m_lblCount->setToolTip({});
         m_lblCount->setText(words.isEmpty() ? QString()

@@ -1,4 +1,5 @@
 #include "mainfrm.h"
+#include "synclink.h"
 
 #include "anniversaryfrm.h"
 #include "autobackup.h"
@@ -11,6 +12,7 @@
 #include "holidayfile.h"
 #include "kqresources.h"
 #include "loginlock.h"
+#include "notesdatabase.h"
 #include "notesearch.h"
 #include "noteversions.h"
 #include "pagesui.h"
@@ -44,7 +46,6 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSpinBox>
-#include <QSqlDatabase>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -443,6 +444,8 @@ void TMainFrm::createOptionsMenu()
     separator("N8");
     item("N7", QStringLiteral("登陆密码"), &TMainFrm::N7Click);
     item("N_Backup", QStringLiteral("备份与恢复"), &TMainFrm::N_BackupClick);
+    item("N_SyncSet", QStringLiteral("同步设置…"), &TMainFrm::N_SyncSetClick);
+    item("N_SyncNow", QStringLiteral("立即同步"), &TMainFrm::N_SyncNowClick);
     item("N_Anniversaries", QStringLiteral("纪念日"), &TMainFrm::N_AnniversariesClick);
     item("N_help", QStringLiteral("帮助说明"), &TMainFrm::N_helpClick);
     item("N_Submit", QStringLiteral("意见反馈"), &TMainFrm::N_SubmitClick);
@@ -547,7 +550,7 @@ bool TMainFrm::FormCreate()
     // Before the window is ever shown, so that a refused password shows no notes.
     if (!CheckLoginPassword(this, m_services)) return false;
 
-    auto *reminders = new AnniversaryReminderClock(m_store.connectionName(), this);
+    auto *reminders = new AnniversaryReminderClock(notesHandle(), this);
     connect(reminders, &AnniversaryReminderClock::notice, this, [this](const QStringList &texts) {
         m_anniversaryNotice = texts.join(QStringLiteral("；"));
         updateStoreNotice();
@@ -913,27 +916,31 @@ void TMainFrm::N_DataOutClick()
     WeekExport::N_DataOutClick(m_services, this, WeekList, m_redt, selectedDateTime());
 }
 
+sqlite3 *TMainFrm::notesHandle() const
+{
+    return m_store.database() ? m_store.database()->handle() : nullptr;
+}
+
 void TMainFrm::N_PrintWeekClick()
 {
     std::array<const QTextDocument *, 6> boxes{};
     // A refused note is not in its box; the print reads it from the database.
     for (int i = 0; i < 6; ++i)
         boxes[i] = m_refused[i] ? nullptr : m_redt[i]->document();
-    PagesUi::printWeek(m_services, this, m_store.connectionName(),
-                       DateOfValueOrEpoch(WeekList[0].Date), boxes);
+    PagesUi::printWeek(m_services, this, notesHandle(), DateOfValueOrEpoch(WeekList[0].Date),
+                       boxes);
 }
 
 void TMainFrm::N_ExportPdfClick()
 {
     if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
-    PagesUi::exportPdf(m_services, this, m_store.connectionName(),
-                       DateOfValueOrEpoch(selectedDateTime()));
+    PagesUi::exportPdf(m_services, this, notesHandle(), DateOfValueOrEpoch(selectedDateTime()));
 }
 
 void TMainFrm::N_ExportAllClick()
 {
     if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
-    PagesUi::exportAll(m_services, this, m_store.connectionName());
+    PagesUi::exportAll(m_services, this, notesHandle());
 }
 
 void TMainFrm::N_FindClick()
@@ -944,8 +951,7 @@ void TMainFrm::N_FindClick()
 void TMainFrm::createFindPanel()
 {
     m_findPanel = new TFindPanel([this](const QDate &day) { return openFoundDay(day); }, this);
-    m_findPanel->setDatabase(
-        QSqlDatabase::database(m_store.connectionName(), false).databaseName());
+    if (m_store.database()) m_findPanel->setDatabase(m_store.database()->path());
     // Saves follow every keystroke; this one covers text whose save is still owed.
     m_findPanel->setBeforeSearch([this] { redt1Exit(); });
     m_findPanel->setDayFinder([this](const QStringList &words) {
@@ -993,9 +999,8 @@ bool TMainFrm::hasNote(const QDate &day)
     if (day.day() == 1 || month != m_marksMonth) {
         m_marksMonth = month;
         m_markDays.clear();
-        if (QSqlDatabase::contains(m_store.connectionName())) {
-            const TNoteSearch::Marks marks =
-                TNoteSearch(m_store.connectionName()).monthMarks(day.year(), day.month());
+        if (NotesDatabase *db = m_store.database()) {
+            const TNoteSearch::Marks marks = TNoteSearch(*db).monthMarks(day.year(), day.month());
             if (marks.ok) m_markDays = marks.days;
         }
     }
@@ -1028,11 +1033,35 @@ void TMainFrm::N7Click()
     m_pwsetFrm->ShowModal();
 }
 
+void TMainFrm::startSync()
+{
+    if (!m_sync) m_sync = new TSyncLink(*this, m_services, databasePath());
+}
+
+void TMainFrm::setSyncNotice(const QString &notice)
+{
+    m_syncNotice = notice;
+    updateStoreNotice();
+}
+
+void TMainFrm::N_SyncSetClick()
+{
+    startSync();
+    m_sync->openSettings();
+}
+
+void TMainFrm::N_SyncNowClick()
+{
+    startSync();
+    m_sync->syncNow();
+}
+
 void TMainFrm::N_BackupClick()
 {
     // Typing not yet written would otherwise be lost to a restore or missing from a backup.
     if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
-    TBackupFrm window(m_services, this, databaseAccess().path,
+    if (!m_store.database()) return;
+    TBackupFrm window(m_services, this, *m_store.database(),
                       [this](const QString &backup) { return restoreBackup(backup); });
     window.ShowModal();
 }
@@ -1046,10 +1075,14 @@ void TMainFrm::N_AnniversariesClick()
     window.ShowModal();
 }
 
+AnniversaryBook::Handle TMainFrm::notesHandle() const
+{
+    return [this] { return m_store.database() ? m_store.database()->handle() : nullptr; };
+}
+
 void TMainFrm::anniversariesChanged()
 {
-    if (!m_anniversaries)
-        m_anniversaries = std::make_unique<AnniversaryBook>(m_store.connectionName());
+    if (!m_anniversaries) m_anniversaries = std::make_unique<AnniversaryBook>(notesHandle());
     m_anniversaries->reload();
     showWeekAnniversaries();
     m_chnRili->setAnniversaryDays(
@@ -1083,9 +1116,10 @@ void TMainFrm::N_HistoryClick()
     if (!box || found == m_redt.end()) return;
     const int slot = int(found - m_redt.begin());
     if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
-    QString error;
-    const auto versions = TNoteVersions::list(
-        QSqlDatabase::database(m_store.connectionName(), false), WeekList[slot].DateKey, &error);
+    NotesError error = NotesError::own(NotesError::Missing, {});
+    const auto versions = m_store.database() ? TNoteVersions::list(*m_store.database(),
+                                                                   WeekList[slot].DateKey, &error)
+                                             : std::nullopt;
     if (!versions) {
         m_services.message(
             this, QStringLiteral("无法读取历史版本：") +
@@ -1113,41 +1147,31 @@ void TMainFrm::restoreVersion(int n, const QByteArray &content)
     cursor.endEditBlock();
 }
 
-TMainFrm::DatabaseAccess TMainFrm::databaseAccess() const
+QString TMainFrm::databasePath() const
 {
-    DatabaseAccess access = m_database;
-    if (access.path.isEmpty())
-        access.path = ProgramFolder::path(QStringLiteral("Data\\UserData.db"));
-    const QString name = m_store.connectionName();
-    if (!access.close) access.close = [name] { QSqlDatabase::database(name, false).close(); };
-    if (!access.open) access.open = [name] { return QSqlDatabase::database(name, false).open(); };
-    return access;
+    return m_store.database() ? m_store.database()->path() : QString();
 }
 
 TNoteBackup::Result TMainFrm::restoreBackup(const QString &backupPath)
 {
     if (FShown && NotesReady && !FLoadFailed) SaveWeekNotes();
-    const DatabaseAccess access = databaseAccess();
-    // A restore replaces the file: no connection may stay open on it, the search's included.
-    if (m_findPanel) m_findPanel->releaseDatabase();
-    access.close();
+    if (!m_store.database()) return {false, {}, NotesError::own(NotesError::Missing, {}), {}};
+    // Into the open connection: the store and the search see the restored notes at their next
+    // read.
     const TNoteBackup::Result result =
-        TNoteBackup::restore(access.path, backupPath, m_services.now());
-    const bool reopened = access.open();
-    m_store.reset();
+        TNoteBackup::restore(*m_store.database(), backupPath, m_services.now());
     LoadWeekNotes(m_shownDate);
     MarkSelectedDay(m_shownDate);
     refreshNoteMarks();
     anniversariesChanged();
-    if (result.ok && !reopened)
-        return {false, result.path, QStringLiteral("恢复后的数据库无法打开")};
     return result;
 }
 
 void TMainFrm::startAutoBackup()
 {
     if (!m_autoBackup) {
-        m_autoBackup = new TAutoBackup(m_services, databaseAccess().path, this);
+        if (!m_store.database()) return;
+        m_autoBackup = new TAutoBackup(m_services, *m_store.database(), this);
         connect(m_autoBackup, &TAutoBackup::finished, this,
                 [this](const TNoteBackup::Result &result) {
                     // Told once: a failure that repeats does not come back after being read.
@@ -1155,11 +1179,11 @@ void TMainFrm::startAutoBackup()
                         m_backupNotice.clear();
                     else if (m_backupNotice.isEmpty())
                         m_backupNotice = QStringLiteral("自动备份失败：") +
-                                         BackupErrorReason(result.error, databaseAccess().path) +
+                                         BackupErrorReason(result.error, databasePath()) +
                                          QStringLiteral("，稍后再试。");
                     else
                         return;
-                    m_backupDetail = result.error;
+                    m_backupDetail = result.error.detail;
                     updateStoreNotice();
                 });
         m_autoBackup->startTimer();
@@ -1371,7 +1395,7 @@ void TMainFrm::LoadWeekNotes(double date)
     showWeekAnniversaries();
     m_refused.fill(false);
     bool failed = false;
-    QString failure;
+    NotesError failure;
     int slot = 0;
     for (; slot < 6; ++slot) {
         const TNoteStore::ReadResult note = m_store.readNote(WeekList[slot].DateKey);
@@ -1433,9 +1457,9 @@ void TMainFrm::SaveWeekNotes()
         notes[j].content = m_captured[j]->content;
         notes[j].plainText = m_captured[j]->plainText;
     }
-    const std::array<QString, 6> errors = m_store.saveWeek(notes);
+    const std::array<NotesError, 6> errors = m_store.saveWeek(notes);
     m_saveError.clear();
-    for (const QString &error : errors) {
+    for (const NotesError &error : errors) {
         if (!error.isEmpty()) {
             m_saveError = error;
             break;
@@ -1461,11 +1485,11 @@ void TMainFrm::updateStoreNotice()
     if (FLoadFailed) {
         lines << QStringLiteral("加载失败：") + StoreErrorReason(m_loadError, dataFolder) +
                      QStringLiteral("。");
-        details << m_loadError;
+        details << m_loadError.detail;
     } else if (!m_saveError.isEmpty()) {
         lines << QStringLiteral("保存失败：") + StoreErrorReason(m_saveError, dataFolder) +
                      QStringLiteral("。");
-        details << m_saveError;
+        details << m_saveError.detail;
     }
     static const char16_t *const days[6] = {u"周一", u"周二", u"周三",
                                             u"周四", u"周五", u"周六/日"};
@@ -1479,11 +1503,17 @@ void TMainFrm::updateStoreNotice()
                        .arg(kMaxNoteBytes / (1024 * 1024))
                        .arg(kMaxParagraphChars);
     }
+    if (const NotesError &lost = m_store.versionError(); lost && m_saveError.isEmpty()) {
+        lines << QStringLiteral("记事已保存，但修改前的版本未能保留：") +
+                     StoreErrorReason(lost, dataFolder) + QStringLiteral("。");
+        details << lost.detail;
+    }
     if (!m_backupNotice.isEmpty()) {
         lines << m_backupNotice;
         details << m_backupDetail;
     }
     if (!m_anniversaryNotice.isEmpty()) lines << m_anniversaryNotice;
+    if (!m_syncNotice.isEmpty()) lines << m_syncNotice;
     if (lines.isEmpty() && m_holidays && !m_holidays->Notice().isEmpty()) {
         lines << m_holidays->Notice();
         details << m_holidays->Details();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -25,6 +26,7 @@ class TAutoBackup;
 class TChnCalendar;
 class THolidayFileWatcher;
 class TFindPanel;
+class TSyncLink;
 class QTextEdit;
 class TPictureButton;
 class TpwsetFrm;
@@ -98,20 +100,17 @@ public:
     // n = 1 ... 6: the box's note was refused at the last load.
     bool noteRefused(int n) const { return m_refused.at(n - 1); }
 
-    // The notes database file and how to let go of it and take it up again around a restore.
-    // Unset: the store's connection is closed and opened as it is.
-    struct DatabaseAccess {
-        QString path;
-        std::function<void()> close;
-        std::function<bool()> open;
-    };
-    void setDatabaseAccess(DatabaseAccess access) { m_database = std::move(access); }
     // Puts a backup in place of the notes database (the current one is kept as a backup of its
     // own) and reloads the week.
     TNoteBackup::Result restoreBackup(const QString &backupPath);
     // The daily backup: a check now, then every hour.
     void startAutoBackup();
     TAutoBackup *autoBackup() const { return m_autoBackup; }
+    // The sync with the user's server (TSyncLink), started when it is set up; its status goes
+    // to the notice line.
+    void startSync();
+    TSyncLink *sync() const { return m_sync; }
+    void setSyncNotice(const QString &notice);
     // n = 1 ... 6: puts a version's RTF into the box as one edit, saved as typing is; the text
     // it replaces is kept as a version.
     void restoreVersion(int n, const QByteArray &content);
@@ -146,6 +145,8 @@ public slots:
     void N_WorkdayMarksClick(bool checked);
     void N7Click();
     void N_BackupClick();
+    void N_SyncSetClick();
+    void N_SyncNowClick();
     void N_AnniversariesClick();
     // The boxes' menu: the versions of the focused box's day.
     void N_HistoryClick();
@@ -193,8 +194,8 @@ private:
     QRect primaryArea() const;
     QRect placedGeometry(const QRect &bounds) const;
     void endApplication();
-    // m_database with what is unset filled in.
-    DatabaseAccess databaseAccess() const;
+    // The notes database file, empty for a store without one.
+    QString databasePath() const;
     // The apply button shows a running apply: busy and deaf to clicks.
     void showApplyRunning(bool running);
     // The find panel, Ctrl+F and F3, and the calendar's marks of days with notes.
@@ -204,6 +205,8 @@ private:
     bool hasNote(const QDate &day);
 
     TNoteStore &m_store;
+    // The notes database's handle for the pages' reads; null without a database.
+    sqlite3 *notesHandle() const;
     Services &m_services;
     TWallpaperFlow m_wallpaper;
 
@@ -265,18 +268,20 @@ private:
     int FSavedLeft = 0;
     int FSavedTop = 0;
     QString FMonthStr;
-    QString m_loadError;
-    QString m_saveError;
+    NotesError m_loadError;
+    NotesError m_saveError;
     THolidayFileWatcher *m_holidays = nullptr; // the user's holiday file and its notice
     QString m_backupNotice;                    // the last automatic backup failed
+    QString m_syncNotice;
+    TSyncLink *m_sync = nullptr;
     QString m_backupDetail;
     // The kept days: marks and names in the calendar, and the reminders of the running notebook.
     std::unique_ptr<AnniversaryBook> m_anniversaries;
     void anniversariesChanged();
+    AnniversaryBook::Handle notesHandle() const;
     // The names of the shown week's kept days in its caption band.
     void showWeekAnniversaries();
     QString m_anniversaryNotice;
-    DatabaseAccess m_database;
     TAutoBackup *m_autoBackup = nullptr;
     std::array<bool, 6> m_refused{};
     // Each box's stored form as last taken for a save; reset by every change of the box and

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QString>
+#include "noteserror.h"
+#include "notessql.h"
+
 #include <QStringList>
 
-#include <optional>
+struct sqlite3;
 
 // Keeps the full-text index (tb_NewKQ_fts) in step with the notes at a distance. Every write of
 // a note's plain text marks the note stale (tb_NoteStale, by triggers, in the writer's
@@ -16,21 +16,20 @@ class TNoteIndex
 {
 public:
     // Whether the database marks written notes stale (schema version 3 and later).
-    static bool keptLazily(const QSqlDatabase &db);
+    static bool keptLazily(sqlite3 *db);
 
-    explicit TNoteIndex(QSqlDatabase db);
+    explicit TNoteIndex(sqlite3 *db) : m_db(db) {}
 
     // Re-indexes up to `limit` stale notes (all when negative), leaving out the rows of
     // `busyKeys` (the days being typed into, which would be stale again at the next
     // keystroke). Runs in the caller's transaction under a savepoint of its own: on failure no
     // note is changed. `done` counts the notes re-indexed.
-    std::optional<QString> catchUp(int limit, const QStringList &busyKeys = {},
-                                   int *done = nullptr);
+    NotesError catchUp(int limit, const QStringList &busyKeys = {}, int *done = nullptr);
 
 private:
-    QSqlDatabase m_db;
+    sqlite3 *m_db;
     enum Statement { Count, Remove, Add, Unmark, Statements };
-    std::optional<QSqlQuery> m_queries[Statements];
-    QSqlQuery *query(Statement which, QString &error);
-    std::optional<QString> run(Statement which, const QString &busy, int limit, int *count);
+    SqlStatement m_queries[Statements];
+    SqlStatement *query(Statement which, NotesError &error);
+    NotesError run(Statement which, const QString &busy, int limit, int *count);
 };

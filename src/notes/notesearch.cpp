@@ -1,12 +1,8 @@
 #include "notesearch.h"
 
-#include "notesconnection.h"
+#include "notesdatabase.h"
 #include "notesschema.h"
-
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
+#include "notessql.h"
 
 namespace
 {
@@ -65,7 +61,7 @@ std::optional<QDate> dateOfKey(const QString &key)
 
 } // namespace
 
-TNoteSearch::TNoteSearch(QString connectionName) : m_connection(std::move(connectionName)) {}
+TNoteSearch::TNoteSearch(NotesDatabase &db) : m_db(db) {}
 
 QStringList TNoteSearch::words(const QString &query)
 {
@@ -141,7 +137,7 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
         result.ok = true;
         return result;
     }
-    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    sqlite3 *db = m_db.handle();
     QStringList indexed, filtered;
     for (const QString &word : all)
         (codePoints(word) >= 3 ? indexed : filtered).append(word);
@@ -150,27 +146,26 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
 
     // Every row is listed with its key so that only the first row of a key counts, as in the
     // note store; the text is fetched only for rows that may match.
-    QStringList conditions;
-    QList<QVariant> values;
+    QStringList conditions, values;
     if (result.usedIndex) {
         // Notes written since they were indexed are read whole.
         conditions.append(
             TNotesSchema::hasStaleList(db)
                 ? QStringLiteral("rowid in (select rowid from tb_NewKQ_fts where tb_NewKQ_fts "
-                                 "match ? union select NoteID from tb_NoteStale)")
+                                 "match ?%1 union select NoteID from tb_NoteStale)")
                 : QStringLiteral(
-                      "rowid in (select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?)"));
+                      "rowid in (select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?%1)"));
         values.append(ftsQuery(indexed));
     }
     for (const QString &word : filtered) {
         if (!likeMatchesExactly(word)) continue;
-        conditions.append(QStringLiteral("ContentBak like ? escape '\\'"));
+        conditions.append(QStringLiteral("ContentBak like ?%1 escape '\\'"));
         values.append(likePattern(word));
     }
+    for (int i = 0; i < conditions.size(); ++i)
+        conditions[i] = conditions[i].arg(i + 1);
     const QString candidate =
         conditions.isEmpty() ? QStringLiteral("1") : conditions.join(QStringLiteral(" and "));
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
     // The text comes back only for candidate rows (null for the others), the condition
     // evaluated once per row. Rows come in table order, read straight through; the order of
     // days is made here.
@@ -181,29 +176,20 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
                                              "(select YearMonthStr from tb_NewKQ where %1)")
                             : QStringLiteral("select rowid, YearMonthStr, case when %1 then "
                                              "ContentBak end from tb_NewKQ");
-    if (!query.prepare(sql.arg(candidate))) {
-        result.error = NotesConnection::errorText(query);
-        return result;
-    }
-    const int uses = result.usedIndex ? 2 : 1;
-    int position = 0;
-    for (int use = 0; use < uses; ++use)
-        for (const QVariant &value : values)
-            query.bindValue(position++, value);
-    if (!query.exec()) {
-        result.error = NotesConnection::errorText(query);
-        return result;
-    }
+    SqlStatement query(db, sql.arg(candidate).toUtf8().constData());
+    for (int i = 0; i < values.size(); ++i)
+        query.bind(i + 1, values[i]);
     struct Row {
         qint64 rowid;
         QString key;
-        QVariant text;
+        std::optional<QString> text;
     };
     std::vector<Row> rows;
     while (query.next())
-        rows.push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2)});
-    if (query.lastError().isValid()) {
-        result.error = NotesConnection::errorText(query);
+        rows.push_back({query.integer(0), query.text(1),
+                        query.isNull(2) ? std::nullopt : std::optional(query.text(2))});
+    if (query.error()) {
+        result.error = query.error();
         return result;
     }
     // Newest day first; within a key the first row, the one the note store reads.
@@ -214,12 +200,11 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
     for (const Row &row : rows) {
         if (previousKey && row.key == *previousKey) continue;
         previousKey = &row.key;
-        if (row.text.isNull()) continue;
+        if (!row.text) continue;
         const std::optional<QDate> date = dateOfKey(row.key);
         if (!date) continue;
-        const QString text = row.text.toString();
-        if (const std::optional<Match> m = match(text, all))
-            result.hits.append(makeHit(*date, text, *m));
+        if (const std::optional<Match> m = match(*row.text, all))
+            result.hits.append(makeHit(*date, *row.text, *m));
     }
     result.ok = true;
     return result;
@@ -230,33 +215,32 @@ TNoteSearch::Marks TNoteSearch::monthMarks(int year, int month) const
     Marks marks;
     const QDate first(year, month, 1);
     if (!first.isValid()) {
-        marks.error = QStringLiteral("invalid month");
+        marks.error = NotesError::own(NotesError::Failed, QStringLiteral("invalid month"));
         return marks;
     }
     const QDate last = first.addDays(first.daysInMonth() - 1);
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.setForwardOnly(true);
     // The day before the first may be the Saturday whose note a first Sunday shows.
-    query.prepare(QStringLiteral(
+    SqlStatement query(
+        m_db.handle(),
         "select YearMonthStr, length(trim(ContentBak, ' ' || char(9, 10, 11, 12, 13, 12288))) > 0 "
-        "from tb_NewKQ where YearMonthStr between ? and ? order by YearMonthStr, rowid"));
-    query.bindValue(0, first.addDays(-1).toString(QStringLiteral("yyyyMMdd")));
-    query.bindValue(1, last.toString(QStringLiteral("yyyyMMdd")));
-    if (!query.exec()) {
-        marks.error = NotesConnection::errorText(query);
-        return marks;
-    }
+        "from tb_NewKQ where YearMonthStr between ? and ? order by YearMonthStr, rowid");
+    query.bind(1, first.addDays(-1).toString(QStringLiteral("yyyyMMdd")));
+    query.bind(2, last.toString(QStringLiteral("yyyyMMdd")));
     // Days since the one before the first.
     std::array<bool, 33> filled{};
     QString previousKey;
     while (query.next()) {
-        const QString key = query.value(0).toString();
+        const QString key = query.text(0);
         if (key == previousKey) continue;
         previousKey = key;
         const std::optional<QDate> date = dateOfKey(key);
         if (!date) continue;
         const qint64 offset = first.addDays(-1).daysTo(*date);
-        if (offset >= 0 && offset < qint64(filled.size())) filled[offset] = query.value(1).toBool();
+        if (offset >= 0 && offset < qint64(filled.size())) filled[offset] = query.integer(1) != 0;
+    }
+    if (query.error()) {
+        marks.error = query.error();
+        return marks;
     }
     for (int day = 1; day <= first.daysInMonth(); ++day) {
         const QDate date = first.addDays(day - 1);

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "noteserror.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class NotesDatabase;
 
 // Finding notes by their plain text (tb_NewKQ.ContentBak) on an open connection. A query is
 // split at blanks into words that must all occur in the day's note, as substrings, ignoring
@@ -16,7 +20,7 @@
 class TNoteSearch
 {
 public:
-    explicit TNoteSearch(QString connectionName);
+    explicit TNoteSearch(NotesDatabase &db);
 
     struct Hit {
         QDate date;               // the day of the note's key (a Saturday also holds Sunday's note)
@@ -26,7 +30,7 @@ public:
     };
     struct Result {
         bool ok = false;
-        QString error;
+        NotesError error;
         QList<Hit> hits; // newest day first, one per day
         bool usedIndex = false;
     };
@@ -34,7 +38,7 @@ public:
 
     struct Marks {
         bool ok = false;
-        QString error;
+        NotesError error;
         QList<int> days; // days 1 ... 31 of the month whose note is not empty, ascending
     };
     // One query per month. A Sunday is marked when its Saturday's note is not empty.
@@ -53,5 +57,5 @@ public:
     static bool isBlank(const QString &text);
 
 private:
-    QString m_connection;
+    NotesDatabase &m_db;
 };

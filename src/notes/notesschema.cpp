@@ -1,12 +1,10 @@
 #include "notesschema.h"
 
-#include "noteindex.h"
-#include "notesconnection.h"
+#include "notessql.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
+
+#include <sqlite3.h>
 
 extern const char *const kNotesSchemaScript; // generated from data/schema.sql
 
@@ -16,22 +14,20 @@ namespace
 constexpr int kSearchIndexVersion = 1;
 constexpr int kVersionTableVersion = 2;
 constexpr int kStaleListVersion = 3;
+constexpr int kIdentityVersion = 4;
 
-std::optional<QString> runAll(QSqlDatabase &db, const QStringList &statements)
+// Runs one step and records its version, all or nothing.
+NotesError runStep(sqlite3 *db, const TNotesSchema::Step &step)
 {
-    QSqlQuery query(db);
-    for (const QString &sql : statements)
-        if (!query.exec(sql))
-            return NotesConnection::errorText(query) + QStringLiteral(": ") + sql.simplified();
-    return std::nullopt;
-}
-
-bool tableExists(const QSqlDatabase &db, const QString &name)
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("select 1 from sqlite_master where name = ?"));
-    query.bindValue(0, name);
-    return query.exec() && query.next();
+    // IMMEDIATE takes the write lock first: a read-only file fails here, before any work.
+    if (NotesError e = execSql(db, "begin immediate")) return e;
+    NotesError error = execSql(db, step.sql.toUtf8().constData());
+    if (!error)
+        error =
+            execSql(db, QByteArray("pragma user_version = ") + QByteArray::number(step.version));
+    if (!error) error = execSql(db, "commit");
+    if (error) execSql(db, "rollback");
+    return error;
 }
 
 } // namespace
@@ -39,27 +35,13 @@ bool tableExists(const QSqlDatabase &db, const QString &name)
 QList<TNotesSchema::Step> TNotesSchema::parse(const QString &script)
 {
     static const QRegularExpression versionLine(QStringLiteral("^--\\s*version\\s+(\\d+)\\s*$"));
-    static const QRegularExpression triggerStart(QStringLiteral("^create\\s+trigger\\b"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression triggerEnd(QStringLiteral("^end\\s*;$"),
-                                               QRegularExpression::CaseInsensitiveOption);
     QList<Step> steps{Step{}};
-    QString statement;
-    for (const QString &raw : script.split(u'\n')) {
-        const QString line = raw.trimmed();
-        if (const QRegularExpressionMatch m = versionLine.match(line); m.hasMatch()) {
+    for (const QString &line : script.split(u'\n')) {
+        if (const QRegularExpressionMatch m = versionLine.match(line.trimmed()); m.hasMatch())
             steps.append(Step{m.captured(1).toInt(), {}});
-            continue;
-        }
-        if (line.isEmpty() || line.startsWith(QLatin1String("--"))) continue;
-        statement += raw + u'\n';
-        const bool inTrigger = triggerStart.match(statement.trimmed()).hasMatch();
-        if (inTrigger ? triggerEnd.match(line).hasMatch() : line.endsWith(u';')) {
-            steps.last().statements.append(statement.trimmed());
-            statement.clear();
-        }
+        else
+            steps.last().sql += line + u'\n';
     }
-    if (!statement.trimmed().isEmpty()) steps.last().statements.append(statement.trimmed());
     return steps;
 }
 
@@ -75,80 +57,53 @@ int TNotesSchema::currentVersion()
     return version;
 }
 
-int TNotesSchema::version(const QSqlDatabase &db)
+int TNotesSchema::version(sqlite3 *db)
 {
-    QSqlQuery query(db);
-    return query.exec(QStringLiteral("pragma user_version")) && query.next()
-               ? query.value(0).toInt()
-               : 0;
+    return int(queryInteger(db, "pragma user_version"));
 }
 
-bool TNotesSchema::hasSearchIndex(const QSqlDatabase &db)
+bool TNotesSchema::hasSearchIndex(sqlite3 *db)
 {
-    return version(db) >= kSearchIndexVersion && tableExists(db, QStringLiteral("tb_NewKQ_fts"));
+    return version(db) >= kSearchIndexVersion && tableExists(db, "tb_NewKQ_fts");
 }
 
-bool TNotesSchema::hasVersionTable(const QSqlDatabase &db)
+bool TNotesSchema::hasVersionTable(sqlite3 *db)
 {
-    return version(db) >= kVersionTableVersion && tableExists(db, QStringLiteral("tb_NoteVersion"));
+    return version(db) >= kVersionTableVersion && tableExists(db, "tb_NoteVersion");
 }
 
-bool TNotesSchema::hasStaleList(const QSqlDatabase &db)
+bool TNotesSchema::hasStaleList(sqlite3 *db)
 {
-    return version(db) >= kStaleListVersion && tableExists(db, QStringLiteral("tb_NoteStale"));
+    return version(db) >= kStaleListVersion && tableExists(db, "tb_NoteStale");
 }
 
-std::optional<QString> TNotesSchema::create(QSqlDatabase &db, const QString &script)
+bool TNotesSchema::hasIdentity(sqlite3 *db)
+{
+    return version(db) >= kIdentityVersion && tableExists(db, "tb_Identity");
+}
+
+NotesError TNotesSchema::create(sqlite3 *db, const QString &script)
 {
     const QList<Step> steps = parse(script);
-    QSqlQuery control(db);
-    if (!control.exec(QStringLiteral("begin immediate")))
-        return NotesConnection::errorText(control);
-    for (const Step &step : steps) {
-        if (std::optional<QString> error = runAll(db, step.statements)) {
-            control.exec(QStringLiteral("rollback"));
-            return error;
-        }
-    }
-    if (!control.exec(QStringLiteral("pragma user_version = %1").arg(steps.last().version)) ||
-        !control.exec(QStringLiteral("commit"))) {
-        const QString error = NotesConnection::errorText(control);
-        control.exec(QStringLiteral("rollback"));
-        return error;
-    }
-    return std::nullopt;
+    QString all;
+    for (const Step &step : steps)
+        all += step.sql;
+    all += QStringLiteral("pragma user_version = %1;\n").arg(steps.last().version);
+    if (NotesError e = execSql(db, "begin immediate")) return e;
+    NotesError error = execSql(db, all.toUtf8().constData());
+    if (!error) error = execSql(db, "commit");
+    if (error) execSql(db, "rollback");
+    return error;
 }
 
-TNotesSchema::MigrationResult TNotesSchema::migrate(QSqlDatabase &db)
+TNotesSchema::MigrationResult TNotesSchema::migrate(sqlite3 *db)
 {
     MigrationResult result;
     result.from = result.reached = version(db);
-    QSqlQuery control(db);
     for (const Step &step : parse(builtInScript())) {
         if (step.version <= result.reached) continue;
-        // IMMEDIATE takes the write lock first: a read-only file fails here, before any work.
-        if (!control.exec(QStringLiteral("begin immediate"))) {
-            result.error = NotesConnection::errorText(control);
-            return result;
-        }
-        std::optional<QString> error = runAll(db, step.statements);
-        if (!error && !control.exec(QStringLiteral("pragma user_version = %1").arg(step.version)))
-            error = NotesConnection::errorText(control);
-        if (!error && !control.exec(QStringLiteral("commit")))
-            error = NotesConnection::errorText(control);
-        if (error) {
-            control.exec(QStringLiteral("rollback"));
-            result.error = *error;
-            return result;
-        }
+        if ((result.error = runStep(db, step))) return result;
         result.reached = step.version;
-    }
-    // Notes written since the last start, by this program or another. A database that cannot
-    // be written keeps them stale: search then reads them whole.
-    if (hasStaleList(db) && control.exec(QStringLiteral("select 1 from tb_NoteStale limit 1")) &&
-        control.next() && (control.finish(), control.exec(QStringLiteral("begin immediate")))) {
-        if (!TNoteIndex(db).catchUp(-1) && control.exec(QStringLiteral("commit"))) return result;
-        control.exec(QStringLiteral("rollback"));
     }
     return result;
 }

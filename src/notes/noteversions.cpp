@@ -1,24 +1,53 @@
 #include "noteversions.h"
 
-#include "notesconnection.h"
+#include "notesdatabase.h"
+#include "notesearch.h"
 #include "notesschema.h"
 
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 namespace
 {
 
-QByteArray bytesOf(const QVariant &value)
+// Deletes the versions of `key` that the thinning does not keep.
+NotesError thin(TNoteVersions::Statements &s, const QString &key, const QDateTime &now)
 {
-    // Rows written by other tools may hold the RTF as text rather than as a blob.
-    if (value.isNull()) return {};
-    return value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
+    s.times.bind(1, key);
+    QList<qint64> ids;
+    QList<QDateTime> at;
+    while (s.times.next()) {
+        ids.append(s.times.integer(0));
+        at.append(QDateTime::fromMSecsSinceEpoch(s.times.integer(1)));
+    }
+    if (NotesError e = s.times.error()) return e;
+    s.times.reset();
+    const QList<int> kept = TNoteVersions::keptByThinning(at, now);
+    if (kept.size() == ids.size()) return {};
+    int k = 0;
+    for (int i = 0; i < ids.size(); ++i) {
+        if (k < kept.size() && kept[k] == i) {
+            ++k;
+            continue;
+        }
+        if (NotesError e = s.remove.bind(1, ids[i]).run()) return e;
+    }
+    return {};
 }
 
 } // namespace
+
+TNoteVersions::Statements::Statements(sqlite3 *db)
+    : latest(db, "select ID, SavedAt from tb_NoteVersion where YearMonthStr = ? "
+                 "order by SavedAt desc, ID desc limit 1"),
+      current(db, "select Content, ContentBak from tb_NewKQ where rowid = ?"),
+      previous(db, "select Content, ContentBak from tb_NoteVersion where ID = ?"),
+      insert(db, "insert into tb_NoteVersion (YearMonthStr, SavedAt, Content, ContentBak) "
+                 "values (?, ?, ?, ?)"),
+      times(db, "select ID, SavedAt from tb_NoteVersion where YearMonthStr = ? "
+                "order by SavedAt desc, ID desc"),
+      remove(db, "delete from tb_NoteVersion where ID = ?")
+{
+}
 
 QString TNoteVersions::Version::firstLine() const
 {
@@ -29,24 +58,21 @@ QString TNoteVersions::Version::firstLine() const
     return {};
 }
 
-std::optional<QList<TNoteVersions::Version>> TNoteVersions::list(const QSqlDatabase &db,
-                                                                 const QString &key, QString *error)
+std::optional<QList<TNoteVersions::Version>>
+TNoteVersions::list(NotesDatabase &db, const QString &key, NotesError *error)
 {
     QList<Version> versions;
-    if (!TNotesSchema::hasVersionTable(db)) return versions;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select ID, SavedAt, Content, ContentBak from tb_NoteVersion "
-                                 "where YearMonthStr = ? order by SavedAt desc, ID desc"));
-    query.bindValue(0, key);
-    if (!query.exec()) {
-        if (error) *error = NotesConnection::errorText(query);
+    if (!TNotesSchema::hasVersionTable(db.handle())) return versions;
+    SqlStatement query(db.handle(), "select ID, SavedAt, Content, ContentBak from tb_NoteVersion "
+                                    "where YearMonthStr = ? order by SavedAt desc, ID desc");
+    query.bind(1, key);
+    while (query.next())
+        versions.append({query.integer(0), QDateTime::fromMSecsSinceEpoch(query.integer(1)),
+                         query.bytes(2), query.text(3)});
+    if (query.error()) {
+        if (error) *error = query.error();
         return std::nullopt;
     }
-    while (query.next())
-        versions.append({query.value(0).toLongLong(),
-                         QDateTime::fromMSecsSinceEpoch(query.value(1).toLongLong()),
-                         bytesOf(query.value(2)), query.value(3).toString()});
     return versions;
 }
 
@@ -76,91 +102,67 @@ QList<int> TNoteVersions::keptByThinning(const QList<QDateTime> &newestFirst, co
     return kept;
 }
 
-bool TNoteVersions::prepareLatest(QSqlQuery &query)
-{
-    query.setForwardOnly(true);
-    return query.prepare(QStringLiteral("select ID, SavedAt from tb_NoteVersion where "
-                                        "YearMonthStr = ? order by SavedAt desc, ID desc limit 1"));
-}
-
-std::optional<QString> TNoteVersions::keepBeforeWrite(const QSqlDatabase &db, const QString &key,
-                                                      qint64 rowid, const QDateTime &sessionStart,
-                                                      const QDateTime &now, QSqlQuery *prepared)
+NotesError TNoteVersions::keepBeforeWrite(Statements &s, const QString &key, qint64 rowid,
+                                          const QDateTime &sessionStart, const QDateTime &now)
 {
     // The time alone first: most saves stop at the ten-minute rule.
-    std::optional<QSqlQuery> local;
-    if (!prepared) prepareLatest(local.emplace(db));
-    QSqlQuery &latest = prepared ? *prepared : *local;
-    latest.bindValue(0, key);
-    if (!latest.exec()) return NotesConnection::errorText(latest);
-    const bool hasLatest = latest.next();
-    const qint64 latestId = hasLatest ? latest.value(0).toLongLong() : 0;
-    const qint64 latestAt = hasLatest ? latest.value(1).toLongLong() : 0;
-    latest.finish();
+    s.latest.bind(1, key);
+    const bool hasLatest = s.latest.next();
+    if (NotesError e = s.latest.error()) return e;
+    const qint64 latestId = hasLatest ? s.latest.integer(0) : 0;
+    const qint64 latestAt = hasLatest ? s.latest.integer(1) : 0;
+    s.latest.reset();
     const qint64 nowMs = now.toMSecsSinceEpoch();
     if (sessionStart.isValid()) {
         qint64 since = sessionStart.toMSecsSinceEpoch();
         if (hasLatest) since = std::max(since, latestAt);
-        if (nowMs - since < kMinimumGapMs) return std::nullopt;
+        if (nowMs - since < kMinimumGapMs) return {};
     }
 
-    QSqlQuery current(db);
-    current.setForwardOnly(true);
-    current.prepare(QStringLiteral("select Content, ContentBak from tb_NewKQ where rowid = ?"));
-    current.bindValue(0, rowid);
-    if (!current.exec()) return NotesConnection::errorText(current);
-    if (!current.next()) return std::nullopt;
-    const QByteArray content = bytesOf(current.value(0));
-    const QString plain = current.value(1).toString();
-    current.finish();
-    // An empty note has nothing to lose.
-    if (plain.isEmpty() && content.isEmpty()) return std::nullopt;
+    s.current.bind(1, rowid);
+    if (!s.current.next()) {
+        NotesError e = s.current.error();
+        s.current.reset();
+        return e;
+    }
+    const QByteArray content = s.current.bytes(0);
+    const QString plain = s.current.text(1);
+    s.current.reset();
+    // A note without text has nothing to lose (an empty box's formatting alone is not kept).
+    if (TNoteSearch::isBlank(plain)) return {};
     if (hasLatest) {
-        QSqlQuery previous(db);
-        previous.setForwardOnly(true);
-        previous.prepare(
-            QStringLiteral("select Content, ContentBak from tb_NoteVersion where ID = ?"));
-        previous.bindValue(0, latestId);
-        if (!previous.exec()) return NotesConnection::errorText(previous);
-        if (previous.next() && bytesOf(previous.value(0)) == content &&
-            previous.value(1).toString() == plain)
-            return std::nullopt;
+        s.previous.bind(1, latestId);
+        const bool same =
+            s.previous.next() && s.previous.bytes(0) == content && s.previous.text(1) == plain;
+        NotesError e = s.previous.error();
+        s.previous.reset();
+        if (e) return e;
+        if (same) return {};
     }
+    s.insert.bind(1, key).bind(2, nowMs).bindBlob(3, content).bind(4, plain);
+    if (NotesError e = s.insert.run()) return e;
+    return thin(s, key, now);
+}
 
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("insert into tb_NoteVersion (YearMonthStr, SavedAt, Content, "
-                                  "ContentBak) values (?, ?, ?, ?)"));
-    insert.bindValue(0, key);
-    insert.bindValue(1, nowMs);
-    insert.bindValue(2, content);
-    insert.bindValue(3, plain);
-    if (!insert.exec()) return NotesConnection::errorText(insert);
-
-    QSqlQuery times(db);
-    times.setForwardOnly(true);
-    times.prepare(QStringLiteral("select ID, SavedAt from tb_NoteVersion where YearMonthStr = ? "
-                                 "order by SavedAt desc, ID desc"));
-    times.bindValue(0, key);
-    if (!times.exec()) return NotesConnection::errorText(times);
-    QList<qint64> ids;
-    QList<QDateTime> at;
-    while (times.next()) {
-        ids.append(times.value(0).toLongLong());
-        at.append(QDateTime::fromMSecsSinceEpoch(times.value(1).toLongLong()));
+QString TNoteVersions::thinStep(sqlite3 *db, const QString &after, int keys, const QDateTime &now,
+                                NotesError *error)
+{
+    SqlStatement next(db, "select distinct YearMonthStr from tb_NoteVersion "
+                          "where YearMonthStr > ? order by YearMonthStr limit ?");
+    next.bind(1, after).bind(2, qint64(keys));
+    QStringList batch;
+    while (next.next())
+        batch.append(next.text(0));
+    if (next.error()) {
+        if (error) *error = next.error();
+        return after;
     }
-    times.finish();
-    const QList<int> kept = keptByThinning(at, now);
-    if (kept.size() == ids.size()) return std::nullopt;
-    QSqlQuery remove(db);
-    remove.prepare(QStringLiteral("delete from tb_NoteVersion where ID = ?"));
-    int k = 0;
-    for (int i = 0; i < ids.size(); ++i) {
-        if (k < kept.size() && kept[k] == i) {
-            ++k;
-            continue;
+    Statements s(db);
+    for (const QString &key : batch) {
+        if (NotesError e = thin(s, key, now)) {
+            if (error) *error = e;
+            return after;
         }
-        remove.bindValue(0, ids[i]);
-        if (!remove.exec()) return NotesConnection::errorText(remove);
     }
-    return std::nullopt;
+    return batch.size() < keys ? QString() : batch.last();
 }

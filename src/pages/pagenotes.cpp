@@ -1,9 +1,5 @@
 #include "pagenotes.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QVariant>
-
 #include <sqlite3.h>
 
 namespace PageNotes
@@ -131,15 +127,6 @@ std::optional<std::pair<QDate, QDate>> span(sqlite3 *db, QString *error)
     }
     if (!first.isValid()) return std::nullopt;
     return std::make_pair(first, last);
-}
-
-sqlite3 *handleOf(const QString &connectionName)
-{
-    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    if (!db.isOpen() || !db.driver()) return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 Opened openReadOnly(const QString &path)

@@ -41,9 +41,6 @@ std::optional<QList<int>> years(sqlite3 *db, const QDate &from, const QDate &to,
 // The first and last day with a row of a valid key; nullopt for an empty notebook or an error.
 std::optional<std::pair<QDate, QDate>> span(sqlite3 *db, QString *error = nullptr);
 
-// The handle under an open Qt SQL connection of that name; null when it is not open.
-sqlite3 *handleOf(const QString &connectionName);
-
 // A read-only handle on a notes database file that exists; the error text on failure.
 struct Opened {
     sqlite3 *db = nullptr;

@@ -64,7 +64,7 @@ int paintWeek(QPrinter &printer, const QDate &monday,
     return int(pages.size());
 }
 
-void printWeek(Services &services, QWidget *parent, const QString &connection, const QDate &monday,
+void printWeek(Services &services, QWidget *parent, sqlite3 *db, const QDate &monday,
                const std::array<const QTextDocument *, 6> &boxes)
 {
     std::array<std::unique_ptr<QTextDocument>, 6> copies;
@@ -74,9 +74,7 @@ void printWeek(Services &services, QWidget *parent, const QString &connection, c
         if (boxes[slot]) {
             notes[slot] = boxes[slot];
         } else {
-            if (!stored)
-                stored =
-                    PageNotes::read(PageNotes::handleOf(connection), monday, monday.addDays(5));
+            if (!stored) stored = PageNotes::read(db, monday, monday.addDays(5));
             if (!stored->ok()) {
                 services.message(parent, readFailure(stored->error));
                 return;
@@ -160,7 +158,7 @@ PdfExport::Range PdfDialog::range() const
     return range;
 }
 
-void exportPdf(Services &services, QWidget *parent, const QString &connection, const QDate &day)
+void exportPdf(Services &services, QWidget *parent, sqlite3 *db, const QDate &day)
 {
     PdfDialog dialog(day, parent);
     if (services.runModal(dialog) != QDialog::Accepted) return;
@@ -173,8 +171,7 @@ void exportPdf(Services &services, QWidget *parent, const QString &connection, c
     if (!path || path->trimmed().isEmpty()) return;
     if (!path->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) *path += u".pdf"_qs;
 
-    const PageNotes::Read read =
-        PageNotes::read(PageNotes::handleOf(connection), range.from, range.to);
+    const PageNotes::Read read = PageNotes::read(db, range.from, range.to);
     if (!read.ok()) {
         services.message(parent, readFailure(read.error));
         return;
@@ -267,11 +264,10 @@ QString ExportAllDialog::folder() const
     return QDir::fromNativeSeparators(folderEdit->text().trimmed());
 }
 
-void exportAll(Services &services, QWidget *parent, const QString &connection)
+void exportAll(Services &services, QWidget *parent, sqlite3 *db)
 {
     ExportAllDialog dialog(parent);
     if (services.runModal(dialog) != QDialog::Accepted || dialog.folder().isEmpty()) return;
-    sqlite3 *db = PageNotes::handleOf(connection);
     QString error;
     const auto span = PageNotes::span(db, &error);
     if (!span) {

@@ -26,7 +26,7 @@ namespace PagesUi
 // The week of `monday` in the print preview, from which it is printed. boxes: the six boxes'
 // documents; a null one is read from the notes database of `connection` (a note too long for
 // its box).
-void printWeek(Services &services, QWidget *parent, const QString &connection, const QDate &monday,
+void printWeek(Services &services, QWidget *parent, sqlite3 *db, const QDate &monday,
                const std::array<const QTextDocument *, 6> &boxes);
 // Lays the week out on the printer's pages; the preview calls it for every change of page
 // setup. The number of pages.
@@ -34,9 +34,9 @@ int paintWeek(QPrinter &printer, const QDate &monday,
               const std::array<const QTextDocument *, 6> &notes);
 
 // "导出 PDF": the week or month of `day`, or a range, for the notes of `connection`.
-void exportPdf(Services &services, QWidget *parent, const QString &connection, const QDate &day);
+void exportPdf(Services &services, QWidget *parent, sqlite3 *db, const QDate &day);
 // "导出全部记事": Markdown or HTML into a folder.
-void exportAll(Services &services, QWidget *parent, const QString &connection);
+void exportAll(Services &services, QWidget *parent, sqlite3 *db);
 
 // The choices of "导出 PDF".
 class PdfDialog : public QDialog

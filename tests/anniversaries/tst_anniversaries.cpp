@@ -291,7 +291,7 @@ private slots:
         QVERIFY(db);
         QVERIFY(sqlite3_exec(db,
                              "drop table tb_Anniversary; drop table tb_AnniversaryReminder; "
-                             "pragma user_version = 3",
+                             "pragma user_version = 5",
                              nullptr, nullptr, nullptr) == SQLITE_OK);
         close();
         QCOMPARE(kqnotes({QStringLiteral("anniversaries"), QStringLiteral("2025")}).status, 1);

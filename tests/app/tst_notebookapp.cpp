@@ -2,10 +2,10 @@
 
 #include "autobackup.h"
 #include "chncalendar.h"
-#include "dm.h"
 #include "fakeservices.h"
 #include "mainfrm.h"
 #include "notebookapp.h"
+#include "notesdatabase.h"
 #include "rtfcodec.h"
 #include "walcheck.h"
 #include "weeklist.h"
@@ -191,6 +191,7 @@ private:
 // and never checkpointed into the file.
 struct LeftFiles {
     QByteArray database, log;
+    QByteArray identity; // the copy of the token the notebook keeps beside its log
 };
 LeftFiles killedRun(const QStringList &setup, const QStringList &logged)
 {
@@ -208,6 +209,12 @@ LeftFiles killedRun(const QStringList &setup, const QStringList &logged)
         for (const QString &sql : setup)
             q.exec(sql);
         q.exec(QStringLiteral("pragma journal_mode = wal"));
+        // As the notebook's open: a token of this run, in the file before the log begins.
+        q.exec(QStringLiteral("update tb_Identity set Token = lower(hex(randomblob(16)))"));
+        q.exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+        if (q.exec(QStringLiteral("select Token from tb_Identity")) && q.next())
+            files.identity = q.value(0).toString().toLatin1();
+        q.finish();
         q.exec(QStringLiteral("pragma wal_autocheckpoint = 0"));
         for (const QString &sql : logged)
             q.exec(sql);
@@ -277,18 +284,16 @@ private slots:
 
         frm->redt(3)->setFocus();
         typeText(frm->redt(3), u"记"_qs);
+        // The box typed in gets its row; the others, never typed in, none.
         QList<NoteRow> rows = folder.rows();
-        QCOMPARE(rows.size(), 6);
-        for (int i = 0; i < 6; ++i) {
-            QCOMPARE(rows[i].key, today[i].DateKey);
-            QVERIFY(rows[i].content.startsWith("{\\rtf"));
-            QCOMPARE(rows[i].plain, i == 2 ? u"记"_qs : QString(""));
-            QVERIFY(!rows[i].plain.isNull());
-        }
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].key, today[2].DateKey);
+        QVERIFY(rows[0].content.startsWith("{\\rtf"));
+        QCOMPARE(rows[0].plain, u"记"_qs);
         typeText(frm->redt(3), u"事 a"_qs);
         rows = folder.rows();
-        QCOMPARE(rows.size(), 6);
-        QCOMPARE(rows[2].plain, u"记事 a"_qs);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].plain, u"记事 a"_qs);
         QCOMPARE(frm->storeNotice(), QString());
     }
 
@@ -348,22 +353,24 @@ private slots:
         const QList<NoteRow> rows = folder.rows();
         QCOMPARE(rows[2].plain, u"first!"_qs);
         QCOMPARE(rows[3].content, QByteArray("second")); // the repeated key's second row
-        QCOMPARE(rows.size(), 7);                        // Friday and Saturday added
+        QCOMPARE(rows.size(), 5); // the empty Friday and Saturday get no rows
         QCOMPARE(frm->redt(1)->toPlainText(), u"红色 普通"_qs);
     }
 
     void databaseNotOpenable_data()
     {
         QTest::addColumn<QByteArray>("bytes"); // "missing": no file
-        QTest::newRow("missing") << QByteArray("missing");
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("not SQLite") << QByteArray("Standard Jet DB\0\0\0\0", 19);
-        QTest::newRow("corrupted") << QByteArray("corrupt");
-        QTest::newRow("table missing") << QByteArray("no table");
+        QTest::addColumn<bool>("damaged");     // told so, with the file and the backups folder
+        QTest::newRow("missing") << QByteArray("missing") << false;
+        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::newRow("not SQLite") << QByteArray("Standard Jet DB\0\0\0\0", 19) << true;
+        QTest::newRow("corrupted") << QByteArray("corrupt") << true;
+        QTest::newRow("table missing") << QByteArray("no table") << false;
     }
     void databaseNotOpenable()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, damaged);
         ProgramFixture folder(bytes != "missing");
         if (bytes == "corrupt") {
             QVERIFY(
@@ -385,15 +392,76 @@ private slots:
             TNotebookApp app(*services);
             QCOMPARE(app.start(), TNotebookApp::Outcome::DatabaseFailed);
             QVERIFY(!app.MainFrm());
-            QVERIFY(!app.DM()->isOpen());
-            QVERIFY(!app.DM()->lastError().isEmpty());
+            QVERIFY(!app.notes()->isOpen());
         }
-        QCOMPARE(messages, QStringList{u"配置文件加载失败，请重试！"_qs});
+        QCOMPARE(messages,
+                 QStringList{damaged
+                                 ? u"笔记数据库已损坏，也没有可以恢复的备份，程序没有改动它：%1\n"
+                                   u"备份文件夹：%2"_qs.arg(folder.database(),
+                                                            folder.dir.filePath("Data/backup"))
+                                 : u"配置文件加载失败，请重试！"_qs});
         QCOMPARE(fileHash(folder.database()), before);
         QCOMPARE(QFileInfo::exists(folder.database()), bytes != "missing");
         QStringList filesAfter = QDir(folder.dir.filePath("Data")).entryList(QDir::Files);
         filesAfter.removeAll(QStringLiteral("kqnotebook.lock"));
         QCOMPARE(filesAfter, filesBefore);
+    }
+
+    // Another program holding the notes is no damage: no backup is offered and nothing is
+    // moved; the user may try again once it lets go, or leave.
+    void busyDatabaseAtStart_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("retry after the other program ends") << u"重试"_qs;
+        QTest::newRow("quit") << u"退出"_qs;
+    }
+    void busyDatabaseAtStart()
+    {
+        QFETCH(QString, answer);
+        ProgramFixture folder;
+        QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, ContentBak) values('1', 'a')"}));
+        const QByteArray before = fileHash(folder.database());
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(folder.database());
+            QVERIFY(other.open());
+        }
+        QSqlQuery lock(QSqlDatabase::database("other"));
+        QVERIFY(lock.exec("pragma locking_mode = exclusive"));
+        QVERIFY(lock.exec("begin exclusive"));
+        QStringList questions;
+        services->modalRunner = [&](QDialog &dialog) {
+            auto *box = qobject_cast<QMessageBox *>(&dialog);
+            if (!box) return int(QDialog::Rejected);
+            questions << box->objectName() + u':' + box->text();
+            if (answer == u"重试"_qs) {
+                lock.exec("rollback");
+                lock.finish();
+                QSqlDatabase::database("other").close();
+            }
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == answer) button->click();
+            return box->result();
+        };
+        TNotebookApp::Outcome outcome;
+        {
+            TNotebookApp app(*services);
+            outcome = app.start();
+        }
+        lock.finish();
+        QSqlDatabase::database("other").close();
+        QSqlDatabase::removeDatabase("other");
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions[0].startsWith(u"busyQuestion:记事数据库正被另一个程序使用："_qs),
+                 qPrintable(questions[0]));
+        QCOMPARE(outcome, answer == u"重试"_qs ? TNotebookApp::Outcome::Running
+                                               : TNotebookApp::Outcome::DatabaseFailed);
+        QVERIFY(messages.isEmpty());
+        if (outcome != TNotebookApp::Outcome::Running)
+            QCOMPARE(fileHash(folder.database()), before);
+        QCOMPARE(QDir(folder.dir.filePath("Data")).entryList({"*.damaged-*"}, QDir::Files),
+                 QStringList{});
+        QCOMPARE(folder.rows().size(), 1);
     }
 
     // A slot that fails is rolled back alone; the notice stays until a save succeeds, and
@@ -412,20 +480,45 @@ private slots:
                              "begin select raise(abort, 'database or disk is full'); end"}));
         QTest::keyClicks(frm->redt(1), "mon");
         QTest::keyClicks(frm->redt(3), "wed");
-        QCOMPARE(frm->storeNotice(), u"保存失败：磁盘空间已满。"_qs);
+        // The user's words follow the result code (a refusal by a trigger), the tooltip SQLite's.
+        QCOMPARE(frm->storeNotice(), u"保存失败：数据库出错。"_qs);
         auto *notice = frm->findChild<QLabel *>("lblStoreNotice");
         QVERIFY(notice->isVisible());
-        QCOMPARE(notice->toolTip(), u"database or disk is full"_qs);
+        QVERIFY(notice->toolTip().startsWith(u"database or disk is full"_qs));
         QCOMPARE(frm->redt(3)->toPlainText(), u"wed"_qs);
         QCOMPARE(folder.row("20110627")->plain, u"mon"_qs);
-        QVERIFY(!folder.row("20110629")); // its insert went back with the slot
-        QCOMPARE(folder.rows().size(), 5);
+        QVERIFY(!folder.row("20110629"));  // its insert went back with the slot
+        QCOMPARE(folder.rows().size(), 1); // the boxes never typed in have no rows
 
         QVERIFY(folder.exec({"drop trigger full"}));
         frm->redt(3)->setFocus();
         frm->redt(2)->setFocus(); // the focus-leave trigger retries
         QCOMPARE(frm->storeNotice(), QString());
         QCOMPARE(folder.row("20110629")->plain, u"wed"_qs);
+    }
+
+    // A version that cannot be written (as on a nearly full disk) never costs the note: the
+    // note is saved and the notice says the earlier text was not kept.
+    void versionThatCannotBeKeptDoesNotBlockTheSave()
+    {
+        ProgramFixture folder;
+        QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) "
+                             "values('20110629', 'old', 'old')",
+                             "create trigger full before insert on tb_NoteVersion "
+                             "begin select raise(abort, 'database or disk is full'); end"}));
+        TNotebookApp app(*services);
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        TMainFrm *frm = app.MainFrm();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        frm->LoadWeekNotes(value(2011, 6, 29));
+        frm->redt(3)->moveCursor(QTextCursor::End);
+        QTest::keyClicks(frm->redt(3), "!");
+        QCOMPARE(folder.row("20110629")->plain, u"old!"_qs);
+        QCOMPARE(frm->storeNotice(), u"记事已保存，但修改前的版本未能保留：数据库出错。"_qs);
+        // The next save keeps no version (within ten minutes): the notice goes.
+        QTest::keyClicks(frm->redt(3), "?");
+        QCOMPARE(frm->storeNotice(), QString());
     }
 
     // Another program holding the write lock fails the whole save, not the window.
@@ -455,8 +548,8 @@ private slots:
         QCOMPARE(folder.rows().size(), 0);
         QTest::keyClicks(frm->redt(5), "y");
         QCOMPARE(frm->storeNotice(), QString());
-        QCOMPARE(folder.rows().size(), 6);
-        QCOMPARE(folder.rows()[4].plain, u"xy"_qs);
+        QCOMPARE(folder.rows().size(), 1);
+        QCOMPARE(folder.rows()[0].plain, u"xy"_qs);
     }
 
     // Text typed while another program holds the write lock is retried once and then asked
@@ -637,6 +730,10 @@ private slots:
                         "printf('%.4000c', 'x'))")
                         .arg(1000 + i);
         const LeftFiles other = killedRun(many, {});
+        // A big notebook killed with its log, and a small one copied over it: the log's
+        // commits reach further than the file, which the pages alone cannot tell.
+        const LeftFiles big = killedRun(many, {mine});
+        const LeftFiles small = killedRun({}, {});
         const LeftFiles smallPages =
             killedRun({"pragma page_size = 1024", "vacuum",
                        "insert into tb_NewKQ(YearMonthStr, ContentBak) values('20121000', 'b')"},
@@ -646,23 +743,32 @@ private slots:
 
         QTest::addColumn<QByteArray>("database");
         QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QByteArray>("identity"); // kept beside the log
         QTest::addColumn<bool>("replayed");
         QTest::addColumn<int>("rows"); // rows of the database file itself
-        QTest::newRow("its own log") << run.database << run.log << true << 0;
+        QTest::newRow("its own log") << run.database << run.log << run.identity << true << 0;
+        QTest::newRow("its own log, the copy of its identity lost")
+            << run.database << run.log << QByteArray() << false << 0;
         QTest::newRow("another notebook copied over it")
-            << other.database << run.log << false << 60;
-        QTest::newRow("other page size") << smallPages.database << run.log << false << 1;
-        QTest::newRow("database not in WAL mode") << pristine.readAll() << run.log << false << 0;
+            << other.database << run.log << run.identity << false << 60;
+        QTest::newRow("a smaller notebook copied over it")
+            << small.database << big.log << big.identity << false << 0;
+        QTest::newRow("other page size")
+            << smallPages.database << run.log << run.identity << false << 1;
+        QTest::newRow("database not in WAL mode")
+            << pristine.readAll() << run.log << run.identity << false << 0;
     }
     void leftoverLogNeverReplayedIntoAnotherFile()
     {
         QFETCH(QByteArray, database);
         QFETCH(QByteArray, log);
+        QFETCH(QByteArray, identity);
         QFETCH(bool, replayed);
         QFETCH(int, rows);
         ProgramFixture folder(false);
         for (auto [path, bytes] :
-             {std::pair{folder.database(), database}, std::pair{folder.database() + "-wal", log}}) {
+             {std::pair{folder.database(), database}, std::pair{folder.database() + "-wal", log},
+              std::pair{folder.database() + "-identity", identity}}) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
@@ -674,6 +780,9 @@ private slots:
         }
         const QList<NoteRow> after = folder.rows();
         QCOMPARE(after.size(), rows + (replayed ? 1 : 0));
+        // Never offered to replace the copied-in file.
+        QVERIFY(
+            QDir(folder.dir.filePath("Data")).entryList({"*.damaged-*"}, QDir::Files).isEmpty());
         QCOMPARE(bool(folder.row("20110627")), replayed);
         const QStringList orphans =
             QDir(folder.dir.filePath("Data")).entryList({"UserData.db-wal.orphan-*"}, QDir::Files);
@@ -734,7 +843,7 @@ private slots:
         {
             TNotebookApp second(*services);
             QCOMPARE(second.start(), TNotebookApp::Outcome::AlreadyRunning);
-            QVERIFY(!second.DM());
+            QVERIFY(!second.notes());
             QVERIFY(!second.MainFrm());
         }
         QCOMPARE(messages, QStringList{u"程序已在运行。"_qs});
@@ -753,7 +862,7 @@ private slots:
         for (const QString &target : {folder.database(), made})
             QCOMPARE(QProcess::execute(KQ_MKUSERDB, {KQ_SCHEMA, target}), 0);
         QCOMPARE(folder.rows().size(), 1);
-        QCOMPARE(TDM::checkDatabaseFile(made), std::nullopt);
+        QVERIFY(!NotesDatabase::probe(made));
     }
 
     void startedFromAnotherWorkingDirectory()

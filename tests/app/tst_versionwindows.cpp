@@ -8,6 +8,9 @@
 #include "mainfrm.h"
 #include "notebackup.h"
 #include "notebookapp.h"
+#include "notesdatabase.h"
+#include "notessql.h"
+#include "noteversions.h"
 #include "programfixture.h"
 #include "weeklist.h"
 
@@ -267,7 +270,7 @@ private slots:
 
         QCOMPARE(rowsAfterBackup, 2);
         QCOMPARE(questions.size(), 1);
-        QVERIFY2(questions[0].contains(u"2026-12-09 10:00 的备份（1 天有记事）替换"_qs),
+        QVERIFY2(questions[0].contains(u"2026-12-09 10:00:00 的自动备份（1 天有记事）替换"_qs),
                  qPrintable(questions[0]));
         const QDir backups(folder.dir.filePath(u"Data/backup"_qs));
         if (restored) {
@@ -295,7 +298,9 @@ private slots:
     {
         ProgramFixture folder;
         const QString backupFolder = TNoteBackup::folderOf(folder.database());
-        TAutoBackup backup(*services, folder.database());
+        NotesDatabase notes;
+        QVERIFY(!notes.open(folder.database(), NotesDatabase::Mode::ReadWrite));
+        TAutoBackup backup(*services, notes);
         QList<TNoteBackup::Result> results;
         connect(&backup, &TAutoBackup::finished, this,
                 [&](const TNoteBackup::Result &r) { results << r; });
@@ -313,7 +318,7 @@ private slots:
         QCOMPARE(results.size(), 1);
         QVERIFY(!results[0].ok);
         QVERIFY(!results[0].error.isEmpty());
-        QVERIFY(TNoteBackup::check(folder.database()) == std::nullopt);
+        QVERIFY(!TNoteBackup::check(folder.database()));
 
         QVERIFY(QFile::remove(backupFolder));
         checkAt(kStart.addSecs(3600)); // the next hourly check
@@ -328,12 +333,61 @@ private slots:
         QCOMPARE(TNoteBackup::list(backupFolder, false).size(), 2);
     }
 
+    // The versions of notes nobody types into are thinned too: every note, in steps that each
+    // commit on their own, so typing in between waits for one step at most.
+    void thinningReachesEveryNote()
+    {
+        ProgramFixture folder;
+        // 45 days, more than two steps, each with a crowded day three months back and three
+        // versions of the last week.
+        QStringList inserts{u"begin"_qs};
+        QList<QDateTime> times;
+        for (int i = 0; i < 10; ++i)
+            times << kStart.addDays(-100).addSecs(-60 * i);
+        for (int i = 0; i < 3; ++i)
+            times << kStart.addDays(-i);
+        for (int k = 0; k < 45; ++k)
+            for (const QDateTime &t : times)
+                inserts << QStringLiteral("insert into tb_NoteVersion (YearMonthStr, SavedAt, "
+                                          "Content, ContentBak) values ('%1', %2, 'x', 'x')")
+                               .arg(QDate(2025, 1, 1).addDays(k).toString(u"yyyyMMdd"_qs))
+                               .arg(t.toMSecsSinceEpoch());
+        inserts << u"commit"_qs;
+        QVERIFY(folder.exec(inserts));
+        NotesDatabase notes;
+        QVERIFY(!notes.open(folder.database(), NotesDatabase::Mode::ReadWrite));
+        services->clock = kStart;
+        TAutoBackup housekeeping(*services, notes);
+        housekeeping.startThinning();
+        QVERIFY(housekeeping.thinning());
+        QTRY_VERIFY(!housekeeping.thinning());
+
+        QList<QDateTime> newestFirst = times;
+        std::sort(newestFirst.begin(), newestFirst.end(), std::greater<>());
+        QList<qint64> expected;
+        for (const int i : TNoteVersions::keptByThinning(newestFirst, kStart))
+            expected << newestFirst[i].toMSecsSinceEpoch();
+        QCOMPARE(expected.size(), 4);
+        for (int k = 0; k < 45; ++k) {
+            SqlStatement left(notes.handle(), "select SavedAt from tb_NoteVersion where "
+                                              "YearMonthStr = ? order by SavedAt desc");
+            left.bind(1, QDate(2025, 1, 1).addDays(k).toString(u"yyyyMMdd"_qs));
+            QList<qint64> kept;
+            while (left.next())
+                kept << left.integer(0);
+            QCOMPARE(kept, expected);
+        }
+    }
+
     // A new run on a day that has a backup makes none.
     void startOfADayWithABackup()
     {
         ProgramFixture folder;
-        QVERIFY(TNoteBackup::make(folder.database(), kStart.addSecs(-3600)).ok);
-        TAutoBackup backup(*services, folder.database());
+        QVERIFY(TNoteBackup::make(folder.database(), kStart.addSecs(-3600), TNoteBackup::Kind::Auto)
+                    .ok);
+        NotesDatabase notes;
+        QVERIFY(!notes.open(folder.database(), NotesDatabase::Mode::ReadWrite));
+        TAutoBackup backup(*services, notes);
         backup.check();
         QVERIFY(!backup.running());
         services->clock = kStart.addDays(1);
@@ -360,8 +414,9 @@ private slots:
         ProgramFixture folder;
         QVERIFY(folder.exec(
             {u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) values('20261209', '留下的', '留下的')"_qs}));
-        QVERIFY(
-            TNoteBackup::make(folder.database(), QDateTime(QDate(2026, 12, 8), QTime(9, 30))).ok);
+        QVERIFY(TNoteBackup::make(folder.database(), QDateTime(QDate(2026, 12, 8), QTime(9, 30)),
+                                  TNoteBackup::Kind::Auto)
+                    .ok);
         {
             QFile file(folder.database());
             const qint64 size = file.size();
@@ -384,21 +439,33 @@ private slots:
         };
         TNotebookApp app(*services);
         const TNotebookApp::Outcome outcome = app.start();
-        QCOMPARE(questions,
-                 QStringList{u"笔记数据库已损坏。是否从 2026-12-08 09:30 的备份恢复？"_qs});
+        const QString file = folder.database();
+        const QString backups = folder.dir.filePath(u"Data/backup"_qs);
+        QCOMPARE(
+            questions,
+            QStringList{
+                u"笔记数据库已损坏：%1\n是否从 2026-12-08 09:30:00 的自动备份（1 天有记事）"
+                u"恢复？\n这个时间之后的修改将尽量从损坏的文件中找回，损坏的文件会保留。"_qs.arg(
+                    file)});
         const QStringList kept = QDir(folder.dir.filePath(u"Data"_qs))
                                      .entryList({u"UserData.db.damaged-*"_qs}, QDir::Files);
         if (yes) {
             QCOMPARE(outcome, TNotebookApp::Outcome::Running);
-            QVERIFY(messages.isEmpty());
-            QCOMPARE(app.MainFrm()->redt(3)->toPlainText(), u"留下的"_qs);
             QCOMPARE(kept.size(), 1);
+            // Where the damaged file was kept is said.
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].startsWith(u"已从 2026-12-08 09:30:00 的备份恢复"_qs),
+                     qPrintable(messages[0]));
+            QVERIFY(messages[0].endsWith(folder.dir.filePath(u"Data/"_qs + kept[0])));
+            QCOMPARE(app.MainFrm()->redt(3)->toPlainText(), u"留下的"_qs);
             QFile keptFile(folder.dir.filePath(u"Data/"_qs + kept[0]));
             QVERIFY(keptFile.open(QIODevice::ReadOnly));
             QCOMPARE(keptFile.readAll(), damagedBytes);
         } else {
             QCOMPARE(outcome, TNotebookApp::Outcome::DatabaseFailed);
-            QCOMPARE(messages, QStringList{u"配置文件加载失败，请重试！"_qs});
+            QCOMPARE(messages,
+                     QStringList{u"笔记数据库已损坏，程序没有打开它：%1\n备份保存在：%2"_qs.arg(
+                         file, backups)});
             QVERIFY(kept.isEmpty());
             QVERIFY(damaged.open(QIODevice::ReadOnly));
             QCOMPARE(damaged.readAll(), damagedBytes);

@@ -7,6 +7,7 @@
 #include "notebackup.h"
 #include "notebookapp.h"
 #include "notebox.h"
+#include "notesdatabase.h"
 #include "systemservices.h"
 
 #include <QApplication>
@@ -73,9 +74,14 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("UserData.db"));
     QFile::copy(QString::fromLocal8Bit(argv[2]), db);
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    NotesDatabase notes;
+    notes.open(db, NotesDatabase::Mode::ReadWrite);
+    const TNoteBackup::Kind kinds[] = {TNoteBackup::Kind::Auto, TNoteBackup::Kind::Manual,
+                                       TNoteBackup::Kind::BeforeRestore, TNoteBackup::Kind::Auto};
     for (int d = 6; d >= 0; d -= 2)
-        TNoteBackup::make(db, day.addDays(-d));
-    TBackupFrm backups(services, nullptr, db,
+        TNoteBackup::make(notes, day.addDays(-d).addSecs(37), kinds[d / 2]);
+    TBackupFrm backups(services, nullptr, notes,
                        [](const QString &) { return TNoteBackup::Result{}; });
     shot(backups, prefix + QStringLiteral("backup.png"));
     return 0;

@@ -111,9 +111,9 @@ struct Fixture {
 class MemoryStore : public TNoteStore
 {
 public:
-    MemoryStore() : TNoteStore(QString()) {}
+    MemoryStore() = default;
     ReadResult readNote(const QString &) override { return {true, {}, {}}; }
-    std::array<QString, 6> saveWeek(const std::array<Slot, 6> &week) override
+    std::array<NotesError, 6> saveWeek(const std::array<Slot, 6> &week) override
     {
         ++saves;
         for (const Slot &slot : week)

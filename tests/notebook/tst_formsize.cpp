@@ -18,9 +18,9 @@ namespace
 class EmptyStore : public TNoteStore
 {
 public:
-    EmptyStore() : TNoteStore(QString()) {}
+    EmptyStore() = default;
     ReadResult readNote(const QString &) override { return {true, {}, {}}; }
-    std::array<QString, 6> saveWeek(const std::array<Slot, 6> &) override { return {}; }
+    std::array<NotesError, 6> saveWeek(const std::array<Slot, 6> &) override { return {}; }
 };
 
 constexpr QSize kMinimum(906, 540);

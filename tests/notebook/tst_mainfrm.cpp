@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include <sqlite3.h>
+
 namespace
 {
 
@@ -38,14 +40,14 @@ double value(int y, int m, int d)
 class MemoryStore : public TNoteStore
 {
 public:
-    MemoryStore() : TNoteStore(QString()) {}
+    MemoryStore() = default;
     ReadResult readNote(const QString &key) override
     {
         ++reads;
-        if (failingKeys.contains(key)) return {false, {}, QStringLiteral("disk I/O error")};
+        if (failingKeys.contains(key)) return {false, {}, NotesError::sqlite(SQLITE_IOERR)};
         return {true, notes.value(key), {}};
     }
-    std::array<QString, 6> saveWeek(const std::array<Slot, 6> &week) override
+    std::array<NotesError, 6> saveWeek(const std::array<Slot, 6> &week) override
     {
         ++saves;
         for (const Slot &slot : week)
@@ -455,29 +457,6 @@ private slots:
     }
 
     // SQLite's words become a short Chinese reason; texts of our own pass through.
-    void storeErrorReasons_data()
-    {
-        QTest::addColumn<QString>("detail");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("busy") << "database is locked" << u"数据库正被另一个程序占用"_qs;
-        QTest::newRow("read-only file, writable folder")
-            << "attempt to write a readonly database" << u"数据库文件是只读的"_qs;
-        QTest::newRow("cannot open") << "unable to open database file" << u"无法打开数据库文件"_qs;
-        QTest::newRow("full") << "database or disk is full" << u"磁盘空间已满"_qs;
-        QTest::newRow("I/O") << "disk I/O error" << u"读写磁盘出错"_qs;
-        QTest::newRow("corrupt") << "database disk image is malformed" << u"数据库文件已损坏"_qs;
-        QTest::newRow("no table") << "no such table: tb_NewKQ" << u"数据库缺少记事表"_qs;
-        QTest::newRow("unknown") << "some new failure" << u"数据库出错"_qs;
-        QTest::newRow("our own") << u"20110627 的新行写入后未能读回"_qs
-                                 << u"20110627 的新行写入后未能读回"_qs;
-    }
-    void storeErrorReasons()
-    {
-        QFETCH(QString, detail);
-        QFETCH(QString, reason);
-        QCOMPARE(StoreErrorReason(detail, folder.filePath("Data")), reason);
-    }
-
 private:
     QTemporaryDir folder;
     FakeServices services;

@@ -1,11 +1,13 @@
 #pragma once
 
 // A notes database in a temporary folder, made at a chosen schema version from the built-in
-// script (version 0: the original table alone, as the previous program shipped it), with a
-// connection of its own.
+// script (version 0: the original table alone, as the previous program shipped it). Checks read
+// it through Qt SQL, an independent client; the library under test works on notes().
 
 #include "noteindex.h"
+#include "notesdatabase.h"
 #include "notesschema.h"
+#include "notessql.h"
 
 #include <QDir>
 #include <QMap>
@@ -18,30 +20,46 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 class NotesFixture
 {
 public:
     explicit NotesFixture(int version = TNotesSchema::currentVersion())
         : connection(QStringLiteral("fixture-") + QUuid::createUuid().toString())
     {
+        sqlite3 *made = nullptr;
+        sqlite3_open(QFile::encodeName(path()).constData(), &made);
+        execSql(made, "pragma journal_mode = wal");
+        for (const TNotesSchema::Step &step : TNotesSchema::parse(TNotesSchema::builtInScript())) {
+            if (step.version > version) break;
+            if (const NotesError e = execSql(made, step.sql.toUtf8().constData()))
+                qWarning() << e.detail;
+            execSql(made, QByteArray("pragma user_version = ") + QByteArray::number(step.version));
+        }
+        sqlite3_close(made);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(path());
         db.open();
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("pragma journal_mode = wal"));
         // A test database need not outlive a power cut; each commit would wait for the disk.
-        q.exec(QStringLiteral("pragma synchronous = off"));
-        for (const TNotesSchema::Step &step : TNotesSchema::parse(TNotesSchema::builtInScript())) {
-            if (step.version > version) break;
-            for (const QString &sql : step.statements)
-                if (!q.exec(sql)) qWarning() << q.lastError().text() << sql;
-            q.exec(QStringLiteral("pragma user_version = %1").arg(step.version));
-        }
+        QSqlQuery(db).exec(QStringLiteral("pragma synchronous = off"));
     }
     ~NotesFixture()
     {
+        m_notes.close();
         QSqlDatabase::database(connection, false).close();
         QSqlDatabase::removeDatabase(connection);
+    }
+    // The library's connection, opened at the first use as the file stands (no migration).
+    NotesDatabase &notes()
+    {
+        if (!m_notes.isOpen()) {
+            const NotesError e =
+                m_notes.open(path(), NotesDatabase::Mode::ReadWrite, NotesDatabase::KeepSchema);
+            if (e) qWarning() << "notes():" << e.detail;
+            execSql(m_notes.handle(), "pragma synchronous = off");
+        }
+        return m_notes;
     }
     NotesFixture(const NotesFixture &) = delete;
     NotesFixture &operator=(const NotesFixture &) = delete;
@@ -75,9 +93,9 @@ public:
         QVERIFY(exec(QStringLiteral("insert into tb_NewKQ (YearMonthStr, Content, ContentBak) "
                                     "values (?, ?, ?)"),
                      {key, rtf.isEmpty() ? plain.toUtf8() : rtf, plain}));
-        if (TNoteIndex::keptLazily(db())) {
-            const std::optional<QString> error = TNoteIndex(db()).catchUp(-1);
-            QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        if (TNoteIndex::keptLazily(notes().handle())) {
+            const NotesError error = TNoteIndex(notes().handle()).catchUp(-1);
+            QVERIFY2(!error, qPrintable(error.detail));
         }
     }
 
@@ -95,7 +113,7 @@ public:
         q.exec(QStringLiteral("select ID, ContentBak from tb_NewKQ"));
         while (q.next())
             expected.insert(q.value(0).toLongLong(), q.value(1).toString());
-        if (TNoteIndex::keptLazily(db())) {
+        if (TNoteIndex::keptLazily(notes().handle())) {
             q.exec(QStringLiteral("select NoteID, InIndex, Indexed from tb_NoteStale"));
             while (q.next()) {
                 if (q.value(1).toBool())
@@ -132,4 +150,7 @@ public:
 
     QTemporaryDir dir;
     QString connection;
+
+private:
+    NotesDatabase m_notes;
 };

@@ -221,7 +221,7 @@ void TstKqNotes::backup()
     QVERIFY(QFileInfo(path).isFile());
     QCOMPARE(QFileInfo(path).absolutePath(), f.dir.filePath(QStringLiteral("backup")));
     QVERIFY(QFileInfo(path).fileName().contains(
-        QRegularExpression(QStringLiteral("^UserData-\\d{8}-\\d{6}\\.db$"))));
+        QRegularExpression(QStringLiteral("^UserData-\\d{8}-\\d{6}-manual\\.db$"))));
 
     // Missing database, and a file that is no database: a reason, nothing on stdout.
     QTemporaryDir empty;
@@ -240,6 +240,12 @@ void TstKqNotes::backup()
     QCOMPARE(broken.status, 2);
     QCOMPARE(broken.out, QString());
     QVERIFY(broken.err.contains(QStringLiteral("无法打开笔记数据库")));
+    // What is not a notes database is not copied, and no copy of it counts among the backups.
+    const Run refused = kqnotes({QStringLiteral("--data"), empty.path(), QStringLiteral("backup")});
+    QCOMPARE(refused.status, 2);
+    QCOMPARE(refused.out, QString());
+    QVERIFY(refused.err.contains(QStringLiteral("数据库文件已损坏")));
+    QCOMPARE(QDir(empty.filePath(QStringLiteral("backup"))).entryList(QDir::Files), QStringList{});
 }
 
 // Without --data: the Data folder beside the executable, as the notebook finds it.
@@ -252,6 +258,7 @@ void TstKqNotes::findsTheDataFolderBesideItself()
     NotesFixture f;
     fillNotes(f);
     f.db().close();
+    f.notes().close();
     QVERIFY(QFile::copy(f.path(), program.filePath(QStringLiteral("Data/UserData.db"))));
     // From another working folder.
     QProcess process;

@@ -51,10 +51,15 @@ QStringList backupNames(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
+QString folderOf(NotesFixture &f)
+{
+    return TNoteBackup::folderOf(f.path());
+}
+
 // Copies kept at a time of its own, from a backup of the fixture.
 QString copyAt(NotesFixture &f, const QDateTime &at)
 {
-    const TNoteBackup::Result made = TNoteBackup::make(f.path(), at);
+    const TNoteBackup::Result made = TNoteBackup::make(f.path(), at, TNoteBackup::Kind::Auto);
     return made.ok ? made.path : QString();
 }
 
@@ -67,6 +72,9 @@ class TstNoteBackup : public QObject
 private slots:
     void backupIsAConsistentCopy();
     void backupWhileAnotherConnectionWrites();
+    void backupInStepsTakesSavesAlong();
+    void backupRefusesWhatIsNoNotesDatabase_data();
+    void backupRefusesWhatIsNoNotesDatabase();
     void failedBackupLeavesNothing();
     void rotation_data();
     void rotation();
@@ -76,6 +84,7 @@ private slots:
     void restoreRefusesABadBackup();
     void damagedStart_data();
     void damagedStart();
+    void salvageBringsBackLaterNotes();
 };
 
 void TstNoteBackup::backupIsAConsistentCopy()
@@ -83,18 +92,34 @@ void TstNoteBackup::backupIsAConsistentCopy()
     NotesFixture f;
     f.addNote(QStringLiteral("20261209"), QStringLiteral("开会"));
     // Still in the write-ahead log: the copy must hold it.
-    const TNoteBackup::Result made = TNoteBackup::make(f.path(), kNow);
-    QVERIFY2(made.ok, qPrintable(made.error));
-    QCOMPARE(QFileInfo(made.path).fileName(), QStringLiteral("UserData-20261213-030000.db"));
+    const TNoteBackup::Result made = TNoteBackup::make(f.path(), kNow, TNoteBackup::Kind::Auto);
+    QVERIFY2(made.ok, qPrintable(made.error.detail));
+    QCOMPARE(QFileInfo(made.path).fileName(), QStringLiteral("UserData-20261213-030000-auto.db"));
     QCOMPARE(QFileInfo(made.path).absolutePath(), f.dir.filePath(QStringLiteral("backup")));
     QVERIFY(!TNoteBackup::check(made.path));
     QCOMPARE(notesIn(made.path), QStringList{QStringLiteral("20261209=开会")});
     // A second copy in the same second gets a name of its own.
-    const TNoteBackup::Result again = TNoteBackup::make(f.path(), kNow);
+    const TNoteBackup::Result again = TNoteBackup::make(f.notes(), kNow, TNoteBackup::Kind::Manual);
     QVERIFY(again.ok);
-    QCOMPARE(QFileInfo(again.path).fileName(), QStringLiteral("UserData-20261213-030000-2.db"));
-    QCOMPARE(TNoteBackup::list(QFileInfo(made.path).absolutePath(), false).first().path,
-             again.path);
+    QCOMPARE(QFileInfo(again.path).fileName(),
+             QStringLiteral("UserData-20261213-030000-manual.db"));
+    const TNoteBackup::Result third = TNoteBackup::make(f.notes(), kNow, TNoteBackup::Kind::Auto);
+    QCOMPARE(QFileInfo(third.path).fileName(),
+             QStringLiteral("UserData-20261213-030000-2-auto.db"));
+    const QList<TNoteBackup::Info> listed =
+        TNoteBackup::list(QFileInfo(made.path).absolutePath(), false);
+    QCOMPARE(listed.size(), 3);
+    QCOMPARE(listed.first().path, third.path);
+    QCOMPARE(listed[1].kind, TNoteBackup::Kind::Manual);
+    QCOMPARE(listed.last().kind, TNoteBackup::Kind::Auto);
+    QCOMPARE(listed.last().size, QFileInfo(made.path).size());
+    // Every copy is a notebook of its own: a log of the original never fits it.
+    NotesDatabase copy;
+    QVERIFY(!copy.open(made.path, NotesDatabase::Mode::ReadOnly));
+    QVERIFY(!copy.identity().isEmpty());
+    QVERIFY(copy.identity() != f.notes().identity());
+    // No temporary file is left.
+    QCOMPARE(backupNames(folderOf(f)).filter(QStringLiteral("partial")), QStringList{});
     // Made today: the next is due tomorrow.
     const QString folder = TNoteBackup::folderOf(f.path());
     QVERIFY(!TNoteBackup::dueToday(folder, kNow.addSecs(20 * 3600)));
@@ -134,12 +159,12 @@ void TstNoteBackup::backupWhileAnotherConnectionWrites()
     writer->start();
     while (committed < 20)
         QThread::msleep(1);
-    const TNoteBackup::Result made = TNoteBackup::make(f.path(), kNow);
+    const TNoteBackup::Result made = TNoteBackup::make(f.path(), kNow, TNoteBackup::Kind::Auto);
     const int atEnd = committed;
     stop = true;
     writer->wait();
     delete writer;
-    QVERIFY2(made.ok, qPrintable(made.error));
+    QVERIFY2(made.ok, qPrintable(made.error.detail));
     QVERIFY(!TNoteBackup::check(made.path));
     const QStringList notes = notesIn(made.path);
     QVERIFY(notes.contains(QStringLiteral("19990101=uncommitted")));
@@ -153,23 +178,79 @@ void TstNoteBackup::failedBackupLeavesNothing()
     // The backup folder cannot be made: a file holds its name.
     writeFile(f.dir.filePath(QStringLiteral("backup")), "not a folder");
     const QByteArray before = readFile(f.path());
-    const TNoteBackup::Result made = TNoteBackup::make(f.path(), kNow);
+    const TNoteBackup::Result made = TNoteBackup::make(f.path(), kNow, TNoteBackup::Kind::Auto);
     QVERIFY(!made.ok);
-    QVERIFY(!made.error.isEmpty());
+    QVERIFY(made.error);
     QCOMPARE(readFile(f.path()), before);
     QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("*.partial")}, QDir::Files),
              QStringList{});
 
     // A database that is not there.
-    const TNoteBackup::Result missing =
-        TNoteBackup::make(f.dir.filePath(QStringLiteral("sub/UserData.db")), kNow);
+    const TNoteBackup::Result missing = TNoteBackup::make(
+        f.dir.filePath(QStringLiteral("sub/UserData.db")), kNow, TNoteBackup::Kind::Manual);
     QVERIFY(!missing.ok);
     QCOMPARE(backupNames(f.dir.filePath(QStringLiteral("sub/backup"))), QStringList{});
 }
 
+// The window's copy runs in small steps on the connection that saves: a save between two
+// steps goes into the copy instead of starting it over.
+void TstNoteBackup::backupInStepsTakesSavesAlong()
+{
+    NotesFixture f;
+    for (int i = 0; i < 200; ++i)
+        f.addNote(QDate(2020, 1, 1).addDays(i).toString(QStringLiteral("yyyyMMdd")),
+                  QString(300, u'记'));
+    int steps = 0;
+    TNoteBackup::Result made;
+    QThread *worker = QThread::create([&] {
+        made = TNoteBackup::make(f.notes(), kNow, TNoteBackup::Kind::Auto, 4, [&] {
+            if (++steps == 3)
+                execSql(f.notes().handle(), "insert into tb_NewKQ (YearMonthStr, ContentBak) "
+                                            "values ('20261213', 'saved during the copy')");
+        });
+    });
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    delete worker;
+    QVERIFY2(made.ok, qPrintable(made.error.detail));
+    QVERIFY(steps > 3);
+    QCOMPARE(notesIn(made.path), notesIn(f.path()));
+    QVERIFY(notesIn(made.path).contains(QStringLiteral("20261213=saved during the copy")));
+}
+
+// Only a notes database is copied, and nothing of a refused one counts among the backups.
+void TstNoteBackup::backupRefusesWhatIsNoNotesDatabase_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: an SQLite database without the notes
+    QTest::addColumn<int>("code");
+    QTest::newRow("empty file") << QByteArray("") << int(NotesError::NotSqlite);
+    QTest::newRow("text file") << QByteArray("hello\n") << int(NotesError::NotSqlite);
+    QTest::newRow("foreign database") << QByteArray() << int(NotesError::NotNotes);
+}
+
+void TstNoteBackup::backupRefusesWhatIsNoNotesDatabase()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("UserData.db"));
+    if (content.isNull()) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        execSql(db, "create table other (x)");
+        sqlite3_close(db);
+    } else {
+        writeFile(path, content);
+    }
+    const TNoteBackup::Result made = TNoteBackup::make(path, kNow, TNoteBackup::Kind::Manual);
+    QVERIFY(!made.ok);
+    QCOMPARE(made.error.code, code);
+    QCOMPARE(backupNames(TNoteBackup::folderOf(path)), QStringList{});
+}
+
 void TstNoteBackup::rotation_data()
 {
-    QTest::addColumn<QStringList>("times"); // newest first
+    QTest::addColumn<QStringList>("times"); // newest first; " manual" etc. after a time
     QTest::addColumn<QList<int>>("kept");
     // A second copy of a day (by hand, or before a restore) keeps the day's first one.
     QTest::newRow("seven daily: every copy of each day")
@@ -187,6 +268,16 @@ void TstNoteBackup::rotation_data()
     for (int d = 0; d < 21; ++d)
         fortnight.append(kNow.addDays(-d).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     QTest::newRow("then weekly") << fortnight << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 13, 14};
+    // Thirty copies in one day (a restore tried again and again) shrink to a few.
+    QStringList busyDay;
+    for (int m = 0; m < 30; ++m)
+        busyDay.append(QDateTime(kNow.date(), QTime(20, 0))
+                           .addSecs(-60 * m)
+                           .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    busyDay[10] += QStringLiteral(" prerestore");
+    busyDay[11] += QStringLiteral(" prerestore");
+    QTest::newRow("a day keeps its first, its last and the last of each kind")
+        << busyDay << QList<int>{0, 10, 29};
     QTest::newRow("then monthly, at most twelve")
         << QStringList{"2026-12-13 03:00", "2026-10-31 03:00", "2026-10-01 03:00",
                        "2026-06-15 03:00", "2025-12-30 03:00", "2025-11-30 03:00",
@@ -200,10 +291,15 @@ void TstNoteBackup::rotation()
 {
     QFETCH(QStringList, times);
     QFETCH(QList<int>, kept);
-    QList<QDateTime> at;
-    for (const QString &t : times)
-        at.append(QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm")));
-    QCOMPARE(TNoteBackup::keptByRotation(at), kept);
+    QList<TNoteBackup::Info> infos;
+    for (const QString &t : times) {
+        TNoteBackup::Info info;
+        info.time = QDateTime::fromString(t.left(16), QStringLiteral("yyyy-MM-dd HH:mm"));
+        info.kind = t.endsWith(QLatin1String("prerestore")) ? TNoteBackup::Kind::BeforeRestore
+                                                            : TNoteBackup::Kind::Auto;
+        infos.append(info);
+    }
+    QCOMPARE(TNoteBackup::keptByRotation(infos), kept);
 }
 
 void TstNoteBackup::rotateDeletesOnlyOldBackups()
@@ -213,26 +309,37 @@ void TstNoteBackup::rotateDeletesOnlyOldBackups()
     const QString folder = f.dir.filePath(QStringLiteral("backup"));
     QDir().mkpath(folder);
     const QStringList others{QStringLiteral("UserData.db.damaged-20200101-000000"),
-                             QStringLiteral("notes.txt"),
-                             QStringLiteral("UserData-20200101-000000.db.partial")};
+                             QStringLiteral("notes.txt")};
     for (const QString &name : others)
         writeFile(QDir(folder).filePath(name), "x");
+    // Left by copies that were killed: a stale one goes, one being written now stays.
+    const QString stale = QDir(folder).filePath(QStringLiteral("UserData-abc123.partial"));
+    const QString fresh = QDir(folder).filePath(QStringLiteral("UserData-def456.partial"));
+    writeFile(stale, "x");
+    writeFile(fresh, "x");
+    {
+        QFile file(stale);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(kNow.addDays(-50), QFileDevice::FileModificationTime));
+    }
     // One copy a day for 40 days; each make rotates.
     for (int d = 39; d >= 0; --d)
         QVERIFY(!copyAt(f, kNow.addDays(-d)).isEmpty());
     const QList<TNoteBackup::Info> left = TNoteBackup::list(folder, false);
     QList<QDateTime> expectedTimes;
-    QList<QDateTime> all;
+    QList<TNoteBackup::Info> all;
     for (int d = 0; d < 40; ++d)
-        all.append(kNow.addDays(-d));
+        all.append({{}, kNow.addDays(-d), TNoteBackup::Kind::Auto, 0, -1});
     for (const int i : TNoteBackup::keptByRotation(all))
-        expectedTimes.append(all[i]);
+        expectedTimes.append(all[i].time);
     QList<QDateTime> leftTimes;
     for (const TNoteBackup::Info &info : left)
         leftTimes.append(info.time);
     QCOMPARE(leftTimes, expectedTimes);
     for (const QString &name : others)
         QVERIFY(QFileInfo::exists(QDir(folder).filePath(name)));
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(QFileInfo::exists(fresh));
 }
 
 void TstNoteBackup::listCountsDaysWithNotes()
@@ -266,19 +373,27 @@ void TstNoteBackup::restore()
     const QString backup = copyAt(f, kNow.addDays(-1));
     f.addNote(QStringLiteral("20261210"), QStringLiteral("after the backup"));
     const QStringList current = notesIn(f.path());
-    f.db().close();
+    // Another program holds the database open, reading, while the restore runs.
+    QVERIFY(f.value(QStringLiteral("select count(*) from tb_NewKQ")).toInt() == 2);
+    QVERIFY(QFileInfo::exists(f.path() + QStringLiteral("-wal")));
 
-    const TNoteBackup::Result restored = TNoteBackup::restore(f.path(), backup, kNow);
-    QVERIFY2(restored.ok, qPrintable(restored.error));
+    const TNoteBackup::Result restored = TNoteBackup::restore(f.notes(), backup, kNow);
+    QVERIFY2(restored.ok, qPrintable(restored.error.detail));
+    // Into the open connection: the log stays paired with its file, and every connection,
+    // the other program's included, reads the restored notes.
+    QVERIFY(QFileInfo::exists(f.path() + QStringLiteral("-wal")));
     QCOMPARE(notesIn(f.path()), QStringList{QStringLiteral("20261209=before")});
-    QVERIFY(!QFileInfo::exists(f.path() + QStringLiteral("-wal")));
-    // The database it replaced is the newest backup, and restoring it undoes the restore.
+    QCOMPARE(f.value(QStringLiteral("select count(*) from tb_NewKQ")).toInt(), 1);
+    // The database it replaced is the newest backup, named so, and restoring it undoes the
+    // restore.
     const QList<TNoteBackup::Info> infos =
         TNoteBackup::list(TNoteBackup::folderOf(f.path()), false);
     QCOMPARE(infos.size(), 2);
     QCOMPARE(infos.first().time, kNow);
+    QCOMPARE(infos.first().kind, TNoteBackup::Kind::BeforeRestore);
+    QCOMPARE(infos.first().path, restored.safetyCopy);
     QCOMPARE(notesIn(infos.first().path), current);
-    QVERIFY(TNoteBackup::restore(f.path(), infos.first().path, kNow.addSecs(1)).ok);
+    QVERIFY(TNoteBackup::restore(f.notes(), infos.first().path, kNow.addSecs(1)).ok);
     QCOMPARE(notesIn(f.path()), current);
 }
 
@@ -286,13 +401,13 @@ void TstNoteBackup::restoreRefusesABadBackup()
 {
     NotesFixture f;
     f.addNote(QStringLiteral("20261209"), QStringLiteral("keep me"));
-    f.db().close();
-    const QByteArray before = readFile(f.path());
+    const QStringList before = notesIn(f.path());
     const QString bad = f.dir.filePath(QStringLiteral("bad.db"));
     writeFile(bad, QByteArray(8192, '\0'));
-    const TNoteBackup::Result restored = TNoteBackup::restore(f.path(), bad, kNow);
+    const TNoteBackup::Result restored = TNoteBackup::restore(f.notes(), bad, kNow);
     QVERIFY(!restored.ok);
-    QCOMPARE(readFile(f.path()), before);
+    QVERIFY(restored.error.isDamage());
+    QCOMPARE(notesIn(f.path()), before);
     QCOMPARE(backupNames(TNoteBackup::folderOf(f.path())), QStringList{});
 }
 
@@ -318,6 +433,7 @@ void TstNoteBackup::damagedStart()
     writeFile(QDir(folder).filePath(QStringLiteral("UserData-20261213-020000.db")), "garbage");
     f.db().close();
     QSqlDatabase::removeDatabase(f.connection);
+    f.notes().close();
 
     const QByteArray whole = readFile(f.path());
     const QByteArray damaged = damage == QLatin1String("zeros") ? QByteArray(whole.size(), '\0')
@@ -329,10 +445,50 @@ void TstNoteBackup::damagedStart()
     QVERIFY(newest);
     QCOMPARE(newest->path, good);
     const TNoteBackup::Result restored = TNoteBackup::restoreDamaged(f.path(), newest->path, kNow);
-    QVERIFY2(restored.ok, qPrintable(restored.error));
+    QVERIFY2(restored.ok, qPrintable(restored.error.detail));
     QVERIFY(!TNoteBackup::check(f.path()));
     QCOMPARE(notesIn(f.path()), notes);
     QCOMPARE(readFile(f.path() + QStringLiteral(".damaged-20261213-030000")), damaged);
+}
+
+// After a restore at a damaged start, what the damaged file still reads of the days written
+// after the backup comes back; the backup's text of such a day stays as a version.
+void TstNoteBackup::salvageBringsBackLaterNotes()
+{
+    NotesFixture f;
+    for (int i = 0; i < 300; ++i)
+        f.addNote(QDate(2020, 1, 1).addDays(i).toString(QStringLiteral("yyyyMMdd")),
+                  QString(200, u'字'));
+    const QDateTime backupTime = kNow.addSecs(-7200);
+    const QString backup = copyAt(f, backupTime);
+    QVERIFY(f.exec(QStringLiteral("update tb_NewKQ set ContentBak = '备份之后改写 newer' "
+                                  "where YearMonthStr = '20200101'")));
+    f.addNote(QStringLiteral("20210101"), QStringLiteral("备份之后新写 added"));
+    f.db().close();
+    QSqlDatabase::removeDatabase(f.connection);
+    f.notes().close();
+    // A page in the middle of the file is overwritten: the rows on it are lost, the others read.
+    {
+        QFile file(f.path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((file.size() / 4096 / 2) * 4096));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    QVERIFY(TNoteBackup::check(f.path()).isDamage());
+    const TNoteBackup::Result restored = TNoteBackup::restoreDamaged(f.path(), backup, kNow);
+    QVERIFY2(restored.ok, qPrintable(restored.error.detail));
+    NotesDatabase db;
+    QVERIFY(!db.open(f.path(), NotesDatabase::Mode::ReadWrite));
+    QVERIFY(TNoteBackup::salvage(restored.safetyCopy, db, backupTime) >= 2);
+    const QStringList notes = notesIn(f.path());
+    QVERIFY(notes.contains(QStringLiteral("20200101=备份之后改写 newer")));
+    QVERIFY(notes.contains(QStringLiteral("20210101=备份之后新写 added")));
+    QCOMPARE(notes.size(), 301);
+    SqlStatement version(db.handle(), "select SavedAt, ContentBak from tb_NoteVersion "
+                                      "where YearMonthStr = '20200101'");
+    QVERIFY(version.next());
+    QCOMPARE(version.integer(0), backupTime.toMSecsSinceEpoch());
+    QCOMPARE(version.text(1), QString(200, u'字'));
 }
 
 QTEST_GUILESS_MAIN(TstNoteBackup)

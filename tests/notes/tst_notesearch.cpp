@@ -90,8 +90,8 @@ void TstNoteSearch::matching()
     for (const int version : {TNotesSchema::currentVersion(), 0}) {
         NotesFixture f(version);
         fillNotes(f);
-        const TNoteSearch::Result result = TNoteSearch(f.connection).find(query);
-        QVERIFY2(result.ok, qPrintable(result.error));
+        const TNoteSearch::Result result = TNoteSearch(f.notes()).find(query);
+        QVERIFY2(result.ok, qPrintable(result.error.detail));
         QCOMPARE(datesOf(result), dates);
         const QStringList words = TNoteSearch::words(query);
         const bool longWord = std::any_of(words.cbegin(), words.cend(),
@@ -163,8 +163,8 @@ void TstNoteSearch::indexAgreesWithScan()
         const int length = 1 + random.bounded(5);
         for (int i = 0; i < length; ++i)
             query += alphabet[random.bounded(8)]; // no line ends in a query
-        const TNoteSearch::Result a = TNoteSearch(indexed.connection).find(query);
-        const TNoteSearch::Result b = TNoteSearch(scanned.connection).find(query);
+        const TNoteSearch::Result a = TNoteSearch(indexed.notes()).find(query);
+        const TNoteSearch::Result b = TNoteSearch(scanned.notes()).find(query);
         QVERIFY(a.ok && b.ok);
         QCOMPARE(datesOf(a), datesOf(b));
     }
@@ -206,8 +206,8 @@ void TstNoteSearch::monthMarks()
     NotesFixture f;
     for (const QString &note : notes)
         f.addNote(note.section(u'=', 0, 0), note.section(u'=', 1));
-    const TNoteSearch::Marks marks = TNoteSearch(f.connection).monthMarks(2026, month);
-    QVERIFY2(marks.ok, qPrintable(marks.error));
+    const TNoteSearch::Marks marks = TNoteSearch(f.notes()).monthMarks(2026, month);
+    QVERIFY2(marks.ok, qPrintable(marks.error.detail));
     QCOMPARE(marks.days, days);
 }
 

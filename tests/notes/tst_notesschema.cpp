@@ -62,20 +62,15 @@ private slots:
 void TstNotesSchema::scriptSteps()
 {
     const QList<TNotesSchema::Step> steps = TNotesSchema::parse(TNotesSchema::builtInScript());
-    QVERIFY(steps.size() >= 3);
+    QVERIFY(steps.size() >= 5);
     for (int i = 0; i < steps.size(); ++i) {
         QCOMPARE(steps[i].version, i);
-        QVERIFY(!steps[i].statements.isEmpty());
+        QVERIFY(steps[i].sql.contains(QLatin1String("create ")));
     }
     QCOMPARE(TNotesSchema::currentVersion(), steps.last().version);
-    // A trigger body holds ';' of its own and stays one statement.
-    const QStringList step1 = steps[1].statements;
-    const auto trigger = std::find_if(step1.cbegin(), step1.cend(), [](const QString &s) {
-        return s.startsWith(QLatin1String("create trigger tr_NewKQ_fts_update"));
-    });
-    QVERIFY(trigger != step1.cend());
-    QVERIFY(trigger->endsWith(QLatin1String("end;")));
-    QCOMPARE(trigger->count(u';'), 3);
+    // A step ends at the next version line: step 1 holds its triggers, none of step 2.
+    QVERIFY(steps[1].sql.contains(QLatin1String("create trigger tr_NewKQ_fts_update")));
+    QVERIFY(!steps[1].sql.contains(QLatin1String("tb_NoteVersion")));
 }
 
 void TstNotesSchema::migrate_data()
@@ -91,46 +86,54 @@ void TstNotesSchema::migrate()
     NotesFixture f(from);
     addSampleNotes(f);
     const QStringList before = rowsOf(f);
-    QSqlDatabase db = f.db();
-    const TNotesSchema::MigrationResult result = TNotesSchema::migrate(db);
-    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
-    QCOMPARE(result.from, from);
-    QCOMPARE(result.reached, TNotesSchema::currentVersion());
+    f.notes().close();
+    // The notebook's open migrates and catches the index up.
+    NotesDatabase notes;
+    QVERIFY(!notes.open(f.path(), NotesDatabase::Mode::ReadWrite));
+    sqlite3 *db = notes.handle();
+    QVERIFY2(!notes.migrationError(), qPrintable(notes.migrationError().detail));
+    QCOMPARE(notes.openedAtVersion(), from);
     QCOMPARE(TNotesSchema::version(db), TNotesSchema::currentVersion());
     QCOMPARE(rowsOf(f), before);
     QVERIFY(TNotesSchema::hasSearchIndex(db));
     QVERIFY(TNotesSchema::hasVersionTable(db));
+    QVERIFY(TNotesSchema::hasIdentity(db));
     // The rows that were there before are in the index.
     QVERIFY(f.exec(
         QStringLiteral("insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('integrity-check')")));
     QCOMPARE(f.indexMismatch(), QString());
     QCOMPARE(f.staleCount(), 0);
-    const TNoteSearch::Result found = TNoteSearch(f.connection).find(QStringLiteral("weekly"));
+    const TNoteSearch::Result found = TNoteSearch(notes).find(QStringLiteral("weekly"));
     QVERIFY(found.usedIndex);
     QCOMPARE(found.hits.size(), 1);
+    QVERIFY(!notes.identity().isEmpty());
     // Running it again changes nothing.
     const TNotesSchema::MigrationResult again = TNotesSchema::migrate(db);
     QCOMPARE(again.from, again.reached);
-    QVERIFY(again.error.isEmpty());
+    QVERIFY(!again.error);
 }
 
 // A database brought up step by step has the same objects as one made by the current script.
 void TstNotesSchema::migratedEqualsFresh()
 {
     NotesFixture old(0);
-    QSqlDatabase db = old.db();
-    QVERIFY(TNotesSchema::migrate(db).error.isEmpty());
+    QVERIFY(!TNotesSchema::migrate(old.notes().handle()).error);
 
     QTemporaryDir dir;
+    const QString freshPath = dir.filePath(QStringLiteral("fresh.db"));
+    {
+        sqlite3 *fresh = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(freshPath).constData(), &fresh), SQLITE_OK);
+        const NotesError error = TNotesSchema::create(fresh, TNotesSchema::builtInScript());
+        QVERIFY2(!error, qPrintable(error.detail));
+        QCOMPARE(TNotesSchema::version(fresh), TNotesSchema::currentVersion());
+        sqlite3_close(fresh);
+    }
     {
         QSqlDatabase fresh = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "fresh");
-        fresh.setDatabaseName(dir.filePath(QStringLiteral("fresh.db")));
+        fresh.setDatabaseName(freshPath);
         QVERIFY(fresh.open());
-        const std::optional<QString> error =
-            TNotesSchema::create(fresh, TNotesSchema::builtInScript());
-        QVERIFY2(!error, qPrintable(error.value_or(QString())));
-        QCOMPARE(objectsOf(db), objectsOf(fresh));
-        QCOMPARE(TNotesSchema::version(fresh), TNotesSchema::currentVersion());
+        QCOMPARE(objectsOf(old.db()), objectsOf(fresh));
         fresh.close();
     }
     QSqlDatabase::removeDatabase("fresh");
@@ -149,23 +152,18 @@ void TstNotesSchema::readOnlyDatabase()
         return file.readAll();
     }();
     {
-        QSqlDatabase ro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "ro");
-        ro.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        ro.setDatabaseName(f.path());
-        QVERIFY(ro.open());
-        const TNotesSchema::MigrationResult result = TNotesSchema::migrate(ro);
+        NotesDatabase ro;
+        QVERIFY(!ro.open(f.path(), NotesDatabase::Mode::ReadOnly));
+        const TNotesSchema::MigrationResult result = TNotesSchema::migrate(ro.handle());
         QCOMPARE(result.reached, 0);
-        QVERIFY(!result.error.isEmpty());
-        QVERIFY(!TNotesSchema::hasSearchIndex(ro));
-        const TNoteSearch::Result found =
-            TNoteSearch(QStringLiteral("ro")).find(QStringLiteral("weekly 开会"));
-        QVERIFY2(found.ok, qPrintable(found.error));
+        QCOMPARE(result.error.primary(), SQLITE_READONLY);
+        QVERIFY(!TNotesSchema::hasSearchIndex(ro.handle()));
+        const TNoteSearch::Result found = TNoteSearch(ro).find(QStringLiteral("weekly 开会"));
+        QVERIFY2(found.ok, qPrintable(found.error.detail));
         QVERIFY(!found.usedIndex);
         QCOMPARE(found.hits.size(), 1);
         QCOMPARE(found.hits.first().date, QDate(2026, 12, 9));
-        ro.close();
     }
-    QSqlDatabase::removeDatabase("ro");
     QFile file(f.path());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
@@ -212,33 +210,21 @@ void TstNotesSchema::startCatchesUp()
                                   "YearMonthStr = '20261209'")));
     // With the row that addSampleNotes() adds without a note.
     QCOMPARE(f.staleCount(), 2);
-    const QString name = readOnly ? QStringLiteral("ro") : f.connection;
-    if (readOnly) {
-        f.db().close();
-        QSqlDatabase ro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        ro.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        ro.setDatabaseName(f.path());
-        QVERIFY(ro.open());
-    }
+    f.notes().close();
     {
-        QSqlDatabase db = QSqlDatabase::database(name);
-        const TNotesSchema::MigrationResult result = TNotesSchema::migrate(db);
-        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("select count(*) from tb_NoteStale")) && q.next());
-        QCOMPARE(q.value(0).toInt(), readOnly ? 2 : 0);
+        // The notebook's start, or a reader.
+        NotesDatabase db;
+        const NotesError e = db.open(f.path(), readOnly ? NotesDatabase::Mode::ReadOnly
+                                                        : NotesDatabase::Mode::ReadWrite);
+        QVERIFY2(!e, qPrintable(e.detail));
+        QCOMPARE(queryInteger(db.handle(), "select count(*) from tb_NoteStale"), readOnly ? 2 : 0);
         for (const QString &query : {QStringLiteral("rewritten"), QStringLiteral("weekly")}) {
-            const TNoteSearch::Result found = TNoteSearch(name).find(query);
+            const TNoteSearch::Result found = TNoteSearch(db).find(query);
             QVERIFY(found.usedIndex);
             QCOMPARE(found.hits.size(), query == QLatin1String("rewritten") ? 1 : 0);
         }
     }
-    if (readOnly) {
-        QSqlDatabase::database(name).close();
-        QSqlDatabase::removeDatabase(name);
-    } else {
-        QCOMPARE(f.indexMismatch({QStringLiteral("下午开会 Weekly report")}), QString());
-    }
+    if (!readOnly) QCOMPARE(f.indexMismatch({QStringLiteral("下午开会 Weekly report")}), QString());
 }
 
 void TstNotesSchema::failedStepLeavesDatabase()
@@ -251,15 +237,15 @@ void TstNotesSchema::failedStepLeavesDatabase()
     QVERIFY(f.exec(clash));
     const QStringList rows = rowsOf(f);
     const QStringList objects = objectsOf(f.db());
-    QSqlDatabase db = f.db();
+    sqlite3 *db = f.notes().handle();
     const TNotesSchema::MigrationResult result = TNotesSchema::migrate(db);
     QCOMPARE(result.reached, from);
-    QVERIFY(result.error.contains(QLatin1String("already exists")));
+    QCOMPARE(result.error.primary(), SQLITE_ERROR);
     QCOMPARE(TNotesSchema::version(db), from);
-    QCOMPARE(objectsOf(db), objects);
+    QCOMPARE(objectsOf(f.db()), objects);
     QVERIFY(!objects.join(u'\n').contains(u' ' + absent + u' '));
     QCOMPARE(rowsOf(f), rows);
-    QVERIFY(TNoteSearch(f.connection).find(QStringLiteral("牛奶")).ok);
+    QVERIFY(TNoteSearch(f.notes()).find(QStringLiteral("牛奶")).ok);
 }
 
 QTEST_GUILESS_MAIN(TstNotesSchema)

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <sqlite3.h>
+
 namespace
 {
 
@@ -45,9 +47,9 @@ QStringList tableOf(NotesFixture &f)
     return rows;
 }
 
-bool noErrors(const std::array<QString, 6> &errors)
+bool noErrors(const std::array<NotesError, 6> &errors)
 {
-    return std::all_of(errors.begin(), errors.end(), [](const QString &e) { return e.isEmpty(); });
+    return std::all_of(errors.begin(), errors.end(), [](const NotesError &e) { return !e; });
 }
 
 } // namespace
@@ -69,6 +71,9 @@ private slots:
     void indexFollowsWrites_data();
     void indexFollowsWrites();
     void earlierWeekIndexedAfterChange();
+    void errorReasons_data();
+    void errorReasons();
+    void nulInANoteIsKept();
 };
 
 void TstNoteStore::keepRules_data()
@@ -93,6 +98,9 @@ void TstNoteStore::keepRules_data()
         << orig << QStringList{"load", "0 orig", "20 orig"} << QStringList{};
     QTest::newRow("an empty note has nothing to keep")
         << QString() << QStringList{"load", "0 a", "1 ab", "11 abc"} << QStringList{"11 ab"};
+    // An emptied box still holds formatting; without text it is not a version.
+    QTest::newRow("a note of blanks has nothing to keep")
+        << QStringLiteral(" \r\n") << QStringList{"load", "0 a"} << QStringList{};
     QTest::newRow("putting a version back keeps the text it replaced")
         << orig << QStringList{"load", "0 a", "1 b", "restore", "2 orig"}
         << QStringList{"2 b", "0 orig"};
@@ -107,7 +115,7 @@ void TstNoteStore::keepRules()
     QFETCH(QStringList, versions);
     NotesFixture f;
     if (!stored.isEmpty()) f.addNote(kWeek[2], stored, "{\\rtf " + stored.toUtf8() + '}');
-    TNoteStore store(f.connection);
+    TNoteStore store(f.notes());
     QDateTime now = kStart;
     store.setClock([&] { return now; });
     for (const QString &step : steps) {
@@ -120,7 +128,7 @@ void TstNoteStore::keepRules()
             QVERIFY(noErrors(store.saveWeek(week({{}, {}, step.section(u' ', 1)}))));
         }
     }
-    const auto kept = TNoteVersions::list(f.db(), kWeek[2]);
+    const auto kept = TNoteVersions::list(f.notes(), kWeek[2]);
     QVERIFY(kept);
     QStringList actual;
     for (const TNoteVersions::Version &v : *kept) {
@@ -173,7 +181,7 @@ void TstNoteStore::thinning()
 void TstNoteStore::thinningInTheDatabase()
 {
     NotesFixture f;
-    TNoteStore store(f.connection);
+    TNoteStore store(f.notes());
     QDateTime now;
     store.setClock([&] { return now; });
     QList<QDateTime> all;
@@ -183,7 +191,7 @@ void TstNoteStore::thinningInTheDatabase()
         QVERIFY(noErrors(store.saveWeek(week({{}, {}, QStringLiteral("day %1").arg(day)}))));
         if (day > 0) all.prepend(now);
     }
-    const auto kept = TNoteVersions::list(f.db(), kWeek[2]);
+    const auto kept = TNoteVersions::list(f.notes(), kWeek[2]);
     QVERIFY(kept);
     QList<QDateTime> expected;
     for (const int i : TNoteVersions::keptByThinning(all, now))
@@ -203,22 +211,38 @@ void TstNoteStore::onlyChangedSlotsAreWritten()
     QVERIFY(f.exec(QStringLiteral("create trigger count_writes after update on tb_NewKQ begin "
                                   "update probe set writes = writes + 1; end")));
     const auto writes = [&] { return f.value(QStringLiteral("select writes from probe")).toInt(); };
-    TNoteStore store(f.connection);
+    TNoteStore store(f.notes());
     loadWeek(store);
-    // An empty week: the first save makes the six rows, untouched boxes included.
+    const auto keys = [&] {
+        QStringList stored;
+        QSqlQuery q(f.db());
+        q.exec(QStringLiteral("select YearMonthStr from tb_NewKQ order by YearMonthStr"));
+        while (q.next())
+            stored.append(q.value(0).toString());
+        return stored;
+    };
+    // An empty week: the box typed in gets a row, the untouched ones none.
     QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一")}))));
-    QCOMPARE(f.value(QStringLiteral("select count(*) from tb_NewKQ")).toInt(), 6);
-    QCOMPARE(writes(), 6);
+    QCOMPARE(keys(), QStringList{kWeek[0]});
+    QCOMPARE(writes(), 1);
     QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一"), {}, {}, QStringLiteral("四")}))));
-    QCOMPARE(writes(), 7);
+    QCOMPARE(keys(), (QStringList{kWeek[0], kWeek[3]}));
+    QCOMPARE(writes(), 2);
     // Nothing changed (a box losing the focus): nothing written.
     QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一"), {}, {}, QStringLiteral("四")}))));
-    QCOMPARE(writes(), 7);
+    QCOMPARE(writes(), 2);
+    // A box emptied again keeps its row, emptied: it was typed in.
+    QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一")}))));
+    QCOMPARE(keys(), (QStringList{kWeek[0], kWeek[3]}));
+    QCOMPARE(f.value(QStringLiteral("select ContentBak from tb_NewKQ where YearMonthStr = ?"),
+                     {kWeek[3]})
+                 .toString(),
+             QString());
     // A row deleted behind the store's back is made again once the week is reloaded.
-    QVERIFY(f.exec(QStringLiteral("delete from tb_NewKQ where YearMonthStr = ?"), {kWeek[5]}));
+    QVERIFY(f.exec(QStringLiteral("delete from tb_NewKQ where YearMonthStr = ?"), {kWeek[0]}));
     loadWeek(store);
-    QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一"), {}, {}, QStringLiteral("四")}))));
-    QCOMPARE(f.value(QStringLiteral("select count(*) from tb_NewKQ")).toInt(), 6);
+    QVERIFY(noErrors(store.saveWeek(week({QStringLiteral("一!")}))));
+    QCOMPARE(keys(), (QStringList{kWeek[0], kWeek[3]}));
 }
 
 // The same edits through a store that loads (and so skips unchanged notes) and one that never
@@ -231,7 +255,7 @@ void TstNoteStore::changedSlotsStoreWhatAFullSaveStores()
         f->addNote(kWeek[4], QStringLiteral("old"));
         f->addNote(kWeek[4], QStringLiteral("second row of a key"));
     }
-    TNoteStore a(skipping.connection), b(full.connection);
+    TNoteStore a(skipping.notes()), b(full.notes());
     const QList<QStringList> edits{
         {{}, QStringLiteral("星期二")},
         {QStringLiteral("x"), QStringLiteral("星期二")},
@@ -253,30 +277,33 @@ void TstNoteStore::changedSlotsStoreWhatAFullSaveStores()
 void TstNoteStore::failedSaveKeepsIndexInStep_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::addColumn<int>("failingSlot"); // -1: none
+    QTest::addColumn<int>("failingSlot");  // -1: none
+    QTest::addColumn<bool>("versionLost"); // the note is saved, its earlier version is not
     QTest::newRow("update refused")
         << QStringLiteral("create trigger boom before update on tb_NewKQ when "
                           "new.YearMonthStr = '20261209' begin select raise(abort, 'boom'); end")
-        << 2;
+        << 2 << false;
+    // As on a nearly full disk: the version does not fit, the note does.
     QTest::newRow("version refused")
         << QStringLiteral("create trigger boom before insert on tb_NoteVersion when "
                           "new.YearMonthStr = '20261209' begin select raise(abort, 'boom'); end")
-        << 2;
+        << -1 << true;
     QTest::newRow("stale mark refused")
         << QStringLiteral("create trigger boom before insert on tb_NoteStale when "
                           "new.NoteID = (select ID from tb_NewKQ where YearMonthStr = '20261209') "
                           "begin select raise(abort, 'boom'); end")
-        << 2;
+        << 2 << false;
     QTest::newRow("re-indexing an earlier note refused")
         << QStringLiteral("create trigger boom before delete on tb_NoteStale begin "
                           "select raise(abort, 'boom'); end")
-        << -1;
+        << -1 << false;
 }
 
 void TstNoteStore::failedSaveKeepsIndexInStep()
 {
     QFETCH(QString, failure);
     QFETCH(int, failingSlot);
+    QFETCH(bool, versionLost);
     NotesFixture f;
     for (int i = 0; i < 6; ++i)
         f.addNote(kWeek[i], QStringLiteral("旧笔记%1 oldtext").arg(i));
@@ -284,20 +311,21 @@ void TstNoteStore::failedSaveKeepsIndexInStep()
     f.addNote(QStringLiteral("20261201"), QStringLiteral("上周的笔记 lastweek"));
     QVERIFY(f.exec(QStringLiteral("update tb_NewKQ set ContentBak = '外部改写 elsewhere' "
                                   "where YearMonthStr = '20261201'")));
-    TNoteStore store(f.connection);
+    TNoteStore store(f.notes());
     loadWeek(store);
     QVERIFY(f.exec(failure));
     QStringList texts;
     for (int i = 0; i < 6; ++i)
         texts.append(QStringLiteral("新笔记%1 newtext").arg(i));
-    const std::array<QString, 6> errors = store.saveWeek(week(texts));
+    const std::array<NotesError, 6> errors = store.saveWeek(week(texts));
     for (int i = 0; i < 6; ++i)
-        QCOMPARE(errors[i].contains(QLatin1String("boom")), i == failingSlot);
+        QCOMPARE(errors[i].detail.contains(QLatin1String("boom")), i == failingSlot);
+    QCOMPARE(store.versionError().detail.contains(QLatin1String("boom")), versionLost);
 
     const QStringList gone{QStringLiteral("旧笔记0 oldtext"),
                            QStringLiteral("上周的笔记 lastweek")};
     QCOMPARE(f.indexMismatch(gone), QString());
-    const TNoteSearch search(f.connection);
+    const TNoteSearch search(f.notes());
     const auto datesFound = [&](const QString &query) {
         QStringList dates;
         const TNoteSearch::Result r = search.find(query);
@@ -323,7 +351,7 @@ void TstNoteStore::failedSaveKeepsIndexInStep()
     QCOMPARE(datesFound(QStringLiteral("elsewhere")), QStringList{QStringLiteral("20261201")});
     QCOMPARE(f.indexMismatch(gone), QString());
     // Once nobody types into the week, all of it is indexed.
-    QVERIFY(!TNoteIndex(f.db()).catchUp(-1));
+    QVERIFY(!TNoteIndex(f.notes().handle()).catchUp(-1));
     QCOMPARE(f.staleCount(), 0);
     QCOMPARE(f.indexMismatch(gone), QString());
 }
@@ -339,10 +367,10 @@ void TstNoteStore::indexFollowsWrites_data()
     // A save also adds the rows of the three empty days of the week.
     QTest::newRow("the store saves one day")
         << QStringList{QStringLiteral("save 改过的文字 edited")}
-        << QStringList{QStringLiteral("原来的文字 original")} << 4;
+        << QStringList{QStringLiteral("原来的文字 original")} << 1;
     QTest::newRow("saved twice, marked once with the indexed text")
         << QStringList{QStringLiteral("save 第一次 first"), QStringLiteral("save 第二次 second")}
-        << QStringList{QStringLiteral("原来的文字 original"), QStringLiteral("第一次 first")} << 4;
+        << QStringList{QStringLiteral("原来的文字 original"), QStringLiteral("第一次 first")} << 1;
     QTest::newRow("formatting only")
         << QStringList{QStringLiteral("update tb_NewKQ set Content = x'7b7d' where "
                                       "YearMonthStr = '20261209'")}
@@ -381,7 +409,7 @@ void TstNoteStore::indexFollowsWrites()
     QCOMPARE(f.value(QStringLiteral("select ID from tb_NewKQ where YearMonthStr = ?"), {kWeek[2]})
                  .toInt(),
              3);
-    TNoteStore store(f.connection);
+    TNoteStore store(f.notes());
     loadWeek(store);
     for (const QString &write : writes) {
         if (write.startsWith(QLatin1String("save "))) {
@@ -407,8 +435,8 @@ void TstNoteStore::indexFollowsWrites()
              {QStringLiteral("original"), QStringLiteral("edited"), QStringLiteral("first"),
               QStringLiteral("second"), QStringLiteral("foreign"), QStringLiteral("added"),
               QStringLiteral("monday"), QStringLiteral("reused"), QStringLiteral("的文字")}) {
-            const TNoteSearch::Result a = TNoteSearch(f.connection).find(query);
-            const TNoteSearch::Result b = TNoteSearch(scanned.connection).find(query);
+            const TNoteSearch::Result a = TNoteSearch(f.notes()).find(query);
+            const TNoteSearch::Result b = TNoteSearch(scanned.notes()).find(query);
             QVERIFY(a.ok && b.ok && a.usedIndex);
             QCOMPARE(a.hits.size(), b.hits.size());
             for (int i = 0; i < a.hits.size(); ++i)
@@ -416,7 +444,7 @@ void TstNoteStore::indexFollowsWrites()
         }
     };
     agree();
-    QVERIFY(!TNoteIndex(f.db()).catchUp(-1));
+    QVERIFY(!TNoteIndex(f.notes().handle()).catchUp(-1));
     QCOMPARE(f.staleCount(), 0);
     agree();
 }
@@ -426,7 +454,7 @@ void TstNoteStore::indexFollowsWrites()
 void TstNoteStore::earlierWeekIndexedAfterChange()
 {
     NotesFixture f;
-    TNoteStore store(f.connection);
+    TNoteStore store(f.notes());
     QStringList texts;
     for (int i = 0; i < 6; ++i)
         texts.append(QStringLiteral("本周%1 thisweek").arg(i));
@@ -442,13 +470,68 @@ void TstNoteStore::earlierWeekIndexedAfterChange()
         next[0].plainText = QStringLiteral("下周 nextweek %1").arg(save);
         next[0].content = next[0].plainText.toUtf8();
         QVERIFY(noErrors(store.saveWeek(next)));
-        // The six rows of the new week are stale from the first save on.
-        QCOMPARE(f.staleCount(), 6 + std::max(0, 6 - save));
+        // The new week's one note is stale from the first save on; its empty boxes have no rows.
+        QCOMPARE(f.staleCount(), 1 + std::max(0, 6 - save));
         QCOMPARE(f.indexMismatch(), QString());
     }
-    const TNoteSearch::Result found = TNoteSearch(f.connection).find(QStringLiteral("thisweek"));
+    const TNoteSearch::Result found = TNoteSearch(f.notes()).find(QStringLiteral("thisweek"));
     QVERIFY(found.usedIndex);
     QCOMPARE(found.hits.size(), 6);
+}
+
+// A NUL pasted into a note hides nothing after it: the RTF keeps the note, the searchable
+// text a blank, and every word after it is found.
+void TstNoteStore::nulInANoteIsKept()
+{
+    NotesFixture f;
+    TNoteStore store(f.notes());
+    const QString text = QStringLiteral("前面") + QChar(0) + QStringLiteral("后面 after the nul");
+    std::array<TNoteStore::Slot, 6> notes = week({});
+    notes[2] = {kWeek[2], "{\\rtf x}", text};
+    QVERIFY(noErrors(store.saveWeek(notes)));
+    QCOMPARE(f.value(QStringLiteral("select ContentBak from tb_NewKQ")).toString(),
+             QStringLiteral("前面 后面 after the nul"));
+    for (const QString &query : {QStringLiteral("后面"), QStringLiteral("nul")}) {
+        const TNoteSearch::Result found = TNoteSearch(f.notes()).find(query);
+        QVERIFY(found.ok);
+        QCOMPARE(found.hits.size(), 1);
+        QVERIFY(found.hits[0].snippet.contains(QStringLiteral("after the nul")));
+    }
+}
+
+// The user's words come from the result code, never from SQLite's English text.
+void TstNoteStore::errorReasons_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+    const auto row = [](const char *name, int code, const char16_t *reason) {
+        QTest::newRow(name) << code << QString::fromUtf16(reason);
+    };
+    row("busy", SQLITE_BUSY, u"数据库正被另一个程序占用");
+    row("busy, extended", SQLITE_BUSY_SNAPSHOT, u"数据库正被另一个程序占用");
+    row("locked", SQLITE_LOCKED, u"数据库正被另一个程序占用");
+    row("read-only file", SQLITE_READONLY, u"数据库文件是只读的");
+    row("cannot open", SQLITE_CANTOPEN, u"无法打开数据库文件");
+    row("full", SQLITE_FULL, u"磁盘空间已满");
+    row("I/O, extended", SQLITE_IOERR_FSYNC, u"读写磁盘出错");
+    row("corrupt", SQLITE_CORRUPT, u"数据库文件已损坏");
+    row("not a database", SQLITE_NOTADB, u"数据库文件已损坏");
+    row("no SQLite header", NotesError::NotSqlite, u"数据库文件已损坏");
+    row("no notes table", NotesError::NotNotes, u"数据库缺少记事表");
+    row("newer program", NotesError::NewerSchema, u"记事数据库来自较新版本的程序");
+    row("no permission", NotesError::NoAccess, u"没有读取记事数据库的权限");
+    row("missing", NotesError::Missing, u"找不到记事数据库");
+    row("anything else", SQLITE_ERROR, u"数据库出错");
+}
+
+void TstNoteStore::errorReasons()
+{
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    // SQLite's words say otherwise: they are not read.
+    const NotesError error{code, QStringLiteral("database disk image is malformed")};
+    QCOMPARE(StoreErrorReason(error, folder.path()), reason);
 }
 
 QTEST_GUILESS_MAIN(TstNoteStore)

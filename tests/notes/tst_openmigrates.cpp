@@ -1,5 +1,6 @@
-#include "dm.h"
 #include "fakeservices.h"
+#include "notebookapp.h"
+#include "notesdatabase.h"
 #include "notesearch.h"
 #include "notesfixture.h"
 #include "programfolder.h"
@@ -26,23 +27,23 @@ void TstOpenMigrates::previousVersionIsMigrated()
         old.addNote(QStringLiteral("20261209"), QStringLiteral("下午开会 Weekly report"));
         old.addNote(QStringLiteral("20261210"), QStringLiteral("买牛奶"));
         old.db().close();
+        old.notes().close();
         QVERIFY(QFile::copy(old.path(), program.filePath(QStringLiteral("Data/UserData.db"))));
     }
     ProgramFolder::setRoot(program.path());
     {
-        FakeServices services;
-        TDM dm(services, QStringLiteral("dm-test"));
-        QVERIFY2(dm.OpenDatabase(), qPrintable(dm.lastError()));
-        const QSqlDatabase db = QSqlDatabase::database(dm.connectionName());
-        QCOMPARE(TNotesSchema::version(db), TNotesSchema::currentVersion());
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("select YearMonthStr, ContentBak from tb_NewKQ order by rowid"));
+        NotesDatabase notes;
+        const NotesError e =
+            notes.open(TNotebookApp::databasePath(), NotesDatabase::Mode::ReadWrite);
+        QVERIFY2(!e, qPrintable(e.detail));
+        QCOMPARE(notes.schemaVersion(), TNotesSchema::currentVersion());
+        SqlStatement q(notes.handle(),
+                       "select YearMonthStr, ContentBak from tb_NewKQ order by rowid");
         while (q.next())
-            rows.append(q.value(0).toString() + u'=' + q.value(1).toString());
+            rows.append(q.text(0) + u'=' + q.text(1));
         QCOMPARE(rows, (QStringList{QStringLiteral("20261209=下午开会 Weekly report"),
                                     QStringLiteral("20261210=买牛奶")}));
-        const TNoteSearch::Result found =
-            TNoteSearch(dm.connectionName()).find(QStringLiteral("weekly"));
+        const TNoteSearch::Result found = TNoteSearch(notes).find(QStringLiteral("weekly"));
         QVERIFY(found.usedIndex);
         QCOMPARE(found.hits.size(), 1);
     }

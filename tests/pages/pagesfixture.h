@@ -57,5 +57,5 @@ struct Notebook : NotesFixture {
         }
     }
 
-    sqlite3 *handle() const { return PageNotes::handleOf(connection); }
+    sqlite3 *handle() { return notes().handle(); }
 };

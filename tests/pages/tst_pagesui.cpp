@@ -73,7 +73,7 @@ void TestPagesUi::printPreview()
         pages = widget->pageCount();
         return int(QDialog::Rejected);
     };
-    PagesUi::printWeek(services, nullptr, book.connection, monday, shown);
+    PagesUi::printWeek(services, nullptr, book.handle(), monday, shown);
     QCOMPARE(title, QStringLiteral("打印本周"));
     QVERIFY(services.messages.isEmpty());
     if (continues)
@@ -101,7 +101,7 @@ void TestPagesUi::pdfOfAMonth()
         preset = name;
         return std::optional<QString>(out.filePath(QStringLiteral("十二月")));
     };
-    PagesUi::exportPdf(services, nullptr, book.connection, QDate(2026, 12, 16));
+    PagesUi::exportPdf(services, nullptr, book.handle(), QDate(2026, 12, 16));
     QCOMPARE(preset, QStringLiteral("记事 2026-12-01 至 2026-12-31.pdf"));
     const QString path = out.filePath(QStringLiteral("十二月.pdf"));
     QCOMPARE(services.texts(),
@@ -148,7 +148,7 @@ void TestPagesUi::exportAsksBeforeReplacing()
         box->buttons().at(replace ? 0 : 1)->click();
         return 0;
     };
-    PagesUi::exportAll(services, nullptr, book.connection);
+    PagesUi::exportAll(services, nullptr, book.handle());
     QCOMPARE(question, QStringLiteral("文件夹 %1 中已有 2026.html，要替换吗？").arg(folder));
     QVERIFY(old.open(QIODevice::ReadOnly));
     const QByteArray now = old.readAll();

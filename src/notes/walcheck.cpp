@@ -1,12 +1,17 @@
 #include "walcheck.h"
 
+#include "notesdatabase.h"
+#include "notessql.h"
 #include "regularfile.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <array>
+
+#include <sqlite3.h>
 
 namespace
 {
@@ -48,6 +53,33 @@ QString walPath(const QString &databasePath)
     return databasePath + QStringLiteral("-wal");
 }
 
+// The identity token in the database file itself, without its log: nullopt when the file has
+// no identity table (a version before identities) or cannot be read that way.
+std::optional<QString> tokenInFile(const QString &databasePath)
+{
+    // immutable: no lock, no log; the file's own pages only.
+    const QByteArray uri =
+        "file:" + QUrl::toPercentEncoding(QFileInfo(databasePath).absoluteFilePath(), "/") +
+        "?immutable=1";
+    sqlite3 *db = nullptr;
+    std::optional<QString> token;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        SqlStatement query(db, "select Token from tb_Identity where ID = 1");
+        if (query.next()) token = query.text(0);
+    }
+    sqlite3_close_v2(db);
+    return token;
+}
+
+QString readIdentityFile(const QString &databasePath)
+{
+    QFile file;
+    if (!RegularFile::openForReading(file, NotesDatabase::identityFilePath(databasePath)))
+        return {};
+    return QString::fromLatin1(file.read(64)).trimmed();
+}
+
 } // namespace
 
 QString WalCheck::foreignLogReason(const QString &databasePath)
@@ -84,6 +116,19 @@ QString WalCheck::foreignLogReason(const QString &databasePath)
         }
     }
     if (committedFrames == 0) return {};
+
+    // The identities say for sure where both sides have one; any doubt keeps the log out.
+    const QString logFor = readIdentityFile(databasePath);
+    const std::optional<QString> fileIs = tokenInFile(databasePath);
+    if (!logFor.isEmpty() || fileIs) {
+        if (logFor.isEmpty())
+            return QStringLiteral("the log has no identity, the database has one");
+        if (!fileIs) return QStringLiteral("the log has an identity, the database has none");
+        if (*fileIs != logFor)
+            return QStringLiteral("the log was written for database %1, this one is %2")
+                .arg(logFor, *fileIs);
+        return {};
+    }
 
     QFile db;
     if (!RegularFile::openForReading(db, databasePath)) return {};

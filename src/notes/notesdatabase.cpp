@@ -1,0 +1,265 @@
+#include "notesdatabase.h"
+
+#include "noteindex.h"
+#include "notesschema.h"
+#include "notessql.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Every keystroke is one commit. In WAL mode NORMAL already keeps a commit through a crash of
+// the program; FULL adds one fsync of the log per commit and so keeps it through a power cut
+// as well.
+constexpr const char *kSynchronous = "pragma synchronous = full";
+// Another program holding the write lock makes a save fail fast and retry on the next trigger
+// rather than freezing the window; readers may wait longer.
+constexpr int kWriterBusyMs = 200;
+constexpr int kReaderBusyMs = 2000;
+// Mapping the file lets a scan of all notes read the pages in place rather than copy each
+// through a read call: about half the time of a one-character search of a large notebook.
+constexpr const char *kMmap = "pragma mmap_size = 1073741824";
+
+NotesError checkFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) return NotesError::own(NotesError::Missing, path);
+    if (!info.isFile()) return NotesError::own(NotesError::NotAFile, path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return NotesError::own(NotesError::NoAccess,
+                               path + QStringLiteral(": ") + file.errorString());
+    // SQLite would take an empty file for an empty database; the header says for sure.
+    if (file.read(16) != QByteArray("SQLite format 3\0", 16))
+        return NotesError::own(NotesError::NotSqlite, path);
+    return {};
+}
+
+NotesError quickCheck(sqlite3 *db)
+{
+    SqlStatement check(db, "pragma quick_check");
+    if (!check.isValid()) return check.error();
+    if (!check.next()) return check.error() ? check.error() : NotesError::sqlite(SQLITE_CORRUPT);
+    const QString verdict = check.text(0);
+    if (verdict != QLatin1String("ok"))
+        return {SQLITE_CORRUPT, QStringLiteral("quick_check: ") + verdict};
+    return {};
+}
+
+void renewIdentity(sqlite3 *db)
+{
+    if (TNotesSchema::hasIdentity(db))
+        execSql(db, "update tb_Identity set Token = lower(hex(randomblob(16)))");
+}
+
+} // namespace
+
+NotesDatabase::~NotesDatabase()
+{
+    close();
+}
+
+void NotesDatabase::close()
+{
+    if (!m_db) return;
+    // Statements still prepared by others keep the handle alive until they are finalized.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+NotesError NotesDatabase::openConnection(const QString &path, Mode mode, int options)
+{
+    if (NotesError e = checkFile(path)) return e;
+    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                      SQLITE_OPEN_FULLMUTEX;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        NotesError error = NotesError::sqlite(db ? sqlite3_extended_errcode(db) : rc, db);
+        sqlite3_close_v2(db);
+        return error;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, mode == Mode::ReadOnly ? kReaderBusyMs : kWriterBusyMs);
+    m_db = db;
+    m_path = path;
+    m_mode = mode;
+    if (mode == Mode::ReadOnly) execSql(db, kMmap);
+    // Opening is lazy: the first read tells a damaged, busy or foreign file.
+    SqlStatement probe(db, "select YearMonthStr, Content, ContentBak from tb_NewKQ limit 0");
+    if (!probe.isValid()) {
+        const NotesError &e = probe.error();
+        if (e.primary() == SQLITE_ERROR && !tableExists(db, "tb_NewKQ"))
+            return NotesError::own(NotesError::NotNotes, path);
+        return e;
+    }
+    if (NotesError e = probe.run()) return e;
+    if (options & QuickCheck)
+        if (NotesError e = quickCheck(db)) return e;
+    if (const int version = TNotesSchema::version(db); version > TNotesSchema::currentVersion())
+        return NotesError::own(NotesError::NewerSchema,
+                               QStringLiteral("%1: schema %2, this program knows %3")
+                                   .arg(path)
+                                   .arg(version)
+                                   .arg(TNotesSchema::currentVersion()));
+    // Only a file that passed every check is changed.
+    if (mode == Mode::ReadWrite) {
+        // A read-only file cannot switch its journal; its saves then fail visibly one by one.
+        execSql(db, "pragma journal_mode = wal");
+        execSql(db, kSynchronous);
+    }
+    return {};
+}
+
+NotesError NotesDatabase::open(const QString &path, Mode mode, int options)
+{
+    close();
+    m_migrationError = {};
+    if (NotesError e = openConnection(path, mode, options)) {
+        close();
+        return e;
+    }
+    m_openedAt = schemaVersion();
+    if (mode == Mode::ReadWrite && !(options & KeepSchema)) {
+        // A database that cannot be changed keeps working without the newer parts.
+        const TNotesSchema::MigrationResult migrated = TNotesSchema::migrate(m_db);
+        m_migrationError = migrated.error;
+        // A token of this run: two notebooks made from one seed, or a copy of this file taken
+        // while the program was closed, never share it with the log this run writes.
+        renewIdentity(m_db);
+        // Notes written since the last start, by this program or another. A database that
+        // cannot be written keeps them stale: search then reads them whole.
+        catchUpIndex();
+        writeIdentityFile();
+    }
+    return {};
+}
+
+void NotesDatabase::catchUpIndex() const
+{
+    if (!TNoteIndex::keptLazily(m_db) || execSql(m_db, "begin immediate")) return;
+    if (TNoteIndex(m_db).catchUp(-1) || execSql(m_db, "commit")) execSql(m_db, "rollback");
+}
+
+int NotesDatabase::schemaVersion() const
+{
+    return m_db ? TNotesSchema::version(m_db) : 0;
+}
+
+QString NotesDatabase::identity() const
+{
+    if (!m_db || !TNotesSchema::hasIdentity(m_db)) return {};
+    SqlStatement query(m_db, "select Token from tb_Identity where ID = 1");
+    return query.next() ? query.text(0) : QString();
+}
+
+QString NotesDatabase::identityFilePath(const QString &databasePath)
+{
+    return databasePath + QStringLiteral("-identity");
+}
+
+void NotesDatabase::writeIdentityFile() const
+{
+    const QString token = identity();
+    if (token.isEmpty()) return;
+    // The log check reads the token from the file itself, without the log: it must be there.
+    if (execSql(m_db, "pragma wal_checkpoint(truncate)")) return;
+    QSaveFile file(identityFilePath(m_path));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(token.toLatin1());
+        file.commit();
+    }
+}
+
+NotesError NotesDatabase::backupTo(const QString &target, int pages, const Pause &pause,
+                                   const std::atomic<bool> *cancel) const
+{
+    if (!m_db) return NotesError::own(NotesError::Failed, QStringLiteral("not open"));
+    sqlite3 *copy = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &copy,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    NotesError error;
+    const auto fail = [&](NotesError e) {
+        error = std::move(e);
+        sqlite3_close_v2(copy);
+        copy = nullptr;
+        QFile::remove(target);
+        return error;
+    };
+    if (rc != SQLITE_OK) return fail(NotesError::sqlite(rc, copy));
+    sqlite3_extended_result_codes(copy, 1);
+    // The copy is synced once at the end and thrown away if interrupted: no journal of its own.
+    execSql(copy, "pragma journal_mode = off");
+    execSql(copy, "pragma synchronous = off");
+    sqlite3_backup *backup = sqlite3_backup_init(copy, "main", m_db, "main");
+    if (!backup) return fail(NotesError::sqlite(sqlite3_extended_errcode(copy), copy));
+    // Written out step by step: on a journalling file system the saves' fsync of the log would
+    // otherwise carry the copy's pages gathered since the last one.
+    QFile written(target);
+    const bool flushing = pages > 0 && written.open(QIODevice::ReadOnly);
+    for (;;) {
+        if (cancel && cancel->load()) {
+            sqlite3_backup_finish(backup);
+            return fail(NotesError::own(NotesError::Failed, QStringLiteral("cancelled")));
+        }
+        rc = sqlite3_backup_step(backup, pages);
+        if (rc == SQLITE_DONE) break;
+        const int primary = rc & 0xff;
+        // BUSY: the connection is inside a save's transaction; the next step comes after it.
+        if (rc != SQLITE_OK && primary != SQLITE_BUSY && primary != SQLITE_LOCKED) {
+            sqlite3_backup_finish(backup);
+            return fail(NotesError::sqlite(rc));
+        }
+        if (flushing)
+            ::sync_file_range(written.handle(), 0, 0,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER);
+        if (pause) pause();
+    }
+    rc = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_OK) return fail(NotesError::sqlite(rc, copy));
+    // A copy is a file of its own: a log of the original is never replayed into it.
+    renewIdentity(copy);
+    if (NotesError e = execSql(copy, "pragma journal_mode = delete")) return fail(e);
+    rc = sqlite3_close_v2(copy);
+    copy = nullptr;
+    if (rc != SQLITE_OK) return fail(NotesError::sqlite(rc));
+    QFile file(target);
+    if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
+        return fail(NotesError::own(NotesError::Failed, QStringLiteral("cannot sync ") + target));
+    return {};
+}
+
+NotesError NotesDatabase::restoreFrom(const QString &source)
+{
+    if (!m_db) return NotesError::own(NotesError::Failed, QStringLiteral("not open"));
+    NotesDatabase from;
+    if (NotesError e = from.open(source, Mode::ReadOnly, QuickCheck)) return e;
+    sqlite3_backup *backup = sqlite3_backup_init(m_db, "main", from.handle(), "main");
+    if (!backup) return NotesError::sqlite(sqlite3_extended_errcode(m_db), m_db);
+    const int step = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE) return NotesError::sqlite(step);
+    if (finish != SQLITE_OK) return NotesError::sqlite(finish, m_db);
+    ++m_generation;
+    // The copy may be of an older version, and its notes are not in the search index's sense
+    // of what was written since.
+    TNotesSchema::migrate(m_db);
+    renewIdentity(m_db);
+    catchUpIndex();
+    writeIdentityFile();
+    return {};
+}
+
+NotesError NotesDatabase::probe(const QString &path, int options)
+{
+    NotesDatabase db;
+    return db.open(path, Mode::ReadOnly, options | KeepSchema);
+}

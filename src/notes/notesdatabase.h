@@ -1,0 +1,83 @@
+#pragma once
+
+#include "noteserror.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+struct sqlite3;
+
+// The notes database Data/UserData.db on one connection of the SQLite C API. open() checks the
+// file, sets the pragmas, probes the notes table, migrates and catches the search index up;
+// every other part of the notes library works on an open NotesDatabase. The connection is
+// serialized: another thread may use it (a backup does) while the owner saves.
+class NotesDatabase
+{
+public:
+    enum class Mode {
+        ReadWrite, // the notebook: WAL, synchronous FULL, migrated
+        ReadOnly,  // search, kqnotes, backups: never writes, never creates
+    };
+    enum Option {
+        NoOptions = 0,
+        KeepSchema = 1, // no migration, no catch-up: the file stays as it is (tests, tools)
+        QuickCheck = 2, // reads the whole file once: damage is found at open
+    };
+
+    NotesDatabase() = default;
+    ~NotesDatabase();
+    NotesDatabase(const NotesDatabase &) = delete;
+    NotesDatabase &operator=(const NotesDatabase &) = delete;
+
+    // Never creates the file. On failure nothing stays open and the file is as it was. A
+    // database of a newer schema than this program's is refused (NotesError::NewerSchema).
+    NotesError open(const QString &path, Mode mode, int options = NoOptions);
+    void close();
+
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3 *handle() const { return m_db; }
+    const QString &path() const { return m_path; }
+    Mode mode() const { return m_mode; }
+    // Grows whenever the content was replaced under the connection (a restore): whoever keeps
+    // prepared statements or knows rows drops them.
+    quint64 generation() const { return m_generation; }
+
+    int schemaVersion() const;
+    // The migration at the last open: the version found, the one reached and why it stopped.
+    int openedAtVersion() const { return m_openedAt; }
+    const NotesError &migrationError() const { return m_migrationError; }
+
+    // The identity token (empty before schema version 4), and the file beside the log that
+    // keeps a copy of it for WalCheck.
+    QString identity() const;
+    static QString identityFilePath(const QString &databasePath);
+
+    // A consistent copy into a new file `target` through SQLite's online backup API, `pages`
+    // pages per step (all at once when negative), calling `pause` between steps: on the
+    // connection that saves, a save waits for one step at most, and its changes go into the
+    // copy without starting over. The copy gets an identity of its own. `target` must not
+    // exist; on failure it is removed.
+    using Pause = std::function<void()>;
+    NotesError backupTo(const QString &target, int pages = -1, const Pause &pause = {},
+                        const std::atomic<bool> *cancel = nullptr) const;
+    // Copies a database file into this connection (the online backup API the other way), in one
+    // transaction: the file, its log and every other connection see the old or the new notes.
+    NotesError restoreFrom(const QString &source);
+
+    // Why `path` cannot serve as a notes database, no error when it can. Reads only.
+    static NotesError probe(const QString &path, int options = QuickCheck);
+
+private:
+    NotesError openConnection(const QString &path, Mode mode, int options);
+    void writeIdentityFile() const;
+    void catchUpIndex() const;
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    Mode m_mode = Mode::ReadWrite;
+    quint64 m_generation = 0;
+    int m_openedAt = 0;
+    NotesError m_migrationError;
+};
