@@ -550,7 +550,7 @@ bool TMainFrm::FormCreate()
     // Before the window is ever shown, so that a refused password shows no notes.
     if (!CheckLoginPassword(this, m_services)) return false;
 
-    auto *reminders = new AnniversaryReminderClock(notesHandle(), this);
+    auto *reminders = new AnniversaryReminderClock([this] { return notesHandle(); }, this);
     connect(reminders, &AnniversaryReminderClock::notice, this, [this](const QStringList &texts) {
         m_anniversaryNotice = texts.join(QStringLiteral("；"));
         updateStoreNotice();
@@ -1075,14 +1075,10 @@ void TMainFrm::N_AnniversariesClick()
     window.ShowModal();
 }
 
-AnniversaryBook::Handle TMainFrm::notesHandle() const
-{
-    return [this] { return m_store.database() ? m_store.database()->handle() : nullptr; };
-}
-
 void TMainFrm::anniversariesChanged()
 {
-    if (!m_anniversaries) m_anniversaries = std::make_unique<AnniversaryBook>(notesHandle());
+    if (!m_anniversaries)
+        m_anniversaries = std::make_unique<AnniversaryBook>([this] { return notesHandle(); });
     m_anniversaries->reload();
     showWeekAnniversaries();
     m_chnRili->setAnniversaryDays(

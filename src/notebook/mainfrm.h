@@ -278,7 +278,6 @@ private:
     // The kept days: marks and names in the calendar, and the reminders of the running notebook.
     std::unique_ptr<AnniversaryBook> m_anniversaries;
     void anniversariesChanged();
-    AnniversaryBook::Handle notesHandle() const;
     // The names of the shown week's kept days in its caption band.
     void showWeekAnniversaries();
     QString m_anniversaryNotice;

@@ -407,7 +407,7 @@ private slots:
         add(entry(QStringLiteral("今天的"), AnniversaryKind::Other, civil(today), 3));
         QVERIFY(open());
         QVERIFY(!serverUp());
-        AnniversaryReminderClock clock(QStringLiteral("test"));
+        AnniversaryReminderClock clock([] { return SqliteHandleOf(QStringLiteral("test")); });
         QSignalSpy notices(&clock, &AnniversaryReminderClock::notice);
         clock.check();
         QCOMPARE(notices.size(), 1);
