@@ -711,5 +711,5 @@ void TMainFrm::placeStoreNotice()
 
 QString TMainFrm::storeNotice() const
 {
-    return m_notice->text();
+    return m_notice->fullText();
 }
