@@ -86,12 +86,12 @@ struct SaveFixture {
         app = std::make_unique<TNotebookApp>();
         if (app->start() != TNotebookApp::Outcome::Running) return;
         frm = app->MainFrm();
-        // Filled after the first show (its calendar change reloads the week) with the change
-        // events blocked, so that the filling itself saves nothing.
+        // Filled after the first show (its calendar change reloads the week) with the
+        // documents' change signals blocked, so that the filling itself saves nothing.
         frm->show();
         QCoreApplication::processEvents();
         for (int n = 1; n <= 6; ++n) {
-            const QSignalBlocker quiet(frm->redt(n));
+            const QSignalBlocker quiet(frm->redt(n)->document());
             fillBox(frm->redt(n), bytes);
         }
         execSql(app->notes()->handle(), QByteArray("pragma synchronous = ") + synchronous);
@@ -177,8 +177,8 @@ BENCHMARK(BM_SaveWeekNotes_Full)
     ->Iterations(2000)
     ->Unit(benchmark::kMillisecond);
 
-// The same keystrokes with the change events blocked: the insertion and layout alone, which
-// the saves above include.
+// The same keystrokes with saving off: the insertion and layout alone, which the saves above
+// include.
 void BM_TypeWithoutSave(benchmark::State &state)
 {
     SaveFixture fixture(int(state.range(0)), "FULL");
@@ -188,9 +188,9 @@ void BM_TypeWithoutSave(benchmark::State &state)
     }
     std::vector<double> ms;
     int i = 0;
+    fixture.frm->session().setActive(false);
     for (auto _ : state) {
         TNoteBox *box = fixture.frm->redt(i % 6 + 1);
-        const QSignalBlocker quiet(box);
         const auto start = std::chrono::steady_clock::now();
         QTextCursor(box->document()).insertText(QStringLiteral("字"));
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

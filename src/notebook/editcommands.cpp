@@ -105,21 +105,21 @@ void TEditCommands::createMenu()
 {
     m_menu = new QMenu(m_mainWindow);
     m_menu->setObjectName(QStringLiteral("pmDeskTopMonCal"));
-    addItem(m_menu, "N1", QStringLiteral("复制"), &TEditCommands::N1Click);
-    addItem(m_menu, "N2", QStringLiteral("粘贴"), &TEditCommands::N2Click);
-    addItem(m_menu, "N9", QStringLiteral("删除"), &TEditCommands::N9Click);
-    addItem(m_menu, "N3", QStringLiteral("剪切"), &TEditCommands::N3Click);
+    addItem(m_menu, "N1", QStringLiteral("复制"), &TEditCommands::copyClick);
+    addItem(m_menu, "N2", QStringLiteral("粘贴"), &TEditCommands::pasteClick);
+    addItem(m_menu, "N9", QStringLiteral("删除"), &TEditCommands::deleteClick);
+    addItem(m_menu, "N3", QStringLiteral("剪切"), &TEditCommands::cutClick);
     m_menu->addSeparator()->setObjectName(QStringLiteral("N6"));
-    addItem(m_menu, "V1", QStringLiteral("打V"), &TEditCommands::V1Click);
-    addItem(m_menu, "X1", QStringLiteral("打X"), &TEditCommands::X1Click);
+    addItem(m_menu, "V1", QStringLiteral("打V"), &TEditCommands::tickClick);
+    addItem(m_menu, "X1", QStringLiteral("打X"), &TEditCommands::crossClick);
     m_menu->addSeparator()->setObjectName(QStringLiteral("N5"));
-    addItem(m_menu, "CtrlZ1", QStringLiteral("撤销(Ctrl+Z)"), &TEditCommands::CtrlZ1Click);
-    QMenu *n10 = m_menu->addMenu(QStringLiteral("添加标注"));
-    n10->setObjectName(QStringLiteral("N10"));
-    n10->menuAction()->setObjectName(QStringLiteral("N10"));
-    addItem(n10, "N11", QStringLiteral("蓝"), &TEditCommands::N11Click);
-    addItem(n10, "N12", QStringLiteral("红"), &TEditCommands::N12Click);
-    addItem(n10, "N13", QStringLiteral("粉色"), &TEditCommands::N13Click);
+    addItem(m_menu, "CtrlZ1", QStringLiteral("撤销(Ctrl+Z)"), &TEditCommands::undoClick);
+    QMenu *marks = m_menu->addMenu(QStringLiteral("添加标注"));
+    marks->setObjectName(QStringLiteral("N10"));
+    marks->menuAction()->setObjectName(QStringLiteral("N10"));
+    addItem(marks, "N11", QStringLiteral("蓝"), &TEditCommands::blueMarkClick);
+    addItem(marks, "N12", QStringLiteral("红"), &TEditCommands::redMarkClick);
+    addItem(marks, "N13", QStringLiteral("粉色"), &TEditCommands::pinkMarkClick);
 }
 
 TNoteBox *TEditCommands::targetBox() const
@@ -166,17 +166,17 @@ QTextCharFormat TEditCommands::fontFormat(const TFontChoice &choice)
     return format;
 }
 
-void TEditCommands::N1Click()
+void TEditCommands::copyClick()
 {
     if (TNoteBox *box = targetBox()) box->copy();
 }
 
-void TEditCommands::N2Click()
+void TEditCommands::pasteClick()
 {
     if (TNoteBox *box = editable(targetBox())) box->paste();
 }
 
-void TEditCommands::N9Click()
+void TEditCommands::deleteClick()
 {
     TNoteBox *box = editable(targetBox());
     if (!box) return;
@@ -185,22 +185,22 @@ void TEditCommands::N9Click()
     box->setTextCursor(cursor);
 }
 
-void TEditCommands::N3Click()
+void TEditCommands::cutClick()
 {
     if (TNoteBox *box = editable(targetBox())) box->cut();
 }
 
-void TEditCommands::V1Click()
+void TEditCommands::tickClick()
 {
     if (TNoteBox *box = editable(targetBox())) box->replaceSelection(QString(kTick));
 }
 
-void TEditCommands::X1Click()
+void TEditCommands::crossClick()
 {
     if (TNoteBox *box = editable(targetBox())) box->replaceSelection(QString(kCross));
 }
 
-void TEditCommands::CtrlZ1Click()
+void TEditCommands::undoClick()
 {
     if (TNoteBox *box = editable(targetBox())) box->undo();
 }
@@ -219,29 +219,29 @@ void TEditCommands::markBlock(const QColor &color)
     group.endEditBlock();
 }
 
-void TEditCommands::N11Click()
+void TEditCommands::blueMarkClick()
 {
     markBlock(QColor(0, 0, 255));
 }
 
-void TEditCommands::N12Click()
+void TEditCommands::redMarkClick()
 {
     markBlock(QColor(255, 0, 0));
 }
 
-void TEditCommands::N13Click()
+void TEditCommands::pinkMarkClick()
 {
     markBlock(QColor(255, 0, 255));
 }
 
 void TEditCommands::btnGouClick()
 {
-    V1Click();
+    tickClick();
 }
 
 void TEditCommands::btnXClick()
 {
-    X1Click();
+    crossClick();
 }
 
 void TEditCommands::imgDateClick()

@@ -42,17 +42,18 @@ public:
     // order.
     static QTextCharFormat fontFormat(const TFontChoice &choice);
 
-    // The handlers, named after their components.
-    void N1Click();
-    void N2Click();
-    void N9Click();
-    void N3Click();
-    void V1Click();
-    void X1Click();
-    void CtrlZ1Click();
-    void N11Click();
-    void N12Click();
-    void N13Click();
+    // The handlers of the menu items (named N1 ... N13, V1, X1, CtrlZ1 for style sheets and
+    // tests) and of the tools.
+    void copyClick();
+    void pasteClick();
+    void deleteClick();
+    void cutClick();
+    void tickClick();
+    void crossClick();
+    void undoClick();
+    void blueMarkClick();
+    void redMarkClick();
+    void pinkMarkClick();
     void btnGouClick();
     void btnXClick();
     void imgDateClick();

@@ -53,10 +53,12 @@ FormSize::Contents FormSize::read()
         const int m = lines->at(5).trimmed().toInt(&ok);
         if (ok) c.month = m;
     }
+    c.maximized = lines->size() > 6 && lines->at(6).trimmed() == u"1";
     return c;
 }
 
-bool FormSize::write(const std::array<int, 5> &values, const QString &month, QString *error)
+bool FormSize::write(const std::array<int, 5> &values, const QString &month, bool maximized,
+                     QString *error)
 {
     const QString file = path();
     // The file is replaced through a temporary one, which would overwrite a read-only file;
@@ -69,6 +71,8 @@ bool FormSize::write(const std::array<int, 5> &values, const QString &month, QSt
         for (int v : values)
             lines << QString::number(v);
         lines << month;
+        // Left out when not maximised: the file stays as older versions wrote it.
+        if (maximized) lines << QStringLiteral("1");
         ok = TextFile::writeLines(file, lines);
     }
     if (!ok && error)

@@ -8,7 +8,8 @@
 #include <optional>
 
 // "data\FormSize.ini", one decimal value a line: the letter style, the window's width, height,
-// left and top, and the month of the hidden month selector.
+// left and top (its bounds when not maximised), the month, and 1 when the window was maximised.
+// Files without the last line, as older versions wrote them, read as not maximised.
 namespace FormSize
 {
 
@@ -23,13 +24,14 @@ struct Contents {
     // Line 6 as text, and its integer value when it is one.
     std::optional<QString> monthText;
     std::optional<int> month;
+    bool maximized = false;
 };
 
 Contents read();
 
-// Replaces the file with the six lines; false with the reason when it cannot be written (a
-// read-only file included).
-bool write(const std::array<int, 5> &values, const QString &month, QString *error);
+// Replaces the file with the six lines (seven when maximised); false with the reason when it cannot
+// be written (a read-only file included).
+bool write(const std::array<int, 5> &values, const QString &month, bool maximized, QString *error);
 
 // The first placement and the maximise button measure the whole screen, which includes the task
 // bar; this many pixels are kept free at the screen's bottom edge for it.

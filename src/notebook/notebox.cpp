@@ -95,6 +95,13 @@ void TNoteBox::takeDocument(std::unique_ptr<QTextDocument> doc)
     document()->clearUndoRedoStacks();
 }
 
+void TNoteBox::showDocument(QTextDocument *doc)
+{
+    m_hiddenSelection.reset();
+    setDocument(doc);
+    setTextCursor(QTextCursor(document()));
+}
+
 QString TNoteBox::plainTextCrLf() const
 {
     QString text = toPlainText();

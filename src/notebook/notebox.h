@@ -36,6 +36,9 @@ public:
     std::unique_ptr<QTextDocument> readDocument(QByteArrayView data) const;
     // Shows the document in one step; the box owns it from now on.
     void takeDocument(std::unique_ptr<QTextDocument> doc);
+    // Shows a document owned elsewhere, which must outlive its showing here; the caret goes to
+    // its start and its undo steps stay with it.
+    void showDocument(QTextDocument *doc);
 
     // The text without formatting, lines joined by CR LF.
     QString plainTextCrLf() const;

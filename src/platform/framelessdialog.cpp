@@ -102,12 +102,7 @@ QPoint FramelessDialog::centredOver(const QSize &size, const QRect &over, const 
 
 void FramelessDialog::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && isDragArea(event->position().toPoint())) {
-        QWindow *handle = windowHandle();
-        if (!handle || !handle->startSystemMove()) {
-            m_dragging = true;
-            m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-        }
+    if (isDragArea(event->position().toPoint()) && m_drag.press(this, event)) {
         event->accept();
         return;
     }
@@ -116,13 +111,12 @@ void FramelessDialog::mousePressEvent(QMouseEvent *event)
 
 void FramelessDialog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_dragOffset);
+    m_drag.move(this, event);
     QDialog::mouseMoveEvent(event);
 }
 
 void FramelessDialog::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging = false;
+    m_drag.release();
     QDialog::mouseReleaseEvent(event);
 }

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QToolButton>
 
+#include "windowdrag.h"
+
 // How a CloseButton is drawn. The defaults are a transparent face with a grey cross that turns
 // white on red under the pointer and on a darker red while pressed.
 struct CloseButtonLook {
@@ -76,7 +78,5 @@ private:
     void centre();
 
     Placement m_placement = Placement::OverOwner;
-    // The window follows the pointer itself only where the window system cannot move it.
-    bool m_dragging = false;
-    QPoint m_dragOffset;
+    WindowDrag m_drag;
 };

@@ -1,7 +1,7 @@
 // The real notebook window, started the way the program starts it, on a temporary program
 // folder.
 
-#include "programfixture.h"
+#include "appfixture.h"
 
 #include "bmpfile.h"
 #include "chncalendar.h"
@@ -95,16 +95,6 @@ QWidget *child(QWidget *w, const char *name)
     return c;
 }
 
-// Which of the six close and minimise pictures are shown.
-QList<bool> titleState(QWidget *frm)
-{
-    QList<bool> state;
-    for (const char *name : {"img_close_normal", "img_close_highlight", "img_close_down",
-                             "img_mini_normal", "img_mini_highlight", "img_mini_down"})
-        state << child(frm, name)->isVisibleTo(frm);
-    return state;
-}
-
 // A popup that opens within the wait is recorded and closed.
 QString popupDuring(const std::function<void()> &action)
 {
@@ -149,15 +139,14 @@ private slots:
 
     void firstRunCreatesTheSettingsFiles()
     {
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
         const QString data = folder.dir.filePath("Data/");
         QCOMPARE(bytes(data + "configSetBg.ini"), QByteArray("1\r\n"));
         QCOMPARE(lines(data + "BGPicList.ini").size(), 2);
         const QRect bounds = firstRunBounds();
-        const QString month = QString::number(QDate::currentDate().month());
+        const QString month = QString::number(services->now().date().month());
         QCOMPARE(lines(data + "FormSize.ini"),
                  (QStringList{"1", "906", "540", QString::number(bounds.x()),
                               QString::number(bounds.y()), month}));
@@ -165,17 +154,16 @@ private slots:
         QCOMPARE(frm->geometry(), bounds);
         QVERIFY(!frm->isVisible());
 
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        QVERIFY(folder.show());
         QCOMPARE(bytes(data + "SetTrans.ini"), QByteArray("1\r\n"));
         QVERIFY(frm->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(!frm->windowIcon().isNull());
         QCOMPARE(frm->minimumSize(), QSize(906, 540));
         TWeekList today;
-        BuildWeek(today, ValueOfDateTime(QDateTime::currentDateTime()));
+        BuildWeek(today, ValueOfDateTime(services->now()));
         QCOMPARE(WeekList[0].DateKey, today[0].DateKey);
         QCOMPARE(child(frm, "lblDateTime")->property("text").toString(),
-                 DateCaption(QDate::currentDate()));
+                 DateCaption(services->now().date()));
         QCOMPARE(frm->monthStr(), month);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0)));
         QCOMPARE(folder.rows().size(), 0); // nothing typed, nothing stored
@@ -187,6 +175,9 @@ private slots:
         QTest::addColumn<QRect>("expected"); // null: moved onto the primary screen
         QTest::newRow("restored") << QStringList{"2", "1000", "600", "30", "40", "7"}
                                   << QRect(30, 40, 1000, 600);
+        // The bounds are those the window is restored to.
+        QTest::newRow("maximised")
+            << QStringList{"2", "1000", "600", "30", "40", "7", "1"} << QRect(30, 40, 1000, 600);
         QTest::newRow("too small")
             << QStringList{"1", "800", "500", "10", "20", "7"} << QRect(10, 20, 906, 540);
         QTest::newRow("partly outside: moved whole onto the screen")
@@ -202,18 +193,19 @@ private slots:
     {
         QFETCH(QStringList, file);
         QFETCH(QRect, expected);
-        ProgramFixture folder;
+        AppFixture folder(*services);
         const QString path = folder.dir.filePath("Data/FormSize.ini");
         QVERIFY(TextFile::writeLines(path, file));
         const QByteArray before = bytes(path);
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
         QVERIFY(messages.isEmpty());
         QCOMPARE(frm->styleNo(), file[0].toInt());
         QCOMPARE(frm->monthStr(), u"7"_qs);
-        QCOMPARE(child(frm, "lblMonth")->property("text").toString(), u"7"_qs);
-        if (expected.isNull()) {
+        QCOMPARE(frm->isMaximized(), file.value(6) == u"1");
+        if (frm->isMaximized()) {
+            QCOMPARE(frm->normalGeometry(), heldByScreen(expected));
+        } else if (expected.isNull()) {
             // The whole window is on the primary screen, at its stored size.
             QCOMPARE(frm->size(), QSize(906, 540));
             QVERIFY(kAvailable.contains(frm->geometry()));
@@ -230,34 +222,28 @@ private slots:
         QTest::addColumn<bool>("reported");
         QTest::addColumn<int>("styleNo");   // FStyleNo afterwards
         QTest::addColumn<QString>("month"); // FMonthStr afterwards; "now": the current month
-        QTest::addColumn<QString>("label"); // lblMonth afterwards
         QTest::addColumn<bool>("applied");  // the stored bounds 1000 x 600 at 30, 40
         QTest::newRow("line 3 not a number")
             << "FormSize.ini" << QByteArray("3\r\n1000\r\nbig\r\n30\r\n40\r\n7\r\n") << true << 3
-            << "now"
-            << "4" << false;
+            << "now" << false;
         QTest::newRow("line 5 missing")
             << "FormSize.ini" << QByteArray("2\r\n1000\r\n600\r\n30\r\n") << true << 2 << "now"
-            << "4" << false;
+            << false;
         QTest::newRow("line 1 empty")
             << "FormSize.ini" << QByteArray("\r\n1000\r\n600\r\n30\r\n40\r\n") << true << 1 << "now"
-            << "4" << false;
+            << false;
         QTest::newRow("line 6 missing")
             << "FormSize.ini" << QByteArray("2\r\n1000\r\n600\r\n30\r\n40\r\n") << false << 2
-            << "now"
-            << "4" << true;
+            << "now" << true;
         QTest::newRow("line 6 not a number")
             << "FormSize.ini" << QByteArray("2\r\n1000\r\n600\r\n30\r\n40\r\nMay\r\n") << false << 2
-            << "May"
-            << "4" << true;
+            << "May" << true;
         // The picture list and the bounds are not read for this start.
         QTest::newRow("configSetBg.ini not a number")
-            << "configSetBg.ini" << QByteArray("yes\r\n") << true << 1 << "now"
-            << "4" << false;
+            << "configSetBg.ini" << QByteArray("yes\r\n") << true << 1 << "now" << false;
         // "<dir>": a folder in the file's place, which cannot be read; the bounds are not read.
         QTest::newRow("BGPicList.ini unreadable")
-            << "BGPicList.ini" << QByteArray("<dir>") << true << 1 << "now"
-            << "4" << false;
+            << "BGPicList.ini" << QByteArray("<dir>") << true << 1 << "now" << false;
     }
     void damagedSettings()
     {
@@ -266,9 +252,8 @@ private slots:
         QFETCH(bool, reported);
         QFETCH(int, styleNo);
         QFETCH(QString, month);
-        QFETCH(QString, label);
         QFETCH(bool, applied);
-        ProgramFixture folder;
+        AppFixture folder(*services);
         const QString data = folder.dir.filePath("Data/");
         if (fileName != u"FormSize.ini")
             QVERIFY(
@@ -276,15 +261,13 @@ private slots:
         const bool folderInPlace = content == "<dir>";
         QVERIFY(folderInPlace ? QDir().mkpath(data + fileName) : put(data + fileName, content));
         const QByteArray formSize = bytes(data + "FormSize.ini");
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
         QCOMPARE(messages.size(), reported ? 1 : 0);
         if (reported) QVERIFY(messages[0].contains(fileName));
         QCOMPARE(frm->styleNo(), styleNo);
         QCOMPARE(frm->monthStr(),
-                 month == u"now" ? QString::number(QDate::currentDate().month()) : month);
-        QCOMPARE(child(frm, "lblMonth")->property("text").toString(), label);
+                 month == u"now" ? QString::number(services->now().date().month()) : month);
         if (applied) {
             QCOMPARE(frm->geometry(), heldByScreen(QRect(30, 40, 1000, 600)));
         } else {
@@ -295,8 +278,7 @@ private slots:
         QCOMPARE(bytes(data + "FormSize.ini"), formSize);
         if (!folderInPlace) QCOMPARE(bytes(data + fileName), content);
         QCOMPARE(QFileInfo::exists(data + "BGPicList.ini"), fileName != u"configSetBg.ini");
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        QVERIFY(folder.show());
         frm->redt(2)->setFocus();
         QTest::keyClicks(frm->redt(2), "ok");
         QCOMPARE(folder.row(WeekList[1].DateKey)->plain, u"ok"_qs);
@@ -306,32 +288,36 @@ private slots:
     // a file that cannot be written keeps the program open.
     void closeAndExit()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         const QString path = folder.dir.filePath("Data/FormSize.ini");
         QVERIFY(TextFile::writeLines(path, {"1", "950", "560", "20", "30", "7"}));
         const QByteArray before = bytes(path);
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         frm->setGeometry(60, 70, 1000, 620);
 
         frm->popSysset()->findChild<QAction *>("N_ExitPrj")->trigger();
         QCOMPARE(services->quits, 1);
         QCOMPARE(bytes(path), before);
 
-        // The hidden controls' only lasting effect: lines 1 and 6.
-        frm->findChild<QPushButton *>("btnC")->click();
-        frm->findChild<QMenu *>("ppMonth")->findChild<QAction *>("N_Month11")->trigger();
-        frm->img_close_highlightClick();
+        // Lines 1 and 6 go back as they were read; a maximised window adds line 7 and keeps
+        // the bounds it is restored to.
+        frm->closeClick();
         QCOMPARE(services->quits, 2);
-        QCOMPARE(lines(path), (QStringList{"3", "1000", "620", "60", "70", "11"}));
+        QCOMPARE(lines(path), (QStringList{"1", "1000", "620", "60", "70", "7"}));
+        frm->toggleMaximized();
+        QTRY_VERIFY(frm->isMaximized());
+        frm->closeClick();
+        QCOMPARE(services->quits, 3);
+        QCOMPARE(lines(path), (QStringList{"1", "1000", "620", "60", "70", "7", "1"}));
+        frm->toggleMaximized();
+        QTRY_COMPARE(frm->geometry(), QRect(60, 70, 1000, 620));
 
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path)); // cannot be replaced
-        frm->img_close_highlightClick();
-        QCOMPARE(services->quits, 2);
+        frm->closeClick();
+        QCOMPARE(services->quits, 3);
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains(u"FormSize.ini"_qs));
         QVERIFY(frm->isVisible());
@@ -339,154 +325,93 @@ private slots:
         QVERIFY(QDir().rmdir(path));
         QVERIFY(put(path, "old\r\n"));
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-        frm->img_close_highlightClick();
-        QCOMPARE(services->quits, 2);
+        frm->closeClick();
+        QCOMPARE(services->quits, 3);
         QCOMPARE(bytes(path), QByteArray("old\r\n"));
     }
 
-    // The month label follows the hidden edit only after the first show.
-    void monthSelector()
-    {
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        auto *edit = frm->findChild<QLineEdit *>("edtMonth");
-        auto *label = frm->findChild<QLabel *>("lblMonth");
-        QVERIFY(!edit->isVisibleTo(frm) && !label->isVisibleTo(frm));
-        QCOMPARE(edit->text(), QString::number(QDate::currentDate().month()));
-        edit->setText("9");
-        QCOMPARE(label->text(), u"4"_qs);
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
-        edit->setText("10");
-        QCOMPARE(label->text(), u"10"_qs);
-        QCOMPARE(frm->monthStr(), u"10"_qs);
-        QStringList captions;
-        for (QAction *a : frm->findChild<QMenu *>("ppMonth")->actions())
-            captions << a->objectName() + '=' + a->text();
-        QCOMPARE(captions.first(), u"N_Month1=1月"_qs);
-        QCOMPARE(captions.last(), u"N_Month12=12月"_qs);
-        QCOMPARE(captions.size(), 12);
-        frm->findChild<QPushButton *>("btnE")->click();
-        QCOMPARE(frm->styleNo(), 5);
-        QVERIFY(frm->findChild<QPushButton *>("btnE")->styleSheet().contains(u"red"_qs));
-        QVERIFY(frm->findChild<QPushButton *>("btnA")->styleSheet().contains(u"black"_qs));
-    }
-
-    void titleButtonStates_data()
-    {
-        QTest::addColumn<QByteArray>("handler");
-        QTest::addColumn<QList<bool>>("state"); // close n/h/d, mini n/h/d
-        const QList<bool> rest{true, false, false, true, false, false};
-        QTest::newRow("close move") << QByteArray("img_close_normalMouseMove")
-                                    << QList<bool>{false, true, false, true, false, false};
-        QTest::newRow("close down") << QByteArray("img_close_highlightMouseDown")
-                                    << QList<bool>{false, false, true, true, false, false};
-        QTest::newRow("mini move") << QByteArray("img_mini_normalMouseMove")
-                                   << QList<bool>{true, false, false, false, true, false};
-        QTest::newRow("mini down") << QByteArray("img_mini_highlightMouseDown")
-                                   << QList<bool>{true, false, false, false, false, true};
-        for (const char *h :
-             {"imgBGMouseMove", "img_mini_highlightClick", "img_max_normalMouseMove",
-              "img_max_highlightMouseDown", "img_max_highlightClick"})
-            QTest::newRow(h) << QByteArray(h) << rest;
-    }
-    void titleButtonStates()
-    {
-        QFETCH(QByteArray, handler);
-        QFETCH(QList<bool>, state);
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
-        for (const char *before :
-             {"imgBGMouseMove", "img_close_highlightMouseDown", "img_mini_highlightMouseDown"}) {
-            QVERIFY(QMetaObject::invokeMethod(frm, before));
-            QVERIFY(QMetaObject::invokeMethod(frm, handler.constData()));
-            QCOMPARE(titleState(frm), state);
-        }
-        for (const char *max : {"img_max_normal", "img_max_highlight", "img_max_down"})
-            QVERIFY(!child(frm, max)->isVisibleTo(frm));
-    }
-
-    // The title buttons under real mouse events, kept at the top right as the window grows.
-    void titleButtonsByMouse()
-    {
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
-        frm->resize(1100, 600);
-        QCOMPARE(child(frm, "img_close_normal")->geometry(), QRect(1100 - 40, 1, 39, 20));
-        QCOMPARE(child(frm, "img_mini_normal")->pos(), QPoint(1100 - 69, 1));
-        QCOMPARE(child(frm, "img_mini_highlight")->pos(), QPoint(1100 - 70, 1));
-
-        QTest::mouseMove(child(frm, "img_mini_normal"), {10, 10});
-        QTRY_COMPARE(titleState(frm), (QList<bool>{true, false, false, false, true, false}));
-        QTest::mouseMove(child(frm, "img_close_normal"), {10, 10});
-        QTRY_COMPARE(titleState(frm), (QList<bool>{false, true, false, true, false, false}));
-        QTest::mousePress(child(frm, "img_close_highlight"), Qt::LeftButton, {}, {10, 10});
-        QCOMPARE(titleState(frm), (QList<bool>{false, false, true, true, false, false}));
-        QTest::mouseRelease(child(frm, "img_close_highlight"), Qt::LeftButton, {}, {10, 10});
-        QCOMPARE(services->quits, 1);
-        QCOMPARE(lines(folder.dir.filePath("Data/FormSize.ini")).mid(1, 2),
-                 (QStringList{"1100", "600"}));
-
-        // Minimised, the window stays on the task bar.
-        QTest::mouseMove(child(frm, "img_mini_normal"), {10, 10});
-        QTRY_VERIFY(child(frm, "img_mini_highlight")->isVisible());
-        QTest::mouseClick(child(frm, "img_mini_highlight"), Qt::LeftButton, {}, {10, 10});
-        QTRY_VERIFY(frm->windowState() & Qt::WindowMinimized);
-        QVERIFY(frm->isVisible());
-    }
-
-    // The same through the window, so that the events take the routing of real ones: the press
-    // hides the picture it lands on, and the release must still count as its click.
-    void titleButtonsThroughTheWindow_data()
+    // The title buttons, kept at the top right as the window grows, under events routed
+    // through the window as real ones are: each shows its highlight under the pointer and its
+    // pressed picture while held, and acts on the release.
+    void titleButtons_data()
     {
         QTest::addColumn<QByteArray>("button");
-        QTest::newRow("close") << QByteArray("close");
-        QTest::newRow("minimise") << QByteArray("mini");
+        QTest::addColumn<QRect>("place"); // in a window 1100 wide
+        QTest::newRow("close") << QByteArray("img_close") << QRect(1100 - 40, 1, 39, 20);
+        QTest::newRow("minimise") << QByteArray("img_mini") << QRect(1100 - 69, 1, 27, 20);
     }
-    void titleButtonsThroughTheWindow()
+    void titleButtons()
     {
         QFETCH(QByteArray, button);
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        QFETCH(QRect, place);
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
+        frm->resize(1100, 600);
+        auto *picture = qobject_cast<QLabel *>(child(frm, button.constData()));
+        QCOMPARE(picture->geometry().topLeft(), place.topLeft());
+        const auto shown = [picture] { return picture->pixmap().cacheKey(); };
+        const qint64 normal = shown();
         QWindow *window = frm->windowHandle();
-        const QByteArray normal = "img_" + button + "_normal";
-        const QPoint p = child(frm, normal.constData())->geometry().center();
+        const QPoint p = picture->geometry().center();
         QTest::mouseMove(window, p - QPoint(0, 30));
         QTest::mouseMove(window, p);
-        QTRY_VERIFY(child(frm, ("img_" + button + "_highlight").constData())->isVisible());
+        QTRY_VERIFY(shown() != normal);
+        const qint64 highlight = shown();
         QTest::mousePress(window, Qt::LeftButton, {}, p);
-        QVERIFY(child(frm, ("img_" + button + "_down").constData())->isVisible());
+        QVERIFY(shown() != normal && shown() != highlight);
         QTest::mouseRelease(window, Qt::LeftButton, {}, p);
-        if (button == "close")
+        if (button == "img_close") {
             QCOMPARE(services->quits, 1);
-        else
+            QCOMPARE(lines(folder.dir.filePath("Data/FormSize.ini")).mid(1, 2),
+                     (QStringList{"1100", "600"}));
+        } else {
+            // Minimised, the window stays on the task bar.
             QTRY_VERIFY(frm->windowState() & Qt::WindowMinimized);
+            QVERIFY(frm->isVisible());
+        }
+    }
+
+    // A double click on the title row maximises the window and a second one restores it; below
+    // the title row it does nothing.
+    void titleRowDoubleClick_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("maximises");
+        QTest::newRow("title row") << QPoint(300, 40) << true;
+        QTest::newRow("beside the options") << QPoint(700, 70) << true;
+        QTest::newRow("below the title row") << QPoint(313, 300) << false;
+    }
+    void titleRowDoubleClick()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(bool, maximises);
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
+        frm->setGeometry(50, 60, 906, 540);
+        QCOMPARE(frm->childAt(at), child(frm, "imgBG"));
+        QTest::mouseDClick(frm->windowHandle(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(frm->isMaximized(), maximises);
+        if (!maximises) return;
+        // No sizing band on a maximised window.
+        QVERIFY(!frm->childAt(QPoint(frm->width() - 1, 300)) ||
+                frm->childAt(QPoint(frm->width() - 1, 300))->objectName() != u"resizeGrip"_qs);
+        QTest::mouseDClick(frm->windowHandle(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(!frm->isMaximized());
+        QTRY_COMPARE(frm->geometry(), QRect(50, 60, 906, 540));
     }
 
     // Dragged by the background and sized from its edges; where the platform offers no system
     // move or resize (as here), the window follows the mouse itself.
     void dragAndResize()
     {
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         frm->setGeometry(50, 60, 906, 540);
 
         QWidget *bg = child(frm, "imgBG");
@@ -535,12 +460,10 @@ private slots:
         QFETCH(QSize, window);
         QFETCH(QRect, pnlRight);
         QFETCH(QList<int>, separators);
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         frm->resize(window);
         QCOMPARE(frm->size(), window);
         QCOMPARE(frm->pnlRight()->geometry(), pnlRight);
@@ -566,12 +489,10 @@ private slots:
 
     void optionsMenu()
     {
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         auto *lblSet = frm->findChild<QLabel *>("lblSet");
         QCOMPARE(lblSet->text(), u"|  选项"_qs);
         QCOMPARE(lblSet->cursor().shape(), Qt::PointingHandCursor);
@@ -621,13 +542,11 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(QColor, colour);
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(put(folder.dir.filePath("Data/SetTrans.ini"), file));
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         for (int n = 1; n <= 6; ++n)
             QCOMPARE(frm->redt(n)->backgroundColor(), colour);
     }
@@ -636,10 +555,9 @@ private slots:
     // moves to the other week; a Sunday marks the Saturday/Sunday band.
     void sundayClickInTheCalendar()
     {
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
         frm->show();
         QVERIFY(QTest::qWaitForWindowActive(frm));
         frm->chnRili()->setDateTime(value(2011, 7, 5));
@@ -680,13 +598,12 @@ private slots:
     // saves: the first text marks a day at once, an emptied note loses its mark.
     void noteMarksFollowSaves()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY2(folder.exec({u"insert into tb_NewKQ (YearMonthStr, Content, ContentBak) values "
                               "('20110815', 'x', 'x'), ('20110816', 'x', ' '||char(13, 10))"_qs}),
                  qPrintable(folder.lastError));
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
         frm->show();
         QVERIFY(QTest::qWaitForWindowActive(frm));
         frm->chnRili()->setDateTime(value(2011, 7, 5));
@@ -731,14 +648,12 @@ private slots:
     {
         QFETCH(bool, localPage);
         if (!WebLinks::configuredHost().isEmpty()) QSKIP("built with a web host");
-        ProgramFixture folder;
+        AppFixture folder(*services);
         const QString page = WebLinks::localPagePath();
         if (localPage) QVERIFY(put(page, "<html><body><p>本地页面</p></body></html>"));
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         WebLinkView *view = frm->pnlWeb()->view();
         if (localPage) {
             QTRY_COMPARE(view->currentUrl(), QUrl::fromLocalFile(page));
@@ -752,11 +667,10 @@ private slots:
     // No menu in the strip; the boxes keep theirs.
     void rightClick()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(put(WebLinks::localPagePath(), "<p>page text</p>"));
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
         frm->show();
         QVERIFY(QTest::qWaitForWindowActive(frm));
         WebLinkView *view = frm->pnlWeb()->view();
@@ -790,9 +704,11 @@ private slots:
     void password()
     {
         QFETCH(bool, accept);
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(LoginFile::write(true, u"Secret 1"_qs));
-        TNotebookApp app(*services);
+        TNotebookApp &app = folder.app();
+        // The prompt runs its own loop, driven by the timer below.
+        services->modalRunner = [](QDialog &dialog) { return dialog.exec(); };
         QString weekAtPrompt;
         bool windowShownAtPrompt = true;
         bool promptSeen = false;
@@ -819,7 +735,7 @@ private slots:
         const TNotebookApp::Outcome outcome = app.start();
         QVERIFY(promptSeen);
         TWeekList today;
-        BuildWeek(today, ValueOfDateTime(QDateTime::currentDateTime()));
+        BuildWeek(today, ValueOfDateTime(services->now()));
         QCOMPARE(weekAtPrompt, today[0].DateKey);
         QVERIFY(!windowShownAtPrompt);
         QCOMPARE(messages, QStringList{u"密码不正确,请重新输入登录密码!"_qs});
@@ -842,7 +758,7 @@ private slots:
     // The apply button on the real week panel: confirmation, capture, blend, install.
     void applyToDesktop()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QImage background(1280, 800, QImage::Format_RGB32);
         background.fill(qRgb(90, 140, 200));
         QDir(folder.dir.path()).mkpath("source/DeskTopBG");
@@ -860,11 +776,9 @@ private slots:
             if (dialog.isVisible()) dialog.reject();
             return dialog.result();
         };
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         frm->redt(1)->setFocus();
         QTest::keyClicks(frm->redt(1), "wallpaper note");
         QTest::mouseClick(child(frm, "imgAppToDesk"), Qt::LeftButton, {}, {20, 10});
@@ -892,7 +806,7 @@ private slots:
     // typed meanwhile; the button is busy and deaf until the answer, then the rotation follows.
     void applyWhileTheDesktopIsSlow()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QDir(folder.dir.path()).mkpath("source/DeskTopBG");
         QImage background(1280, 800, QImage::Format_RGB32);
         background.fill(qRgb(90, 140, 200));
@@ -909,11 +823,9 @@ private slots:
             desktopWorking = false;
             return DesktopWallpaper::Result{true, {}};
         };
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         QCOMPARE(frm->wallpaper().FBgIndex, 2);
         QWidget *button = child(frm, "imgAppToDesk");
 

@@ -1,4 +1,4 @@
-#include "programfixture.h"
+#include "appfixture.h"
 
 #include "autobackup.h"
 #include "chncalendar.h"
@@ -107,37 +107,36 @@ private:
 };
 
 // Answers the question about unsaved text with the button of the given caption, after running
-// `before`; records what was asked.
-class QuestionAnswerer : public QObject
+// `before`; records what was asked. Any other dialog fails the test.
+class QuestionAnswerer
 {
 public:
-    explicit QuestionAnswerer(QString answer, std::function<void()> before = {})
+    QuestionAnswerer(FakeServices &services, QString answer, std::function<void()> before = {})
         : m_answer(std::move(answer)), m_before(std::move(before))
     {
-        connect(&m_timer, &QTimer::timeout, this, &QuestionAnswerer::poll);
-        m_timer.start(20);
+        services.modalRunner = [this](QDialog &dialog) {
+            auto *box = qobject_cast<QMessageBox *>(&dialog);
+            if (!box || box->objectName() != QLatin1String("unsavedQuestion")) {
+                QTest::qFail("an unexpected dialog", __FILE__, __LINE__);
+                return int(QDialog::Rejected);
+            }
+            texts << box->text();
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            if (m_before) m_before();
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == m_answer) {
+                    button->click();
+                    return box->result();
+                }
+            return int(QDialog::Rejected);
+        };
     }
     QStringList texts;
     QString defaultButton;
 
 private:
-    void poll()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box->objectName() != QLatin1String("unsavedQuestion")) return;
-        texts << box->text();
-        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-        if (m_before) m_before();
-        for (QAbstractButton *button : box->buttons())
-            if (button->text() == m_answer) {
-                button->click();
-                return;
-            }
-        box->reject();
-    }
     QString m_answer;
     std::function<void()> m_before;
-    QTimer m_timer;
 };
 
 // Plain text of about `bytes` bytes, in lines of `lineLength` characters (0: one line).
@@ -263,24 +262,23 @@ private slots:
     // not before the first show.
     void firstKeystrokeCreatesTheWeek()
     {
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
         QVERIFY(frm->notesReady());
         TWeekList today;
-        BuildWeek(today, ValueOfDateTime(QDateTime::currentDateTime()));
+        BuildWeek(today, ValueOfDateTime(services->now()));
         QCOMPARE(WeekList[0].DateKey, today[0].DateKey);
 
         typeText(frm->redt(3), u"早"_qs);
         QCOMPARE(folder.rows().size(), 0);
 
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        QVERIFY(folder.show());
         QVERIFY(frm->shown());
         QCOMPARE(folder.rows().size(), 0);
-        // The calendar's first show loads the week again, from the store.
-        QCOMPARE(frm->redt(3)->toPlainText(), QString());
+        // The first show loads nothing again: the box shows what it held, and its text is
+        // stored with the first change after the show.
+        QCOMPARE(frm->redt(3)->toPlainText(), u"早"_qs);
 
         frm->redt(3)->setFocus();
         typeText(frm->redt(3), u"记"_qs);
@@ -289,22 +287,20 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].key, today[2].DateKey);
         QVERIFY(rows[0].content.startsWith("{\\rtf"));
-        QCOMPARE(rows[0].plain, u"记"_qs);
+        QCOMPARE(rows[0].plain, u"早记"_qs);
         typeText(frm->redt(3), u"事 a"_qs);
         rows = folder.rows();
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].plain, u"记事 a"_qs);
+        QCOMPARE(rows[0].plain, u"早记事 a"_qs);
         QCOMPARE(frm->storeNotice(), QString());
     }
 
     void sundayIsStoredUnderSaturday()
     {
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         frm->LoadWeekNotes(value(2011, 7, 3));
         QTest::keyClicks(frm->redt(6), "weekend");
         QCOMPARE(folder.row("20110702")->plain, u"weekend"_qs);
@@ -317,7 +313,7 @@ private slots:
     // What other programs may have left: RTF with formatting, plain text, a repeated key.
     void loadReadsWithoutWriting()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, Content) values('20110627', x'" +
                                  QString::fromLatin1(formattedNote().toHex()) + "')",
                              "insert into tb_NewKQ(YearMonthStr, Content) values('20110628', "
@@ -328,11 +324,9 @@ private slots:
                              "'second')",
                              "insert into tb_NewKQ(YearMonthStr, Content) values('20110630', "
                              "null)"}));
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         const QByteArray before = fileHash(folder.database());
         frm->LoadWeekNotes(value(2011, 6, 29));
         QCOMPARE(fileHash(folder.database()), before);
@@ -371,7 +365,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, damaged);
-        ProgramFixture folder(bytes != "missing");
+        AppFixture folder(*services, bytes != "missing");
         if (bytes == "corrupt") {
             QVERIFY(
                 folder.exec({"insert into tb_NewKQ(YearMonthStr, ContentBak) values('1', 'a')"}));
@@ -389,7 +383,7 @@ private slots:
         const QByteArray before = fileHash(folder.database());
         const QStringList filesBefore = QDir(folder.dir.filePath("Data")).entryList(QDir::Files);
         {
-            TNotebookApp app(*services);
+            TNotebookApp &app = folder.app();
             QCOMPARE(app.start(), TNotebookApp::Outcome::DatabaseFailed);
             QVERIFY(!app.MainFrm());
             QVERIFY(!app.notes()->isOpen());
@@ -419,6 +413,7 @@ private slots:
     {
         QFETCH(QString, answer);
         ProgramFixture folder;
+        services->clock = AppFixture::kNow;
         QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, ContentBak) values('1', 'a')"}));
         const QByteArray before = fileHash(folder.database());
         {
@@ -468,10 +463,9 @@ private slots:
     // every later trigger retries.
     void saveFailureIsVisibleAndRetried()
     {
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
         frm->show();
         QVERIFY(QTest::qWaitForWindowActive(frm));
         frm->LoadWeekNotes(value(2011, 6, 29));
@@ -502,6 +496,7 @@ private slots:
     void versionThatCannotBeKeptDoesNotBlockTheSave()
     {
         ProgramFixture folder;
+        services->clock = AppFixture::kNow;
         QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) "
                              "values('20110629', 'old', 'old')",
                              "create trigger full before insert on tb_NoteVersion "
@@ -524,12 +519,10 @@ private slots:
     // Another program holding the write lock fails the whole save, not the window.
     void saveFailsWhileAnotherProgramWrites()
     {
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         {
             QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
             other.setDatabaseName(folder.database());
@@ -585,12 +578,10 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, left);
         QFETCH(bool, saved);
-        ProgramFixture folder;
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         frm->chnRili()->setDateTime(value(2011, 6, 29));
         QTest::keyClicks(frm->redt(3), "kept");
         QCOMPARE(folder.row("20110629")->plain, u"kept"_qs);
@@ -602,7 +593,7 @@ private slots:
         if (unlockFirst) lock.release();
 
         // Only a retry is helped by the lock going away; the other answers keep it.
-        QuestionAnswerer answerer(answer, [&] {
+        QuestionAnswerer answerer(*services, answer, [&] {
             if (answer == u"重试"_qs) lock.release();
         });
         if (leaveBy == "switch") {
@@ -611,7 +602,7 @@ private slots:
                         DateKeyOf(frm->selectedDateTime()) == "20110629");
             QTest::qWait(50);
         } else if (leaveBy == "closeButton") {
-            frm->img_close_highlightClick();
+            frm->closeClick();
         } else if (leaveBy == "exit") {
             frm->findChild<QAction *>("N_ExitPrj")->trigger();
         } else {
@@ -656,14 +647,12 @@ private slots:
     {
         QFETCH(QByteArray, note);
         QFETCH(bool, refused);
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, Content) values('20110629', x'" +
                              QString::fromLatin1(note.toHex()) + "')"}));
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         frm->chnRili()->setDateTime(value(2011, 6, 29));
         QCOMPARE(frm->noteRefused(3), refused);
         QCOMPARE(frm->redt(3)->isReadOnly(), refused);
@@ -690,16 +679,14 @@ private slots:
     // The notice wraps between the tools and "|  选项", so that several lines stay readable.
     void noticeWrapsBesideTheOptionsLabel()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, Content) values('20110627', x'" +
                                  QString::fromLatin1(plainNote(30000, 0).toHex()) + "')",
                              "insert into tb_NewKQ(YearMonthStr, Content) values('20110702', x'" +
                                  QString::fromLatin1(plainNote(30000, 0).toHex()) + "')"}));
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         frm->chnRili()->setDateTime(value(2011, 6, 29));
         WriteLock lock(folder.database());
         QTest::keyClicks(frm->redt(2), "x");
@@ -711,7 +698,7 @@ private slots:
         QVERIFY(notice->geometry().right() < options->x());
         QVERIFY(notice->height() >= notice->heightForWidth(notice->width()));
         QVERIFY(notice->geometry().bottom() < frm->pnlRight()->y());
-        QuestionAnswerer answerer(u"放弃修改"_qs);
+        QuestionAnswerer answerer(*services, u"放弃修改"_qs);
         QVERIFY(frm->close());
     }
 
@@ -765,7 +752,7 @@ private slots:
         QFETCH(QByteArray, identity);
         QFETCH(bool, replayed);
         QFETCH(int, rows);
-        ProgramFixture folder(false);
+        AppFixture folder(*services, false);
         for (auto [path, bytes] :
              {std::pair{folder.database(), database}, std::pair{folder.database() + "-wal", log},
               std::pair{folder.database() + "-identity", identity}}) {
@@ -774,10 +761,8 @@ private slots:
             f.write(bytes);
         }
         QCOMPARE(WalCheck::foreignLogReason(folder.database()).isEmpty(), replayed);
-        {
-            TNotebookApp app(*services);
-            QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        }
+        QVERIFY(folder.start());
+        folder.stop();
         const QList<NoteRow> after = folder.rows();
         QCOMPARE(after.size(), rows + (replayed ? 1 : 0));
         // Never offered to replace the copied-in file.
@@ -807,7 +792,7 @@ private slots:
     // saves say the folder, not the database, is read-only.
     void readOnlyDataFolder()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         {
             QFile lock(TNotebookApp::lockFilePath());
             QVERIFY(lock.open(QIODevice::WriteOnly));
@@ -816,28 +801,27 @@ private slots:
         }
         ReadOnlyFolder readOnly(folder.dir.filePath("Data"));
         if (!readOnly.ok) QSKIP("cannot make a read-only folder here");
-        TNotebookApp app(*services);
+        TNotebookApp &app = folder.app();
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         // The settings files that cannot be created are reported after it.
         QVERIFY(!messages.isEmpty());
         QVERIFY(messages[0].startsWith(u"数据文件夹不能写入，记事将无法保存："_qs));
         QVERIFY(!messages.contains(u"程序已在运行。"_qs));
         TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        QVERIFY(folder.show());
         // The day's backup cannot be written either; it says so once it has tried.
         QTRY_VERIFY(!frm->autoBackup()->running());
         QTest::keyClicks(frm->redt(2), "x");
         QCOMPARE(
             frm->storeNotice(),
             u"保存失败：数据文件夹不能写入。\n自动备份失败：备份文件夹不能写入，稍后再试。"_qs);
-        QuestionAnswerer answerer(u"放弃修改"_qs);
+        QuestionAnswerer answerer(*services, u"放弃修改"_qs);
         QVERIFY(frm->close());
     }
 
     void secondInstanceEnds()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         auto first = std::make_unique<TNotebookApp>(*services);
         QCOMPARE(first->start(), TNotebookApp::Outcome::Running);
         {
@@ -855,7 +839,7 @@ private slots:
     // The build makes the database only where none is: a build folder may hold real notes.
     void buildToolNeverReplacesADatabase()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(
             folder.exec({"insert into tb_NewKQ(YearMonthStr, ContentBak) values('1', 'kept')"}));
         const QString made = folder.dir.filePath("made/UserData.db");
@@ -867,11 +851,11 @@ private slots:
 
     void startedFromAnotherWorkingDirectory()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QTemporaryDir elsewhere;
         const QString old = QDir::currentPath();
         QDir::setCurrent(elsewhere.path());
-        TNotebookApp app(*services);
+        TNotebookApp &app = folder.app();
         const TNotebookApp::Outcome outcome = app.start();
         QDir::setCurrent(old);
         QCOMPARE(outcome, TNotebookApp::Outcome::Running);

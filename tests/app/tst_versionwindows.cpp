@@ -1,8 +1,11 @@
 // The notebook's memory as the user meets it: the versions window of a box, the backup window,
 // the daily backup and a start on a damaged database.
 
+#include "appfixture.h"
 #include "autobackup.h"
 #include "backupfrm.h"
+#include "chncalendar.h"
+#include "datevalue.h"
 #include "fakeservices.h"
 #include "historyfrm.h"
 #include "mainfrm.h"
@@ -11,7 +14,6 @@
 #include "notesdatabase.h"
 #include "notessql.h"
 #include "noteversions.h"
-#include "programfixture.h"
 #include "weeklist.h"
 
 #include <QAbstractButton>
@@ -23,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTreeWidget>
@@ -92,7 +95,7 @@ private slots:
     void changedBoxSaveMatchesFullSave()
     {
         QFETCH(QString, edit);
-        ProgramFixture folder;
+        AppFixture folder(*services);
         // Rows written by another program as plain text: the boxes store them as RTF.
         QStringList rows;
         for (int d = 7; d <= 12; ++d)
@@ -101,11 +104,9 @@ private slots:
                        .arg(d, 2, 10, QChar('0'))
                        .arg(d);
         QVERIFY2(folder.exec(rows), qPrintable(folder.lastError));
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         if (edit != u"bold") typeAtEnd(frm->redt(3), u"ab"_qs);
         if (edit != u"type") {
             QTextCharFormat bold;
@@ -127,20 +128,57 @@ private slots:
         QVERIFY(frm->close());
     }
 
+    // Choosing another day of the week in the calendar goes on with the same editing session:
+    // no version more than typing on would keep. Another week and back starts a new one.
+    void choosingADayKeepsTheSession_data()
+    {
+        QTest::addColumn<QList<QDate>>("chosen");
+        QTest::addColumn<QStringList>("versions"); // newest first
+        QTest::newRow("another day of the week")
+            << QList<QDate>{QDate(2026, 12, 7)} << QStringList{u"原来"_qs};
+        QTest::newRow("Sunday, then the day again")
+            << QList<QDate>{QDate(2026, 12, 13), QDate(2026, 12, 9)} << QStringList{u"原来"_qs};
+        QTest::newRow("another week and back")
+            << QList<QDate>{QDate(2026, 12, 16), QDate(2026, 12, 9)}
+            << QStringList{u"原来a"_qs, u"原来"_qs};
+    }
+    void choosingADayKeepsTheSession()
+    {
+        QFETCH(QList<QDate>, chosen);
+        QFETCH(QStringList, versions);
+        AppFixture folder(*services);
+        QVERIFY(folder.exec({u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) "
+                             "values('20261209', '原来', '原来')"_qs}));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
+        typeAtEnd(frm->redt(3), u"a"_qs);
+        services->clock = kStart.addSecs(60);
+        for (const QDate &day : chosen)
+            frm->chnRili()->setDateTime(ValueOfDate(day));
+        typeAtEnd(frm->redt(3), u"b"_qs);
+        QCOMPARE(folder.row(u"20261209"_qs)->plain, u"原来ab"_qs);
+        NotesError error;
+        const auto kept = TNoteVersions::list(*folder.app().notes(), u"20261209"_qs, &error);
+        QVERIFY2(kept, qPrintable(error.detail));
+        QStringList texts;
+        for (const TNoteVersions::Version &version : *kept)
+            texts << version.plainText;
+        QCOMPARE(texts, versions);
+    }
+
     // "历史版本" lists the day's versions with a preview; "恢复此版本" puts one into the box as
     // an edit that is saved, and the text it replaced becomes a version, so the restore is
     // undone the same way (and by the box's own undo).
     void historyWindowRestoresAndUndoes()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(folder.exec({u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) "
                              u"values('20261209', '原来的记事', "
                              "'原来的记事')"_qs}));
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         TNoteBox *box = frm->redt(3);
         typeAtEnd(box, u"改了"_qs);
         QCOMPARE(folder.row(kWednesday)->plain, u"原来的记事改了"_qs);
@@ -223,14 +261,12 @@ private slots:
     {
         QFETCH(QString, answerText);
         QFETCH(bool, restored);
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(folder.exec(
             {u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) values('20261209', '备份前', '备份前')"_qs}));
-        TNotebookApp app(*services);
-        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-        TMainFrm *frm = app.MainFrm();
-        frm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm));
+        TMainFrm *frm = folder.start();
+        QVERIFY(frm);
+        QVERIFY(folder.show());
         QTRY_VERIFY(!frm->autoBackup()->running());
         QVERIFY(frm->storeNotice().isEmpty());
         services->clock = kStart.addSecs(3600);
@@ -296,7 +332,7 @@ private slots:
     // a failure is retried at the next check and touches nothing.
     void automaticBackupDueAndRetried()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         const QString backupFolder = TNoteBackup::folderOf(folder.database());
         NotesDatabase notes;
         QVERIFY(!notes.open(folder.database(), NotesDatabase::Mode::ReadWrite));
@@ -382,7 +418,7 @@ private slots:
     // A new run on a day that has a backup makes none.
     void startOfADayWithABackup()
     {
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(TNoteBackup::make(folder.database(), kStart.addSecs(-3600), TNoteBackup::Kind::Auto)
                     .ok);
         NotesDatabase notes;
@@ -411,7 +447,7 @@ private slots:
     {
         QFETCH(QString, damage);
         QFETCH(bool, yes);
-        ProgramFixture folder;
+        AppFixture folder(*services);
         QVERIFY(folder.exec(
             {u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) values('20261209', '留下的', '留下的')"_qs}));
         QVERIFY(TNoteBackup::make(folder.database(), QDateTime(QDate(2026, 12, 8), QTime(9, 30)),
@@ -437,7 +473,7 @@ private slots:
         services->modalRunner = [&](QDialog &dialog) {
             return answer(dialog, yes ? u"是"_qs : u"否"_qs, questions);
         };
-        TNotebookApp app(*services);
+        TNotebookApp &app = folder.app();
         const TNotebookApp::Outcome outcome = app.start();
         const QString file = folder.database();
         const QString backups = folder.dir.filePath(u"Data/backup"_qs);

@@ -4,6 +4,7 @@
 #include "loginfile.h"
 #include "programfolder.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,7 +12,7 @@
 #include <QWidget>
 
 // A program folder of its own with an empty Data folder, and services that record the
-// message boxes and run the windows' own modal loops.
+// message boxes and run the windows' own modal loops, which the tests drive.
 struct LockFixture {
     QTemporaryDir dir;
     FakeServices services;
@@ -21,6 +22,7 @@ struct LockFixture {
     {
         QDir(dir.path()).mkdir(QStringLiteral("Data"));
         ProgramFolder::setRoot(dir.path());
+        services.modalRunner = [](QDialog &dialog) { return dialog.exec(); };
     }
     ~LockFixture() { ProgramFolder::setRoot(QString()); }
     LockFixture(const LockFixture &) = delete;

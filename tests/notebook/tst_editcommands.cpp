@@ -164,6 +164,7 @@ private slots:
     {
         MemoryStore store;
         FakeServices services;
+        services.clock = QDateTime(QDate(2011, 6, 29), QTime(9, 0));
         TMainFrm frm(store, services);
         QVERIFY(frm.FormCreate());
         frm.show();

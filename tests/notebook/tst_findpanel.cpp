@@ -57,6 +57,7 @@ private slots:
         QVERIFY(folder.isValid());
         QDir(folder.path()).mkpath(QStringLiteral("Data"));
         ProgramFolder::setRoot(folder.path());
+        services.clock = QDateTime(QDate(2011, 6, 29), QTime(9, 0));
         services.onMessage = [](const FakeServices::Message &m) {
             QFAIL(qPrintable(QStringLiteral("unexpected message: ") + m.text));
         };

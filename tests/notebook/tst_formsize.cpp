@@ -41,6 +41,7 @@ private slots:
         QVERIFY(m_folder.isValid());
         QDir(m_folder.path()).mkpath(QStringLiteral("Data"));
         ProgramFolder::setRoot(m_folder.path());
+        m_services.clock = QDateTime(QDate(2011, 6, 29), QTime(9, 0));
         m_services.onMessage = [this](const FakeServices::Message &m) { m_messages << m.text; };
     }
     void cleanupTestCase() { ProgramFolder::setRoot({}); }

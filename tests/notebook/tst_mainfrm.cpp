@@ -9,6 +9,7 @@
 #include "fakeservices.h"
 #include "fontsubstitutions.h"
 #include "formsize.h"
+#include "memorystore.h"
 #include "programfolder.h"
 #include "textfile.h"
 
@@ -36,31 +37,6 @@ double value(int y, int m, int d)
     return ValueOfDate(QDate(y, m, d));
 }
 
-// Notes in memory; a key can be made to fail on read.
-class MemoryStore : public TNoteStore
-{
-public:
-    MemoryStore() = default;
-    ReadResult readNote(const QString &key) override
-    {
-        ++reads;
-        if (failingKeys.contains(key)) return {false, {}, NotesError::sqlite(SQLITE_IOERR)};
-        return {true, notes.value(key), {}};
-    }
-    std::array<NotesError, 6> saveWeek(const std::array<Slot, 6> &week) override
-    {
-        ++saves;
-        for (const Slot &slot : week)
-            if (!slot.keep) plain[slot.key] = slot.plainText;
-        return {};
-    }
-    QHash<QString, QByteArray> notes;
-    QHash<QString, QString> plain;
-    QStringList failingKeys;
-    int reads = 0;
-    int saves = 0;
-};
-
 } // namespace
 
 class TstMainFrm : public QObject
@@ -74,6 +50,7 @@ private slots:
         QVERIFY(folder.isValid());
         QDir(folder.path()).mkpath(QStringLiteral("Data"));
         ProgramFolder::setRoot(folder.path());
+        services.clock = QDateTime(QDate(2011, 6, 29), QTime(9, 0));
         services.onMessage = [](const FakeServices::Message &m) {
             QFAIL(qPrintable(QStringLiteral("unexpected message: ") + m.text));
         };
@@ -153,6 +130,124 @@ private slots:
         QVERIFY(!frm.redt(2)->keepSelectionVisible());
         QCOMPARE(DateCaption(QDate(2011, 6, 29)), u"今天是 2011年6月29日(三)"_qs);
         QCOMPARE(DateCaption(QDate(2011, 7, 3)), u"今天是 2011年7月3日(日)"_qs);
+    }
+
+    // Each caption names its day: date, lunar day (or month on its first day), festival and
+    // 休/班; the weekend box its two dates. A week across a year's end gives the years, and
+    // today's caption is bold.
+    void weekCaptions_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<int>("todayBox"); // -1: today is another week
+        QTest::newRow("new lunar month and a festival")
+            << QDate(2011, 6, 29) << QDate(2011, 6, 29)
+            << QStringList{u"周一 6月27日 廿六"_qs,       u"周二 6月28日 廿七"_qs,
+                           u"周三 6月29日 廿八"_qs,       u"周四 6月30日 廿九"_qs,
+                           u"周五 7月1日 六月 建党节"_qs, u"周六 7月2日 / 周日 7月3日"_qs}
+            << 2;
+        QTest::newRow("days off, today on Sunday")
+            << QDate(2026, 9, 28) << QDate(2026, 10, 4)
+            << QStringList{u"周一 9月28日 十八"_qs,    u"周二 9月29日 十九"_qs,
+                           u"周三 9月30日 二十"_qs,    u"周四 10月1日 廿一 国庆节 休"_qs,
+                           u"周五 10月2日 廿二 休"_qs, u"周六 10月3日 休 / 周日 10月4日 休"_qs}
+            << 5;
+        QTest::newRow("across the year's end")
+            << QDate(2027, 1, 3) << QDate(2027, 1, 11)
+            << QStringList{u"周一 2026年12月28日 二十"_qs,
+                           u"周二 2026年12月29日 廿一"_qs,
+                           u"周三 2026年12月30日 廿二"_qs,
+                           u"周四 2026年12月31日 廿三"_qs,
+                           u"周五 2027年1月1日 廿四 元旦节"_qs,
+                           u"周六 2027年1月2日 / 周日 2027年1月3日"_qs}
+            << -1;
+    }
+    void weekCaptions()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QDate, today);
+        QFETCH(QStringList, captions);
+        QFETCH(int, todayBox);
+        MemoryStore store;
+        FakeServices clocked;
+        clocked.clock = QDateTime(today, QTime(8, 0));
+        TMainFrm frm(store, clocked);
+        frm.LoadWeekNotes(ValueOfDate(day));
+        static const char *const names[6] = {"lblweek1", "lblweek2", "lblweek3",
+                                             "lblweek4", "lblweek5", "lblweek67"};
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(frm.pnlRight()->caption(i), captions[i]);
+            auto *label = frm.findChild<QLabel *>(QLatin1String(names[i]));
+            // What does not fit the column is cut with an ellipsis; the tooltip has the whole day.
+            QVERIFY(label->text() == captions[i] || label->text().endsWith(QChar(0x2026)));
+            QVERIFY(label->x() + label->width() <= frm.redt(i + 1)->geometry().right());
+            QVERIFY(label->toolTip().contains(u"农历"_qs));
+            QCOMPARE(label->styleSheet().contains(u"bold"_qs), i == todayBox);
+        }
+    }
+
+    // Names of the day (birthdays, anniversaries) take a second caption line; the band of that
+    // row grows for it and its boxes move down, and the other row keeps its place.
+    void dayNotesLine()
+    {
+        MemoryStore store;
+        TMainFrm frm(store, services);
+        frm.pnlRight()->resize(594, 445);
+        frm.LoadWeekNotes(value(2011, 6, 29));
+        const QRect before = frm.redt(5)->geometry();
+        const QRect top = frm.redt(2)->geometry();
+        frm.pnlRight()->setDayNotes(4, u"妈妈生日"_qs);
+        auto *names = frm.findChild<QLabel *>(QStringLiteral("lblDayNotes5"));
+        QVERIFY(names->isVisibleTo(&frm));
+        QCOMPARE(names->text(), u"妈妈生日"_qs);
+        QVERIFY(names->geometry().bottom() < frm.redt(5)->geometry().top());
+        QVERIFY(names->geometry().top() > frm.findChild<QLabel *>("lblweek5")->geometry().top());
+        QCOMPARE(frm.redt(5)->geometry().top(), before.top() + 14);
+        QCOMPARE(frm.redt(5)->geometry().bottom(), before.bottom());
+        QCOMPARE(frm.redt(2)->geometry(), top);
+        frm.pnlRight()->setDayNotes(4, QString());
+        QVERIFY(!names->isVisibleTo(&frm));
+        QCOMPARE(frm.redt(5)->geometry(), before);
+    }
+
+    // Another day of the same week keeps the boxes, their text and their undo steps and reads
+    // nothing; another week is read afresh, with nothing left to undo.
+    void sameWeekKeepsTheBoxes_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<bool>("sameWeek");
+        QTest::newRow("Monday") << QDate(2011, 6, 27) << true;
+        QTest::newRow("Sunday") << QDate(2011, 7, 3) << true;
+        QTest::newRow("next Monday") << QDate(2011, 7, 4) << false;
+    }
+    void sameWeekKeepsTheBoxes()
+    {
+        QFETCH(QDate, day);
+        QFETCH(bool, sameWeek);
+        MemoryStore store;
+        store.notes["20110706"] = "next";
+        TMainFrm frm(store, services);
+        QVERIFY(frm.FormCreate());
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frm));
+        TNoteBox *box = frm.redt(3);
+        box->setFocus();
+        QTest::keyClicks(box, "ab");
+        QCOMPARE(store.plain.value(u"20110629"_qs), u"ab"_qs);
+        const int reads = store.reads;
+        // As a click on the calendar does: it takes the focus, then changes the date.
+        frm.chnRili()->setFocus();
+        frm.chnRili()->setDateTime(ValueOfDate(day));
+        QCOMPARE(store.reads, sameWeek ? reads : reads + 6);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box->toPlainText(), sameWeek ? QString() : u"next"_qs);
+        if (sameWeek) {
+            QCOMPARE(store.plain.value(u"20110629"_qs), QString());
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(box->toPlainText(), u"ab"_qs);
+        }
     }
 
     void markSelectedDay_data()
@@ -276,6 +371,11 @@ private slots:
         QVERIFY(!item->isChecked());
         QVERIFY(!frm.chnRili()->ShowWorkdayMarks());
         QCOMPARE(frm.storeNotice(), u"holidays.txt 第2行：日期之后应为“休”或“班”"_qs);
+        // One line, however narrow the room beside the tools.
+        const auto *notice = frm.findChild<QLabel *>(QStringLiteral("lblStoreNotice"));
+        QVERIFY(notice);
+        QVERIFY(notice->height() <= notice->fontMetrics().height() + 2);
+        QVERIFY(notice->toolTip().contains(u"第2行"_qs));
         // Fixed while the window is open, the notice goes.
         write(holidays, "2024-10-13\t休\t国庆节\n2024-10-14\t休\t国庆节\n");
         QTRY_COMPARE_WITH_TIMEOUT(frm.storeNotice(), QString(), 5000);
@@ -289,7 +389,7 @@ private slots:
     }
 
     // The change event fires on the box's own loads, the focus-leave event only when the
-    // focus goes to another control; both reach redt1Exit, which the guards gate.
+    // focus goes to another control; both reach the session's save, which its guard gates.
     void boxEvents()
     {
         MemoryStore store;
@@ -373,6 +473,16 @@ private slots:
         frm.redt(2)->setFocus();
         QVERIFY(topLine(frm.redt(3)) != cue);
         QCOMPARE(topLine(frm.redt(2)), cue);
+        // Its caption is filled as well, so the focused day reads from across the window.
+        const auto captionFill = [&frm](const char *name) {
+            const QImage image = frm.findChild<QLabel *>(QLatin1String(name))->grab().toImage();
+            return image.pixelColor(1, image.height() / 2);
+        };
+        QCOMPARE(captionFill("lblweek2"), QColor(40, 72, 128));
+        QVERIFY(captionFill("lblweek3") != QColor(40, 72, 128));
+        frm.redt(6)->setFocus();
+        QCOMPARE(captionFill("lblweek67"), QColor(40, 72, 128));
+        QVERIFY(captionFill("lblweek2") != QColor(40, 72, 128));
     }
 
     // Tab and Shift+Tab go round the boxes in their order; Ctrl+Tab types a tab.
@@ -436,6 +546,7 @@ private slots:
         QFile::remove(FormSize::path());
         if (!file.isEmpty()) QVERIFY(TextFile::writeLines(FormSize::path(), file));
         FakeServices screens;
+        screens.clock = services.clock;
         screens.screen = screen;
         screens.available = available;
         screens.screens = QList<QRect>{screen};
@@ -449,7 +560,7 @@ private slots:
 
         // A window dragged off the screen is saved where it will be whole again.
         frm.move(-500, -300);
-        frm.img_close_highlightClick();
+        frm.closeClick();
         QCOMPARE(screens.quits, 1);
         const FormSize::Contents saved = FormSize::read();
         QCOMPARE(saved.values.mid(1), (QList<int>{expected.width(), expected.height(), 0, 0}));

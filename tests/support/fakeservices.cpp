@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMutexLocker>
+#include <QTest>
 
 QStringList FakeServices::texts() const
 {
@@ -20,7 +21,11 @@ void FakeServices::showMessage(QWidget *parent, const QString &text, const QStri
 int FakeServices::runModal(QDialog &dialog)
 {
     ++modalRuns;
-    return modalRunner ? modalRunner(dialog) : dialog.exec();
+    if (modalRunner) return modalRunner(dialog);
+    QTest::qFail(qPrintable(QStringLiteral("a dialog without an answer: ") + dialog.objectName() +
+                            QLatin1Char(' ') + dialog.windowTitle()),
+                 __FILE__, __LINE__);
+    return QDialog::Rejected;
 }
 
 std::optional<QString> FakeServices::saveFileName(QWidget *parent, const QString &presetName,
@@ -46,7 +51,10 @@ std::optional<TFontChoice> FakeServices::chooseFont(QWidget *parent, const TFont
 
 QDateTime FakeServices::now() const
 {
-    return clock.value_or(m_system.now());
+    if (clock) return *clock;
+    QTest::qFail("the time was asked for, but the test set no clock", __FILE__, __LINE__);
+    // A fixed time, so that a failing test still runs the same way every day.
+    return QDateTime(QDate(2000, 1, 1), QTime(12, 0));
 }
 
 QRect FakeServices::screenGeometry() const

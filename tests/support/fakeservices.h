@@ -6,8 +6,9 @@
 
 #include <functional>
 
-// Services for tests: records every call and answers the dialogs as told, without a modal loop
-// unless asked. Each test makes its own; nothing is shared between tests.
+// Services for tests: records every call and answers the dialogs as told, never with a modal
+// loop. A modal dialog without an answer, or a question for the time with no clock set, fails
+// the running test: nothing falls back to the desktop. Each test makes its own.
 class FakeServices : public Services
 {
 public:
@@ -22,7 +23,7 @@ public:
     // Called after each message is recorded.
     std::function<void(const Message &)> onMessage;
 
-    // Answers a modal dialog; unset, the dialog runs its own loop (exec).
+    // Answers a modal dialog; unset, the test fails and the dialog is rejected.
     std::function<int(QDialog &)> modalRunner;
     int modalRuns = 0;
 
@@ -34,7 +35,7 @@ public:
     std::function<std::optional<QColor>(QWidget *, const QColor &)> colorAnswer;
     std::function<std::optional<TFontChoice>(QWidget *, const TFontChoice &)> fontAnswer;
 
-    // Unset: the system clock.
+    // Unset: the test fails at the first question for the time.
     std::optional<QDateTime> clock;
     // Unset: the real screens.
     std::optional<QRect> screen;
@@ -74,7 +75,7 @@ protected:
     void showMessage(QWidget *parent, const QString &text, const QString &caption) override;
 
 private:
-    // The real clock and screens, where a test sets none.
+    // The real screens, where a test sets none.
     SystemServices m_system;
     mutable QMutex m_installMutex;
     QStringList m_installed;

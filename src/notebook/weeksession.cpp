@@ -1,0 +1,283 @@
+#include "weeksession.h"
+
+#include "notesearch.h"
+#include "programfolder.h"
+#include "rtfcodec.h"
+#include "services.h"
+
+#include "notesdatabase.h"
+#include <QMessageBox>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTimer>
+
+WeekSession::WeekSession(TNoteStore &store, Services &services, QObject *parent)
+    : QObject(parent), m_store(store), m_services(services)
+{
+    m_font.setFamily(QStringLiteral("宋体"));
+    m_font.setPixelSize(15);
+    for (int n = 0; n < 6; ++n)
+        adopt(n, readDocument({}).release());
+}
+
+WeekSession::~WeekSession()
+{
+    // Deleting the documents must not save into a store that may be going as well.
+    for (QTextDocument *doc : m_docs)
+        doc->disconnect(this);
+}
+
+std::unique_ptr<QTextDocument> WeekSession::readDocument(QByteArrayView data) const
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(m_font);
+    Rtf::read(data, *doc);
+    doc->clearUndoRedoStacks();
+    return doc;
+}
+
+void WeekSession::adopt(int n, QTextDocument *doc)
+{
+    doc->setParent(this);
+    m_docs[n] = doc;
+    // Before the save it triggers: the note's stored form must be taken anew.
+    connect(doc, &QTextDocument::contentsChanged, this, [this, n] {
+        m_captured[n].reset();
+        saveIfReady();
+    });
+}
+
+void WeekSession::load(double date)
+{
+    m_ready = false;
+    BuildWeek(WeekList, date);
+    m_shownDate = date;
+    m_pendingDate.reset();
+    m_refused.fill(false);
+    std::array<QTextDocument *, 6> old = m_docs;
+    NotesError failure;
+    int slot = 0;
+    for (; slot < 6; ++slot) {
+        const TNoteStore::ReadResult note = m_store.readNote(WeekList[slot].DateKey);
+        if (!note.ok) {
+            failure = note.error;
+            break;
+        }
+        std::unique_ptr<QTextDocument> doc;
+        if (note.content.size() <= kMaxNoteBytes) {
+            doc = readDocument(note.content);
+            for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+                if (block.length() > kMaxParagraphChars) {
+                    doc.reset();
+                    break;
+                }
+        }
+        if (!doc) {
+            m_refused[slot] = true;
+            doc = readDocument({});
+        }
+        m_docs[slot] = doc.release();
+    }
+    // The keys now belong to the new week: notes still holding the old week's text must never
+    // be saved under them, so they are emptied and saving stays off until a good load.
+    for (int rest = slot; rest < 6; ++rest)
+        m_docs[rest] = readDocument({}).release();
+    for (int n = 0; n < 6; ++n) {
+        adopt(n, m_docs[n]);
+        m_blank[n] = TNoteSearch::isBlank(m_docs[n]->toPlainText());
+        m_captured[n].reset();
+    }
+    m_loadFailed = !failure.isEmpty();
+    m_loadError = failure;
+    // A failure of the week before is no longer the notes' concern.
+    m_saveError.clear();
+    emit weekLoaded();
+    for (QTextDocument *doc : old) {
+        doc->disconnect(this);
+        delete doc;
+    }
+    emit noticeChanged();
+    m_ready = true;
+}
+
+WeekSession::Move WeekSession::moveTo(double date)
+{
+    TWeekList target;
+    BuildWeek(target, date);
+    // The same week keeps its notes, their caret and undo steps; a failed load is retried.
+    if (m_active && m_ready && !m_loadFailed && target[0].DateKey == WeekList[0].DateKey) {
+        m_shownDate = date;
+        return Move::SameWeek;
+    }
+    if (!m_saveError.isEmpty() && !m_loadFailed) {
+        // The documents hold text the database does not.
+        if (m_pendingDate) {
+            m_pendingDate = date;
+            return Move::Asking;
+        }
+        save();
+        if (!m_saveError.isEmpty()) {
+            m_pendingDate = date;
+            QTimer::singleShot(0, this, &WeekSession::askBeforeSwitch);
+            return Move::Asking;
+        }
+    }
+    load(date);
+    return Move::Loaded;
+}
+
+void WeekSession::askBeforeSwitch()
+{
+    if (!m_pendingDate) return;
+    const double target = *m_pendingDate;
+    const bool leave = confirmLeave();
+    m_pendingDate.reset();
+    if (leave) {
+        load(target);
+        emit moved(target);
+    } else {
+        emit stayed(m_shownDate);
+    }
+}
+
+bool WeekSession::confirmLeave()
+{
+    if (m_saveError.isEmpty() || m_loadFailed) return true;
+    save();
+    while (!m_saveError.isEmpty()) {
+        const QString reason =
+            StoreErrorReason(m_saveError, ProgramFolder::path(QStringLiteral("Data")));
+        enum { Retry, Discard, Cancel };
+        const int chosen =
+            m_services.ask(m_dialogOwner, QStringLiteral("unsavedQuestion"),
+                           QStringLiteral("本周记事尚未保存：%1。仍要离开吗？").arg(reason),
+                           {{QStringLiteral("重试"), QMessageBox::AcceptRole},
+                            {QStringLiteral("放弃修改"), QMessageBox::DestructiveRole},
+                            {QStringLiteral("取消"), QMessageBox::RejectRole}},
+                           Cancel, Cancel);
+        if (chosen == Retry) {
+            save();
+            continue;
+        }
+        return chosen == Discard;
+    }
+    return true;
+}
+
+void WeekSession::saveIfReady()
+{
+    if (m_active && m_ready && !m_loadFailed) save();
+}
+
+void WeekSession::save()
+{
+    m_ready = false;
+    std::array<TNoteStore::Slot, 6> notes;
+    for (int n = 0; n < 6; ++n) {
+        notes[n].key = WeekList[n].DateKey;
+        notes[n].keep = m_refused[n];
+        // Encoding a long note costs milliseconds; a note unchanged since its last capture
+        // gives the same bytes, which the store then finds equal to what it holds.
+        if (!m_captured[n]) {
+            QString plain = m_docs[n]->toPlainText();
+            plain.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+            m_captured[n] = Captured{Rtf::write(*m_docs[n]), plain};
+        }
+        notes[n].content = m_captured[n]->content;
+        notes[n].plainText = m_captured[n]->plainText;
+    }
+    const std::array<NotesError, 6> errors = m_store.saveWeek(notes);
+    m_saveError.clear();
+    for (const NotesError &error : errors)
+        if (!error.isEmpty()) {
+            m_saveError = error;
+            break;
+        }
+    bool marksChanged = false;
+    for (int n = 0; n < 6; ++n) {
+        if (!errors[n].isEmpty() || notes[n].keep) continue;
+        const bool blank = TNoteSearch::isBlank(notes[n].plainText);
+        marksChanged = marksChanged || blank != m_blank[n];
+        m_blank[n] = blank;
+    }
+    emit noticeChanged();
+    m_ready = true;
+    if (marksChanged) emit noteMarksChanged();
+    emit saved();
+}
+
+WeekSession::Notice WeekSession::notice() const
+{
+    const QString dataFolder = ProgramFolder::path(QStringLiteral("Data"));
+    Notice notice;
+    if (m_loadFailed) {
+        notice.lines << QStringLiteral("加载失败：") + StoreErrorReason(m_loadError, dataFolder) +
+                            QStringLiteral("。");
+        notice.details << m_loadError.detail;
+    } else if (!m_saveError.isEmpty()) {
+        notice.lines << QStringLiteral("保存失败：") + StoreErrorReason(m_saveError, dataFolder) +
+                            QStringLiteral("。");
+        notice.details << m_saveError.detail;
+    }
+    static const char16_t *const days[6] = {u"周一", u"周二", u"周三",
+                                            u"周四", u"周五", u"周六/日"};
+    QStringList refused;
+    for (int n = 0; n < 6; ++n)
+        if (m_refused[n]) refused << QString::fromUtf16(days[n]);
+    if (!refused.isEmpty()) {
+        notice.lines << refused.join(QStringLiteral("、")) +
+                            QStringLiteral("的记事过长，未载入，不会被改写。");
+        notice.details << QStringLiteral("一条记事最多 %1 MB，一段最多 %2 字。")
+                              .arg(kMaxNoteBytes / (1024 * 1024))
+                              .arg(kMaxParagraphChars);
+    }
+    if (const NotesError &lost = m_store.versionError(); lost && m_saveError.isEmpty()) {
+        notice.lines << QStringLiteral("记事已保存，但修改前的版本未能保留：") +
+                            StoreErrorReason(lost, dataFolder) + QStringLiteral("。");
+        notice.details << lost.detail;
+    }
+    return notice;
+}
+
+void WeekSession::restoreVersion(int n, const QByteArray &content)
+{
+    if (!editable(n)) return;
+    m_store.startSession(WeekList[n].DateKey);
+    const std::unique_ptr<QTextDocument> doc = readDocument(content);
+    // One edit block: the note's own undo takes the whole restore back.
+    QTextCursor cursor(m_docs[n]);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertFragment(QTextDocumentFragment(doc.get()));
+    cursor.endEditBlock();
+}
+
+QString WeekSession::databasePath() const
+{
+    return m_store.database() ? m_store.database()->path() : QString();
+}
+
+bool WeekSession::hasNote(const QDate &day)
+{
+    const QDate month(day.year(), day.month(), 1);
+    if (day.day() == 1 || month != m_marksMonth) {
+        m_marksMonth = month;
+        m_markDays.clear();
+        if (NotesDatabase *db = m_store.database()) {
+            const TNoteSearch::Marks marks = TNoteSearch(*db).monthMarks(day.year(), day.month());
+            if (marks.ok) m_markDays = marks.days;
+        }
+    }
+    return m_markDays.contains(day.day());
+}
+
+std::optional<QList<TNoteVersions::Version>> WeekSession::versions(int n, NotesError *error) const
+{
+    if (!m_store.database()) {
+        if (error) *error = NotesError::own(NotesError::Missing, {});
+        return std::nullopt;
+    }
+    return TNoteVersions::list(*m_store.database(), key(n), error);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QWidget;
+class Services;
+
+// The main window's place on the screens the services report: its designed size, the bounds
+// and maximised state of "data\FormSize.ini", and the two values the file carries beside them
+// (the letter style and the month), kept as they were read.
+class WindowBounds
+{
+public:
+    // The window and the services must outlive this object.
+    WindowBounds(QWidget &window, Services &services, QSize designed);
+
+    // The primary screen's area for the window, and bounds moved so that a screen shows them
+    // whole.
+    QRect primaryArea() const;
+    QRect placed(const QRect &bounds) const;
+
+    // The designed size, centred on the primary screen: the bounds when the file is not
+    // applied.
+    void keepDesigned();
+    // Applies the file; a first run places the window at its minimum size and writes the file.
+    // A damaged file is reported and the designed bounds kept.
+    void load();
+    // Takes the window's bounds (those it is restored to, when maximised) and writes the file;
+    // false (the error shown) when it cannot be written.
+    bool save();
+
+    int styleNo() const { return m_styleNo; }
+    QString month() const { return m_month; }
+    void setMonth(const QString &month) { m_month = month; }
+    void reset() { m_styleNo = 1; }
+
+private:
+    void apply();
+    bool write(bool maximized);
+
+    QWidget &m_window;
+    Services &m_services;
+    QSize m_designed;
+    int m_styleNo = 1;
+    QRect m_saved;
+    QString m_month;
+};
