@@ -219,7 +219,7 @@ void TNotebookApp::offerRecoveryWhileRunning(const NotesError &error)
         return;
     }
     const bool visible = m_mainFrm && m_mainFrm->isVisible();
-    const bool restored = restoreDamagedDatabase([this] {
+    restoreDamagedDatabase([this] {
         // What is typed goes into the damaged file first: the salvage brings it over.
         if (m_mainFrm) m_mainFrm->SaveWeekNotes();
         m_mainFrm.reset();
@@ -228,8 +228,7 @@ void TNotebookApp::offerRecoveryWhileRunning(const NotesError &error)
     });
     if (m_mainFrm) return; // declined or no backup: the notebook goes on as it was
     // Restored, or the restore failed and the old file is back in place: the windows again.
-    if (!restored && !m_notes->isOpen() &&
-        m_notes->open(databasePath(), NotesDatabase::Mode::ReadWrite)) {
+    if (!m_notes->isOpen() && m_notes->open(databasePath(), NotesDatabase::Mode::ReadWrite)) {
         m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
         m_services.quit();
         return;
