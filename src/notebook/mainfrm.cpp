@@ -288,7 +288,7 @@ void TMainFrm::createEditingTools()
     // The tool row (imgFont, btnGou, btnX, imgDate, imgRedColor, btnClearRdt) and the boxes'
     // menu pmDeskTopMonCal; owned by the window.
     auto *commands = new TEditCommands(this, m_view, m_services);
-    QMenu *menu = commands->pmDeskTopMonCal();
+    QMenu *menu = commands->boxMenu();
     menu->addSeparator()->setObjectName(QStringLiteral("N_HistorySeparator"));
     QAction *history = menu->addAction(QStringLiteral("历史版本"));
     history->setObjectName(QStringLiteral("N_History"));
