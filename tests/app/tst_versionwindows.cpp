@@ -486,7 +486,7 @@ private slots:
         damaged.close();
 
         QStringList rows;
-        QString chosen, note, failure;
+        QString chosen, note, failure, chosenAfterFailure;
         bool stayedOpen = false, backupNow = true;
         services->modalRunner = [&](QDialog &dialog) {
             auto *window = qobject_cast<TBackupFrm *>(&dialog);
@@ -501,12 +501,14 @@ private slots:
             note = window->findChild<QLabel *>(u"lblDamaged"_qs)->text();
             backupNow = window->findChild<QPushButton *>(u"btnBackupNow"_qs) != nullptr;
             if (unreadableFirst) {
-                QTreeWidgetItem *best = list->currentItem();
+                // The failure re-reads the folder: the items are new.
+                const int best = list->indexOfTopLevelItem(list->currentItem());
                 list->setCurrentItem(list->topLevelItem(0));
                 press(dialog, "btnRestore");
                 stayedOpen = window->isVisible();
                 failure = window->findChild<QLabel *>(u"lblStatus"_qs)->text();
-                list->setCurrentItem(best);
+                chosenAfterFailure = list->currentItem() ? list->currentItem()->text(0) : QString();
+                list->setCurrentItem(list->topLevelItem(best));
             }
             press(dialog, restore ? "btnRestore" : "btnCancel");
             return dialog.result();
@@ -524,6 +526,7 @@ private slots:
         if (unreadableFirst) {
             QVERIFY(stayedOpen);
             QVERIFY2(failure.startsWith(u"恢复失败："_qs), qPrintable(failure));
+            QCOMPARE(chosenAfterFailure, chosen);
         }
         const QStringList kept = QDir(folder.dir.filePath(u"Data"_qs))
                                      .entryList({u"UserData.db.damaged-*"_qs}, QDir::Files);
