@@ -141,3 +141,35 @@ end;
 create trigger tr_NewKQ_sync_delete after delete on tb_NewKQ begin
     update tb_SyncDay set Dirty = 1 where YearMonthStr = old.YearMonthStr;
 end;
+
+-- version 6
+-- Birthdays, memorial days and anniversaries that come back every year. Only the date as the
+-- family keeps it is stored; the days in each year are computed by the calendar.
+-- Lunar: 1 when Month/Day are a lunar month and day (LeapMonth 1 for a leap month), 0 for a
+-- Gregorian date. LeapRule: for a lunar month that some years repeat as a leap month, the day
+-- in years without that leap month ('ordinary': in the ordinary month, 'skip': none) or with
+-- it ('both': in both months). SinceYear: the first year (lunar for a lunar date), null when
+-- unknown. RemindDays: days ahead a reminder is sent, 0 for none.
+create table tb_Anniversary (
+    ID integer primary key,
+    Name text not null,
+    Kind text not null default '生日' check (Kind in ('生日', '忌日', '纪念日', '其他')),
+    Lunar integer not null default 1,
+    Month integer not null check (Month between 1 and 12),
+    Day integer not null check (Day between 1 and 31),
+    LeapMonth integer not null default 0,
+    LeapRule text not null default 'ordinary' check (LeapRule in ('ordinary', 'skip', 'both')),
+    SinceYear integer,
+    RemindDays integer not null default 1 check (RemindDays >= 0)
+);
+-- Reminders sent: one row per entry and day it falls on, so that none is sent twice, however
+-- many programs check. SentAt: milliseconds since 1970-01-01 UTC.
+create table tb_AnniversaryReminder (
+    AnniversaryID integer not null,
+    Day text not null,
+    SentAt integer not null,
+    primary key (AnniversaryID, Day)
+);
+create trigger tr_Anniversary_delete after delete on tb_Anniversary begin
+    delete from tb_AnniversaryReminder where AnniversaryID = old.ID;
+end;

@@ -7,6 +7,7 @@
 //   kqnotes [--data DIR] export --format md|html [--from DATE] [--to DATE] DIR
 //   kqnotes [--data DIR] sync [--url URL --user NAME] [--password-file FILE]
 //                                            one sync with the server (kqnotes_sync.cpp)
+//   kqnotes [--data DIR] anniversaries | ics | remind   the kept days (kqnotes_anniversaries.cpp)
 // Exit status: 0 found or done, 1 nothing found (said on stderr for show and history), 2 usage
 // error or a database that cannot be opened or copied (one line on stderr, nothing on stdout).
 // Reasons are in the window's words. The notes are only read (sync aside): the
@@ -14,6 +15,7 @@
 // works while the notebook runs.
 
 #include "datearg.h"
+#include "kqnotes_anniversaries.h"
 #include "notebackup.h"
 #include "notesdatabase.h"
 #include "notesearch.h"
@@ -45,7 +47,8 @@ enum Exit { Found = 0, NotFound = 1, Failed = 2 };
 const char *const kUsage = "用法: kqnotes [--data 目录] search 文字... | show YYYY-MM-DD | "
                            "history YYYY-MM-DD | backup | pdf 起始日期 结束日期 > 文件.pdf | "
                            "export --format md|html [--from 日期] [--to 日期] 目录 | "
-                           "sync [--url 地址 --user 用户名] [--password-file 文件]";
+                           "sync [--url 地址 --user 用户名] [--password-file 文件] | "
+                           "anniversaries [年] | anniversaries add 名称 ... | ics | remind";
 const char *const kHelp =
     "用法: kqnotes [--data 目录] 命令\n"
     "\n"
@@ -59,6 +62,7 @@ const char *const kHelp =
     "                        把记事按年导出为 Markdown 或 HTML，不覆盖已有的文件\n"
     "  sync [--url 地址 --user 用户名] [--password-file 文件]\n"
     "                        与同步服务器同步一次：上传 N 天，下载 M 天，合并 K 天\n"
+    "  anniversaries [年] | anniversaries add 名称 ... | ics | remind   纪念日（见 man kqnotes）\n"
     "\n"
     "  --data 目录           使用这个数据文件夹（其中有 UserData.db）\n"
     "  -h, --help            显示本说明\n"
@@ -199,6 +203,8 @@ int run(QStringList args)
                                  : QDir(dataFolder).absoluteFilePath(QStringLiteral("UserData.db"));
     if (args.isEmpty()) return fail(QString::fromUtf8(kUsage));
     const QString command = args.takeFirst();
+    if (const std::optional<int> status = RunAnniversaryCommand(command, args, database))
+        return *status;
 
     if (command == QLatin1String("pdf") || command == QLatin1String("export"))
         return runExportCommand(command, args, database);

@@ -435,6 +435,9 @@ void TFindPanel::showResult(quint64 generation, const QStringList &words,
     const QDate keep = currentDay();
     const bool sameWords = words == m_shownWords;
     m_shownWords = words;
+    QList<TNoteSearch::Hit> hits;
+    if (m_findDays && !words.isEmpty()) hits = m_findDays(words);
+    if (result.ok) hits += result.hits;
     if (!result.ok) {
         m_lblCount->setText(
             QStringLiteral("无法查找：%1")
@@ -443,19 +446,18 @@ void TFindPanel::showResult(quint64 generation, const QStringList &words,
     } else {
         m_lblCount->setToolTip({});
         m_lblCount->setText(words.isEmpty() ? QString()
-                            : result.hits.empty()
-                                ? QStringLiteral("没有找到")
-                                : QStringLiteral("找到 %1 天").arg(result.hits.size()));
+                            : hits.empty()  ? QStringLiteral("没有找到")
+                                            : QStringLiteral("找到 %1 天").arg(hits.size()));
     }
-    int current = result.hits.isEmpty() ? -1 : 0;
+    int current = hits.isEmpty() ? -1 : 0;
     // A search again after a save keeps the day the user is on.
     if (sameWords && keep.isValid())
-        for (qsizetype i = 0; i < result.hits.size(); ++i)
-            if (result.hits[i].date == keep) {
+        for (qsizetype i = 0; i < hits.size(); ++i)
+            if (hits[i].date == keep) {
                 current = int(i);
                 break;
             }
-    m_found->setHits(result.ok ? result.hits : QList<TNoteSearch::Hit>());
+    m_found->setHits(hits);
     if (!sameWords) m_activeDay = QDate();
     if (current >= 0) setCurrentRow(current);
     emit resultsShown();

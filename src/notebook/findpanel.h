@@ -42,6 +42,9 @@ public:
     void releaseDatabase();
     // Runs before each query, so that text typed but not yet written is saved first.
     void setBeforeSearch(std::function<void()> hook) { m_beforeSearch = std::move(hook); }
+    // Days found by other means than the notes' text (kept days by name), listed first.
+    using DayFinder = std::function<QList<TNoteSearch::Hit>(const QStringList &words)>;
+    void setDayFinder(DayFinder finder) { m_findDays = std::move(finder); }
 
     // Shows the panel with the field focused and its text selected, and searches again.
     void open();
@@ -85,6 +88,7 @@ private:
 
     DayOpener m_open;
     std::function<void()> m_beforeSearch;
+    DayFinder m_findDays;
     bool m_inBeforeSearch = false;
     QLineEdit *m_edtFind = nullptr;
     QLabel *m_lblCount = nullptr;

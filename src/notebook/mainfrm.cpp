@@ -1,6 +1,7 @@
 #include "mainfrm.h"
 #include "synclink.h"
 
+#include "anniversaryfrm.h"
 #include "autobackup.h"
 #include "backupfrm.h"
 #include "chncalendar.h"
@@ -236,6 +237,15 @@ TMainFrm::~TMainFrm()
 void TMainFrm::showWeek()
 {
     m_view->showWeek(m_session, m_services.now().date());
+    // The kept days' names under each caption; the weekend box names Sunday's after Saturday's.
+    const QDate shown = DateOfValue(m_session.shownDate()).value_or(QDate());
+    const QDate monday = shown.addDays(1 - shown.dayOfWeek());
+    for (int n = 0; n < 6; ++n) {
+        QStringList names;
+        for (int day = n; m_anniversaries && shown.isValid() && day <= (n == 5 ? 6 : n); ++day)
+            names += m_anniversaries->namesOn(monday.addDays(day));
+        m_view->setDayNotes(n, names.join(u'、'));
+    }
 }
 
 void TMainFrm::createOptionsMenu()
@@ -264,6 +274,7 @@ void TMainFrm::createOptionsMenu()
     separator("N8");
     item("N7", QStringLiteral("登陆密码"), &TMainFrm::passwordClick);
     item("N_Backup", QStringLiteral("备份与恢复"), &TMainFrm::N_BackupClick);
+    item("N_Anniversaries", QStringLiteral("纪念日"), &TMainFrm::N_AnniversariesClick);
     item("N_SyncSet", QStringLiteral("同步设置…"), &TMainFrm::N_SyncSetClick);
     item("N_SyncNow", QStringLiteral("立即同步"), &TMainFrm::N_SyncNowClick);
     item("N_help", QStringLiteral("帮助说明"), &TMainFrm::N_helpClick);
@@ -305,6 +316,7 @@ bool TMainFrm::FormCreate()
         holidayNotice();
     });
     holidayNotice();
+    anniversariesChanged();
     // Marks stay on unless the file holds 0; the file is written when the user chooses.
     const auto marksFile = TextFile::readLines(ProgramFolder::path(kWorkdayMarksFile));
     const bool marks = !marksFile || marksFile->isEmpty() || marksFile->first().trimmed() != u"0";
@@ -321,6 +333,11 @@ bool TMainFrm::FormCreate()
 
     // Before the window is ever shown, so that a refused password shows no notes.
     if (!CheckLoginPassword(this, m_services)) return false;
+    auto *reminders = new AnniversaryReminderClock([this] { return notesHandle(); }, this);
+    connect(reminders, &AnniversaryReminderClock::notice, this, [this](const QStringList &texts) {
+        m_notice->setAnniversaryNotice(texts.join(QStringLiteral("；")));
+    });
+    reminders->start();
 
     const QDate today = now.date();
     m_lblDateTime->setText(DateCaption(today));
@@ -536,6 +553,11 @@ void TMainFrm::createFindPanel()
     m_findPanel->setDatabase(m_session.databasePath());
     // Every change is saved as it is typed: a search reads what the boxes show.
     connect(&m_session, &WeekSession::saved, m_findPanel, &TFindPanel::notesChanged);
+    m_findPanel->setDayFinder([this](const QStringList &words) {
+        return m_anniversaries
+                   ? FindAnniversaries(m_anniversaries->entries(), words, m_services.now().date())
+                   : QList<TNoteSearch::Hit>();
+    });
     const auto shortcut = [this](const QKeySequence &keys, auto slot) {
         auto *s = new QShortcut(keys, this);
         s->setContext(Qt::WindowShortcut);
@@ -669,7 +691,27 @@ TNoteBackup::Result TMainFrm::restoreBackup(const QString &backupPath)
         TNoteBackup::restore(*m_store.database(), backupPath, m_services.now());
     LoadWeekNotes(m_session.shownDate());
     refreshNoteMarks();
+    anniversariesChanged();
     return result;
+}
+
+void TMainFrm::N_AnniversariesClick()
+{
+    if (!m_anniversaries) return;
+    TAnniversaryFrm window(m_services, this, m_anniversaries->handle(),
+                           DateOfValue(selectedDateTime()).value_or(m_services.now().date()),
+                           [this] { anniversariesChanged(); });
+    window.ShowModal();
+}
+
+void TMainFrm::anniversariesChanged()
+{
+    if (!m_anniversaries)
+        m_anniversaries = std::make_unique<AnniversaryBook>([this] { return notesHandle(); });
+    m_anniversaries->reload();
+    m_chnRili->setAnniversaryDays(
+        [this](const QDate &day) { return m_anniversaries->namesOn(day); });
+    showWeek();
 }
 
 void TMainFrm::startAutoBackup()
@@ -712,5 +754,5 @@ void TMainFrm::placeStoreNotice()
 
 QString TMainFrm::storeNotice() const
 {
-    return m_notice->text();
+    return m_notice->fullText();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "anniversarybook.h"
 #include "notebackup.h"
 #include "notebox.h"
 #include "notestore.h"
@@ -132,6 +133,7 @@ public slots:
     void N_WorkdayMarksClick(bool checked);
     void passwordClick();
     void N_BackupClick();
+    void N_AnniversariesClick();
     void N_SyncSetClick();
     void N_SyncNowClick();
     // The boxes' menu: the versions of the focused box's day.
@@ -198,4 +200,7 @@ private:
     TAutoBackup *m_autoBackup = nullptr;
     THolidayFileWatcher *m_holidays = nullptr; // the user's holiday file and its notice
     std::unique_ptr<WindowDrag> m_drag;
+    // The kept days: marks and names in the calendar and the week, reminders while running.
+    std::unique_ptr<AnniversaryBook> m_anniversaries;
+    void anniversariesChanged();
 };

@@ -48,6 +48,13 @@ void NoticeLine::setSyncNotice(const QString &notice)
     refresh();
 }
 
+void NoticeLine::setAnniversaryNotice(const QString &notice)
+{
+    if (m_anniversary == notice) return;
+    m_anniversary = notice;
+    refresh();
+}
+
 void NoticeLine::refresh()
 {
     QStringList lines = m_week.lines, details = m_week.details;
@@ -56,11 +63,15 @@ void NoticeLine::refresh()
         details << m_backupDetail;
     }
     if (!m_sync.isEmpty()) lines << m_sync;
-    if (lines.isEmpty() && !m_holiday.isEmpty()) {
+    if (!m_anniversary.isEmpty()) lines << m_anniversary;
+    // The holiday file's notice is one line, cut to the room there is; the tooltip tells all.
+    m_holidayOnly = lines.isEmpty() && !m_holiday.isEmpty();
+    if (m_holidayOnly) {
         lines << m_holiday;
-        details << m_holidayDetails;
+        details << m_holiday << m_holidayDetails;
     }
-    setText(lines.join(QLatin1Char('\n')));
+    m_full = lines.join(QLatin1Char('\n'));
+    setText(m_full);
     setToolTip(details.join(QLatin1Char('\n')));
     setVisible(!lines.isEmpty());
     if (const auto p = m_place) place(p->left, p->highLeft, p->right, p->bottom, p->lowTop, p->top);
@@ -69,6 +80,13 @@ void NoticeLine::refresh()
 void NoticeLine::place(int left, int highLeft, int right, int bottom, int lowTop, int top)
 {
     m_place = Place{left, highLeft, right, bottom, lowTop, top};
+    if (m_holidayOnly) {
+        const int width = std::max(right - left, 60);
+        setText(fontMetrics().elidedText(m_holiday, Qt::ElideRight, width - 4));
+        const int height = std::max(fontMetrics().height() + 2, 14);
+        setGeometry(left, bottom - height, width, height);
+        return;
+    }
     int height = heightForWidth(right - left);
     if (height > bottom - lowTop) {
         left = std::max(left, highLeft);

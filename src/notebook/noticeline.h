@@ -22,6 +22,10 @@ public:
     void backupFinished(bool ok, const NotesError &error, const QString &databasePath);
     // The sync's status ("已同步 14:32", "离线，3 天待上传" …); empty: nothing to say.
     void setSyncNotice(const QString &notice);
+    // Reminders of the kept days that no notification server could show; empty: none.
+    void setAnniversaryNotice(const QString &notice);
+    // What is said, whole (the label may show a line cut to its width).
+    const QString &fullText() const { return m_full; }
 
     // Above `bottom`, between `left` and `right`; wrapped lines that need more room grow
     // upwards from `left` to `highLeft` (beside the date caption), never past `top`.
@@ -34,6 +38,9 @@ private:
     QString m_holiday, m_holidayDetails;
     QString m_backup, m_backupDetail;
     QString m_sync;
+    QString m_anniversary;
+    bool m_holidayOnly = false;
+    QString m_full;
     struct Place {
         int left, highLeft, right, bottom, lowTop, top;
     };

@@ -499,14 +499,15 @@ private slots:
         QStringList items;
         for (QAction *a : frm->popSysset()->actions())
             items << a->objectName() + '=' + (a->isSeparator() ? u"-"_qs : a->text());
-        QCOMPARE(items,
-                 (QStringList{u"N_DataOut=内   容   导   出"_qs, u"N_Find=查找记事"_qs,
-                              u"N_PrintWeek=打印本周…"_qs, u"N_ExportPdf=导出 PDF…"_qs,
-                              u"N_ExportAll=导出全部记事…"_qs, u"N_BgTransparent=背景透明度调节"_qs,
-                              u"N_WorkdayMarks=显示休班标记"_qs, u"N8=-"_qs, u"N7=登陆密码"_qs,
-                              u"N_Backup=备份与恢复"_qs, u"N_SyncSet=同步设置…"_qs,
-                              u"N_SyncNow=立即同步"_qs, u"N_help=帮助说明"_qs,
-                              u"N_Submit=意见反馈"_qs, u"N4=-"_qs, u"N_ExitPrj=退出程序"_qs}));
+        QCOMPARE(
+            items,
+            (QStringList{u"N_DataOut=内   容   导   出"_qs, u"N_Find=查找记事"_qs,
+                         u"N_PrintWeek=打印本周…"_qs, u"N_ExportPdf=导出 PDF…"_qs,
+                         u"N_ExportAll=导出全部记事…"_qs, u"N_BgTransparent=背景透明度调节"_qs,
+                         u"N_WorkdayMarks=显示休班标记"_qs, u"N8=-"_qs, u"N7=登陆密码"_qs,
+                         u"N_Backup=备份与恢复"_qs, u"N_Anniversaries=纪念日"_qs,
+                         u"N_SyncSet=同步设置…"_qs, u"N_SyncNow=立即同步"_qs, u"N_help=帮助说明"_qs,
+                         u"N_Submit=意见反馈"_qs, u"N4=-"_qs, u"N_ExitPrj=退出程序"_qs}));
 
         // It opens under the label's bottom-left corner.
         frm->move(-400, 0); // room for the menu on the small test screen

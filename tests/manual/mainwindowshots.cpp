@@ -3,6 +3,8 @@
 //   kq_mainwindow_shots FOLDER OUT_PREFIX type   type notes on several days, switch weeks
 //   kq_mainwindow_shots FOLDER OUT_PREFIX show   start, show the week of 2011-06-29, picture
 //   kq_mainwindow_shots FOLDER OUT_PREFIX find   type notes in a month, find one word in them
+//   kq_mainwindow_shots FOLDER OUT_PREFIX anniversaries  the calendar on 2026-12-10, the
+//                                                 window 纪念日 and its 添加 dialog
 //   kq_mainwindow_shots FOLDER OUT_PREFIX windows  the week typed, then the font dialog, the
 //                                                 picture selection and transparency windows;
 //                                                 the picture-open and save dialogs; each also
@@ -161,6 +163,21 @@ int main(int argc, char *argv[])
         shot(frm, prefix, "find-list");
         QTest::keyClick(field, Qt::Key_Return);
         shot(frm, prefix, "find-open");
+    } else if (args[3] == QLatin1String("anniversaries")) {
+        at(2026, 12, 10);
+        shot(frm, prefix, "anniversary-calendar");
+        // The window, then its 添加 dialog over it; each closed after its picture.
+        QTimer::singleShot(800, [prefix] {
+            QWidget *window = QApplication::activeModalWidget();
+            if (!window) return;
+            window->grab().save(prefix + QStringLiteral("anniversary-window.png"));
+            shotModal(prefix, "anniversary-add");
+            QTimer::singleShot(1600, window,
+                               [window] { static_cast<QDialog *>(window)->reject(); });
+            if (auto *add = window->findChild<QAbstractButton *>(QStringLiteral("btnAdd")))
+                add->click();
+        });
+        frm->N_AnniversariesClick();
     } else if (args[3] == QLatin1String("windows")) {
         at(2011, 6, 29);
         type(frm->redt(1), QStringLiteral("周例会 9:30\n整理上周报告"));

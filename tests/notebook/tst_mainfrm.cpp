@@ -371,6 +371,11 @@ private slots:
         QVERIFY(!item->isChecked());
         QVERIFY(!frm.chnRili()->ShowWorkdayMarks());
         QCOMPARE(frm.storeNotice(), u"holidays.txt 第2行：日期之后应为“休”或“班”"_qs);
+        // One line, however narrow the room beside the tools.
+        const auto *notice = frm.findChild<QLabel *>(QStringLiteral("lblStoreNotice"));
+        QVERIFY(notice);
+        QVERIFY(notice->height() <= notice->fontMetrics().height() + 2);
+        QVERIFY(notice->toolTip().contains(u"第2行"_qs));
         // Fixed while the window is open, the notice goes.
         write(holidays, "2024-10-13\t休\t国庆节\n2024-10-14\t休\t国庆节\n");
         QTRY_COMPARE_WITH_TIMEOUT(frm.storeNotice(), QString(), 5000);

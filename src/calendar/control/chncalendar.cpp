@@ -42,6 +42,9 @@ const QColor kWorkDayGround(0xEC, 0xEC, 0xEC);
 // the 休/班 box on the left.
 constexpr int kNoteDot = 5;
 constexpr int kNoteDotInset = 2;
+// The kept-day corner of a day cell.
+constexpr int kAnniversaryCorner = 7;
+const QColor kAnniversaryInk(0xE0, 0x6C, 0x00);
 
 // Sizes are given in points at 96 dpi, as the layout's pixel positions assume; pixel sizes keep
 // the title bar and cells in place whatever the screen's resolution.
@@ -316,6 +319,10 @@ void TChnCalendar::BuildMonth()
     if (FHasNote)
         for (const QDate &day : DaysOfShownMonth(FDate))
             if (FHasNote(day)) settings.NoteDays.insert(day);
+    if (FAnniversaries)
+        for (const QDate &day : DaysOfShownMonth(FDate))
+            if (QStringList names = FAnniversaries(day); !names.isEmpty())
+                settings.Anniversaries.insert(day, std::move(names));
     FModel = BuildMonthModel(FDate, settings);
     FBuilt = true;
 
@@ -362,6 +369,12 @@ void TChnCalendar::setNoteDays(std::function<bool(const QDate &)> hasNote)
 {
     FHasNote = std::move(hasNote);
     FNoteDays.clear();
+    if (FBuilt) BuildMonth();
+}
+
+void TChnCalendar::setAnniversaryDays(std::function<QStringList(const QDate &)> names)
+{
+    FAnniversaries = std::move(names);
     if (FBuilt) BuildMonth();
 }
 
@@ -624,6 +637,19 @@ void TChnCalendar::DrawDayCell(QPainter &p, int t, int wd, int ht, bool highligh
     const TcnDateInf &cell = FModel.Cell(t);
     const QRect whole(0, 0, wd, ht);
     DrawDayMark(p, cell);
+    if (!cell.Anniversaries.isEmpty()) {
+        // A corner ribbon at the bottom left: apart from the note dot (top right) and the
+        // 休/班 box (top left), and a shape of its own.
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(highlighted ? QColor(Qt::white) : kAnniversaryInk);
+        const QPointF corner[3] = {{1, qreal(ht - 1)},
+                                   {1, qreal(ht - 1 - kAnniversaryCorner)},
+                                   {qreal(1 + kAnniversaryCorner), qreal(ht - 1)}};
+        p.drawPolygon(corner, 3);
+        p.restore();
+    }
     if (cell.HasNote) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);

@@ -181,6 +181,9 @@ public:
     // For hosts that answer per day: asked for every day of each month built, in order; the
     // answers are the month's note days. An empty function marks none.
     void setNoteDays(std::function<bool(const QDate &)> hasNote);
+    // The kept days of a day, marked in its cell and named in the info line: asked for every
+    // day of each month built; the shown month is rebuilt at once.
+    void setAnniversaryDays(std::function<QStringList(const QDate &)> names);
 
     // The month model, read by hosts and tests: entries 1 ... 50, week-number rows 1 ... 6.
     const TMonthModel &Month() const { return FModel; }
@@ -286,6 +289,7 @@ private:
 
     TMonthModel FModel;
     std::function<bool(const QDate &)> FHasNote;
+    std::function<QStringList(const QDate &)> FAnniversaries;
     bool FMouseDown = false;
     bool FSettingCell = false;
 

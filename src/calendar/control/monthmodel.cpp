@@ -125,6 +125,7 @@ TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings)
             cell.CnColor = settings.ColorCnHolDay;
         }
         cell.HasNote = settings.NoteDays.contains(day);
+        cell.Anniversaries = settings.Anniversaries.value(day);
         if (settings.ShowWorkdayMarks) {
             cell.Mark = MarkOf(cal.DayMark);
             cell.MarkName = Text(cal.DayMarkName);
@@ -134,7 +135,11 @@ TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings)
             if (cell.Mark == TDayMark::DayOff) cell.DayColor = kWeekendDayColor;
         }
 
-        if (n == selected) model.SelectedEntry = t;
+        if (n == selected) {
+            model.SelectedEntry = t;
+            if (!cell.Anniversaries.isEmpty())
+                model.InfoText += u' ' + cell.Anniversaries.join(u"、"_qs);
+        }
     }
     return model;
 }

@@ -13,7 +13,9 @@
 #include <QColor>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
+#include <QHash>
 #include <QSet>
 
 #include <array>
@@ -34,7 +36,8 @@ struct TcnDateInf {
     QColor CnColor;
     bool HasNote = false;
     TDayMark Mark = TDayMark::None;
-    QString MarkName; // the holiday the mark belongs to, e.g. 国庆节
+    QString MarkName;          // the holiday the mark belongs to, e.g. 国庆节
+    QStringList Anniversaries; // kept days on the day: 外婆生日（八十大寿）
 };
 
 // What the month build reads from the control besides the date.
@@ -46,6 +49,8 @@ struct TMonthSettings {
     QColor ColorCnHolDay;
     bool ShowWorkdayMarks = true;
     QSet<QDate> NoteDays; // days with notes; others of the month have none
+    // The kept days' names by day (birthdays, anniversaries).
+    QHash<QDate, QStringList> Anniversaries;
 };
 
 struct TMonthModel {

@@ -76,6 +76,7 @@ private slots:
     void weekendNumbersRed();
     void workdayMarks();
     void noteDots();
+    void anniversaryCorners();
     void watermark();
     void frame();
     void backgroundBlend_data();
@@ -392,6 +393,39 @@ void TestChnCalendarPaint::noteDots()
     image = Render();
     QCOMPARE(CountColor(image, corner(7, 2), dot) + CountColor(image, corner(2, 3), dot), 0);
     QCOMPARE(CountColor(image, corner(3, 1), Qt::white), 0);
+}
+
+void TestChnCalendarPaint::anniversaryCorners()
+{
+    // October 2024: kept days on the 12th (a Saturday worked, with a note) and the 14th.
+    FCal->setDateTime(Day(2024, 10, 1));
+    FCal->setNoteDays([](const QDate &day) { return day.day() == 12; });
+    FCal->setAnniversaryDays([](const QDate &day) {
+        return day.day() == 12 || day.day() == 14 ? QStringList{u"外婆生日"_qs} : QStringList();
+    });
+    const QColor ink(0xE0, 0x6C, 0x00);
+    const auto corner = [&](int col, int row) {
+        const QRect cell = CellInControl(col, row);
+        return RectLTRB(cell.left(), cell.bottom() - 8, cell.left() + 8, cell.bottom() + 1);
+    };
+    const auto rest = [&](int col, int row) {
+        const QRect cell = CellInControl(col, row);
+        return RectLTRB(cell.left() + 9, cell.top(), cell.right() + 1, cell.bottom() + 1);
+    };
+    QImage image = Render();
+    QVERIFY(CountColor(image, corner(7, 2), ink) > 4);
+    QVERIFY(CountColor(image, corner(2, 3), ink) > 4);
+    QCOMPARE(CountColor(image, rest(7, 2), ink) + CountColor(image, rest(2, 3), ink), 0);
+    QCOMPARE(CountColor(image, corner(1, 3), ink), 0);
+    // The note dot and the 班 box of the 12th stay as they were.
+    QVERIFY(CountColor(image, CellInControl(7, 2).adjusted(1, 1, 0, 0), QColor(0xEC, 0xEC, 0xEC)) >
+            20);
+    QVERIFY(CountColor(image, CellInControl(7, 2), FCal->ColorSelectedFrame()) > 4);
+
+    FCal->setAnniversaryDays({});
+    FCal->setNoteDays(QSet<QDate>());
+    image = Render();
+    QCOMPARE(CountColor(image, corner(7, 2), ink) + CountColor(image, corner(2, 3), ink), 0);
 }
 
 void TestChnCalendarPaint::watermark()

@@ -59,6 +59,7 @@ private slots:
     void infoLine_data();
     void infoLine();
     void noteProvider();
+    void anniversaryProvider();
     void buildIsPure();
     void marks_data();
     void marks();
@@ -188,6 +189,23 @@ void TestMonthModel::noteProvider()
     for (int day = 1; day <= 31; ++day)
         QCOMPARE(model.Cell(day + 5).HasNote, day % 7 == 6 || day == 31);
     QVERIFY(!BuildMonthModel(QDate(2024, 3, 5), Settings()).Cell(11).HasNote);
+}
+
+void TestMonthModel::anniversaryProvider()
+{
+    TMonthSettings settings = Settings();
+    settings.Anniversaries = {
+        {QDate(2024, 10, 1), {u"外婆生日（八十大寿）"_qs, u"结婚纪念日（第12年）"_qs}},
+        {QDate(2024, 10, 5), {u"忌日"_qs}}};
+    // October 2024 starts on a Tuesday (entry 3). The selected day's names end the info line.
+    TMonthModel model = BuildMonthModel(QDate(2024, 10, 1), settings);
+    QCOMPARE(model.InfoText,
+             u"2024-10-01 农历八月廿九 国庆节 休 外婆生日（八十大寿）、结婚纪念日（第12年）"_qs);
+    QCOMPARE(model.Cell(3).Anniversaries, settings.Anniversaries.value(QDate(2024, 10, 1)));
+    QCOMPARE(model.Cell(7).Anniversaries, QStringList{u"忌日"_qs});
+    QVERIFY(model.Cell(8).Anniversaries.isEmpty());
+    model = BuildMonthModel(QDate(2024, 10, 2), settings);
+    QCOMPARE(model.InfoText, u"2024-10-02 农历八月三十 国庆节 休"_qs);
 }
 
 void TestMonthModel::buildIsPure()
