@@ -643,8 +643,9 @@ void TMainFrm::N_BackupClick()
     // Typing not yet written would otherwise be lost to a restore or missing from a backup.
     m_session.saveIfReady();
     if (!m_store.database()) return;
-    TBackupFrm window(m_services, this, *m_store.database(),
-                      [this](const QString &backup) { return restoreBackup(backup); });
+    TBackupFrm window(
+        m_services, this, *m_store.database(),
+        [this](const TNoteBackup::Info &backup) { return restoreBackup(backup.path); });
     window.ShowModal();
 }
 
