@@ -1,6 +1,7 @@
 #include "notebookapp.h"
 
 #include "backgroundcheck.h"
+#include "backupfrm.h"
 #include "fontsubstitutions.h"
 #include "kqresources.h"
 #include "mainfrm.h"
@@ -188,9 +189,9 @@ bool TNotebookApp::openNotes()
                                             .arg(file));
             return false;
         default:
-            // Damage is told by restoreDamagedDatabase(), whatever the answer.
+            // Damage is told by offerRecovery(), whatever the answer.
             if (error.isDamage() && !restored) {
-                if ((restored = restoreDamagedDatabase())) continue;
+                if ((restored = offerRecovery())) continue;
                 return false;
             }
             m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
@@ -218,17 +219,22 @@ void TNotebookApp::offerRecoveryWhileRunning(const NotesError &error)
                            [this, error] { offerRecoveryWhileRunning(error); });
         return;
     }
+    const QString path = databasePath();
+    // Nothing to restore from: offerRecovery() only says so, and the notebook goes on.
+    if (!TNoteBackup::newestUsable(TNoteBackup::folderOf(path))) {
+        offerRecovery(m_mainFrm.get());
+        return;
+    }
     const bool visible = m_mainFrm && m_mainFrm->isVisible();
-    restoreDamagedDatabase([this] {
-        // What is typed goes into the damaged file first: the salvage brings it over.
-        if (m_mainFrm) m_mainFrm->SaveWeekNotes();
-        m_mainFrm.reset();
-        m_store.reset();
-        m_notes->close();
-    });
-    if (m_mainFrm) return; // declined or no backup: the notebook goes on as it was
-    // Restored, or the restore failed and the old file is back in place: the windows again.
-    if (!m_notes->isOpen() && m_notes->open(databasePath(), NotesDatabase::Mode::ReadWrite)) {
+    // offerRecovery() moves the file aside: the windows let go of it first. What is typed goes
+    // into the damaged file, and the salvage brings it over.
+    if (m_mainFrm) m_mainFrm->SaveWeekNotes();
+    m_mainFrm.reset();
+    m_store.reset();
+    offerRecovery();
+    // Restored, or refused: the windows again on the file now in place (the next start's check
+    // makes a refused offer again).
+    if (!m_notes->isOpen() && m_notes->open(path, NotesDatabase::Mode::ReadWrite)) {
         m_services.message(nullptr, QStringLiteral("配置文件加载失败，请重试！"));
         m_services.quit();
         return;
@@ -240,7 +246,7 @@ void TNotebookApp::offerRecoveryWhileRunning(const NotesError &error)
     if (visible) m_mainFrm->show();
 }
 
-bool TNotebookApp::restoreDamagedDatabase(const std::function<void()> &beforeRestore)
+bool TNotebookApp::offerRecovery(QWidget *owner)
 {
     const QString path = databasePath();
     // A missing file is not damage: the program never makes the database, and a backup put in
@@ -248,57 +254,47 @@ bool TNotebookApp::restoreDamagedDatabase(const std::function<void()> &beforeRes
     if (!QFileInfo::exists(path)) return false;
     const QString file = QDir::toNativeSeparators(path);
     const QString folder = QDir::toNativeSeparators(TNoteBackup::folderOf(path));
-    const std::optional<TNoteBackup::Info> backup =
-        TNoteBackup::bestUsable(TNoteBackup::folderOf(path));
-    if (!backup) {
-        m_services.message(nullptr, QStringLiteral("笔记数据库已损坏，也没有可以恢复的备份，程序"
-                                                   "没有改动它：%1\n备份文件夹：%2")
-                                        .arg(file, folder));
+    if (!TNoteBackup::newestUsable(TNoteBackup::folderOf(path))) {
+        m_services.message(owner, QStringLiteral("笔记数据库已损坏，也没有可以恢复的备份，程序"
+                                                 "没有改动它：%1\n备份文件夹：%2")
+                                      .arg(file, folder));
         return false;
     }
-    const QString time = backup->time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString kind = backup->kind == TNoteBackup::Kind::Unknown
-                             ? QString()
-                             : TNoteBackup::kindName(backup->kind);
-    const int chosen = m_services.ask(
-        nullptr, QStringLiteral("damagedQuestion"),
-        QStringLiteral("笔记数据库已损坏：%1\n是否从 %2 的%3备份（%4 天有记事）恢复？\n"
-                       "这个时间之后的修改将尽量从损坏的文件中找回，损坏的文件会保留。")
-            .arg(file, time, kind)
-            .arg(backup->daysWithNotes),
-        {{QStringLiteral("是"), QMessageBox::YesRole}, {QStringLiteral("否"), QMessageBox::NoRole}},
-        0, 1);
-    if (chosen != 0) {
-        m_services.message(nullptr, (beforeRestore ? QStringLiteral("笔记数据库已损坏：%1\n"
-                                                                    "备份保存在：%2")
-                                                   : QStringLiteral("笔记数据库已损坏，程序没有"
-                                                                    "打开它：%1\n备份保存在：%2"))
-                                        .arg(file, folder));
-        return false;
-    }
-    if (beforeRestore) beforeRestore();
-    const QDateTime now = m_services.now();
-    const TNoteBackup::Result restored = TNoteBackup::restoreDamaged(path, backup->path, now);
-    if (!restored.ok) {
-        qWarning("kqnotebook: restore failed: %s", qPrintable(restored.error.detail));
-        m_services.message(
-            nullptr, QStringLiteral("无法从备份恢复笔记数据库：%1")
-                         .arg(StoreErrorReason(restored.error, QFileInfo(path).absolutePath())));
-        return false;
-    }
-    // What the damaged file still holds of the days after the backup.
-    const QString damaged = QDir::toNativeSeparators(restored.safetyCopy);
+    // The damaged file is moved aside, never under a connection of its own.
+    if (m_notes)
+        m_notes->close();
+    else
+        m_notes = std::make_unique<NotesDatabase>();
+    QString time, damaged;
     int salvaged = -1;
-    if (!m_notes->open(path, NotesDatabase::Mode::ReadWrite))
-        salvaged = TNoteBackup::salvage(restored.safetyCopy, *m_notes, backup->time);
+    TBackupFrm window(m_services, owner, path, [&](const TNoteBackup::Info &backup) {
+        const TNoteBackup::Result restored =
+            TNoteBackup::restoreDamaged(path, backup.path, m_services.now());
+        if (!restored.ok) {
+            qWarning("kqnotebook: restore failed: %s", qPrintable(restored.error.detail));
+            return restored;
+        }
+        time = backup.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        damaged = QDir::toNativeSeparators(restored.safetyCopy);
+        // What the damaged file still holds of the days after the backup.
+        if (!m_notes->open(path, NotesDatabase::Mode::ReadWrite))
+            salvaged = TNoteBackup::salvage(restored.safetyCopy, *m_notes, backup.time);
+        return restored;
+    });
+    if (window.ShowModal() != QDialog::Accepted) {
+        m_services.message(owner, QStringLiteral("笔记数据库已损坏，程序没有打开它：%1\n"
+                                                 "备份保存在：%2")
+                                      .arg(file, folder));
+        return false;
+    }
     m_services.message(
-        nullptr, salvaged > 0 ? QStringLiteral("已从 %1 的备份恢复，并从损坏的文件中找回了 %2 天的"
-                                               "记事。\n损坏的文件保存在：%3")
-                                    .arg(time)
-                                    .arg(salvaged)
-                                    .arg(damaged)
-                              : QStringLiteral("已从 %1 的备份恢复；损坏的文件中没有找回更新的"
-                                               "记事。\n损坏的文件保存在：%2")
-                                    .arg(time, damaged));
+        owner, salvaged > 0 ? QStringLiteral("已从 %1 的备份恢复，并从损坏的文件中找回了 %2 天的"
+                                             "记事。\n损坏的文件保存在：%3")
+                                  .arg(time)
+                                  .arg(salvaged)
+                                  .arg(damaged)
+                            : QStringLiteral("已从 %1 的备份恢复；损坏的文件中没有找回更新的"
+                                             "记事。\n损坏的文件保存在：%2")
+                                  .arg(time, damaged));
     return true;
 }

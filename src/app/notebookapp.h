@@ -7,6 +7,7 @@
 
 class NotesDatabase;
 class QLockFile;
+class QWidget;
 class Services;
 class TMainFrm;
 class TNoteStore;
@@ -53,13 +54,18 @@ public:
     static QString lockFilePath();
     static QString databasePath();
 
+    // The notes database is damaged: offers the backup window, the copy with the latest notes
+    // chosen; the chosen copy takes the damaged file's place (kept beside it as
+    // UserData.db.damaged-…) and the days the damaged file still reads are put back. Tells the
+    // outcome, also a refusal. True when a backup took the damaged file's place; notes() is then
+    // open on it, unless that failed. An open connection is closed first, so whatever showed the
+    // old notes must reload.
+    bool offerRecovery(QWidget *owner = nullptr);
+
 private:
     // Opens the notes database; on failure says why in the user's terms, offering a backup only
     // for real damage and another try for a busy file. False when the program cannot go on.
     bool openNotes();
-    // The database is damaged: offers the newest usable backup. True when it was restored.
-    // `beforeRestore` runs once the user chose a backup and before the file is replaced.
-    bool restoreDamagedDatabase(const std::function<void()> &beforeRestore = {});
     // The windows and their services on the open database.
     Outcome createWindows();
     void startBackgroundCheck();

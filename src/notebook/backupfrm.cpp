@@ -20,6 +20,7 @@
 namespace
 {
 constexpr QSize ClientSize(560, 360);
+constexpr int DamagedNoteHeight = 64;
 
 QString timeText(const QDateTime &time)
 {
@@ -33,14 +34,40 @@ QString daysText(int days)
 } // namespace
 
 TBackupFrm::TBackupFrm(Services &services, QWidget *owner, NotesDatabase &db, Restorer restorer)
-    : TToolFrm(services, owner, ClientSize, QStringLiteral("备份与恢复")), m_db(db),
-      m_restorer(std::move(restorer))
+    : TBackupFrm(services, owner, &db, db.path(), std::move(restorer))
+{
+}
+
+TBackupFrm::TBackupFrm(Services &services, QWidget *owner, const QString &damagedPath,
+                       Restorer restorer)
+    : TBackupFrm(services, owner, nullptr, damagedPath, std::move(restorer))
+{
+}
+
+TBackupFrm::TBackupFrm(Services &services, QWidget *owner, NotesDatabase *db,
+                       const QString &databasePath, Restorer restorer)
+    : TToolFrm(services, owner, ClientSize + QSize(0, db ? 0 : DamagedNoteHeight),
+               db ? QStringLiteral("备份与恢复") : QStringLiteral("从备份恢复")),
+      m_db(db), m_databasePath(databasePath), m_restorer(std::move(restorer))
 {
     setObjectName(QStringLiteral("BackupFrm"));
+    // A damaged database gets a note above the list; the rest moves down by its height.
+    const int top = db ? 0 : DamagedNoteHeight;
+    if (!db) {
+        auto *note = new QLabel(
+            QStringLiteral("笔记数据库已损坏：%1\n请选择一份备份来恢复，已选中记事最新的一份。"
+                           "备份时间之后的修改将尽量从损坏的文件中找回，损坏的文件会保留。")
+                .arg(QDir::toNativeSeparators(databasePath)),
+            this);
+        note->setObjectName(QStringLiteral("lblDamaged"));
+        note->setWordWrap(true);
+        note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        note->setGeometry(12, 44, 536, DamagedNoteHeight - 4);
+    }
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("lstBackups"));
-    m_list->setGeometry(12, 44, 536, 244);
+    m_list->setGeometry(12, 44 + top, 536, 244);
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("备份时间"), QStringLiteral("类型"),
                              QStringLiteral("大小"), QStringLiteral("有记事的天数")});
@@ -52,15 +79,20 @@ TBackupFrm::TBackupFrm(Services &services, QWidget *owner, NotesDatabase &db, Re
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lblStatus"));
-    m_status->setGeometry(12, 292, 536, 20);
+    m_status->setGeometry(12, 292 + top, 536, 20);
 
-    QPushButton *now =
-        makeButton("btnBackupNow", QStringLiteral("立即备份"), QRect(12, 320, 92, 26));
-    connect(now, &QPushButton::clicked, this, &TBackupFrm::btnBackupNowClick);
-    m_restore = makeButton("btnRestore", QStringLiteral("恢复"), QRect(356, 320, 92, 26));
+    if (db) {
+        QPushButton *now =
+            makeButton("btnBackupNow", QStringLiteral("立即备份"), QRect(12, 320, 92, 26));
+        connect(now, &QPushButton::clicked, this, &TBackupFrm::btnBackupNowClick);
+    }
+    m_restore = makeButton("btnRestore", QStringLiteral("恢复"), QRect(356, 320 + top, 92, 26));
     connect(m_restore, &QPushButton::clicked, this, &TBackupFrm::btnRestoreClick);
-    QPushButton *close = makeButton("btnCancel", QStringLiteral("关闭"), QRect(456, 320, 92, 26));
+    QPushButton *close =
+        makeButton("btnCancel", db ? QStringLiteral("关闭") : QStringLiteral("取消"),
+                   QRect(456, 320 + top, 92, 26));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    if (!db) m_restore->setDefault(true);
 }
 
 void TBackupFrm::FormShow()
@@ -71,7 +103,8 @@ void TBackupFrm::FormShow()
 
 void TBackupFrm::refresh()
 {
-    m_backups = TNoteBackup::list(TNoteBackup::folderOf(m_db.path()), true);
+    const QString folder = TNoteBackup::folderOf(m_databasePath);
+    m_backups = TNoteBackup::list(folder, true);
     m_list->clear();
     for (const TNoteBackup::Info &info : m_backups) {
         auto *item =
@@ -81,7 +114,16 @@ void TBackupFrm::refresh()
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(0, QDir::toNativeSeparators(info.path));
     }
-    if (!m_backups.isEmpty()) m_list->setCurrentItem(m_list->topLevelItem(0));
+    // After damage the newest copy may be a safety copy with fewer notes: the one with the
+    // latest notes is offered.
+    int chosen = m_backups.isEmpty() ? -1 : 0;
+    if (!m_db) {
+        const std::optional<TNoteBackup::Info> best = TNoteBackup::bestUsable(folder);
+        chosen = -1;
+        for (int i = 0; best && i < m_backups.size(); ++i)
+            if (m_backups[i].path == best->path) chosen = i;
+    }
+    if (chosen >= 0) m_list->setCurrentItem(m_list->topLevelItem(chosen));
     m_restore->setEnabled(m_list->currentItem() != nullptr);
     if (m_backups.isEmpty() && m_status->text().isEmpty())
         showStatus(QStringLiteral("还没有备份。"), false);
@@ -95,6 +137,7 @@ void TBackupFrm::showStatus(const QString &text, bool error)
 
 void TBackupFrm::btnBackupNowClick()
 {
+    if (!m_db) return;
     // A copy of a large notebook takes a while: it runs on a thread of its own while the
     // window, greyed out, keeps painting.
     showStatus(QStringLiteral("正在备份……"), false);
@@ -103,7 +146,7 @@ void TBackupFrm::btnBackupNowClick()
     TNoteBackup::Result result;
     const QDateTime now = m_services.now();
     std::unique_ptr<QThread> worker(QThread::create(
-        [&] { result = TAutoBackup::copyInSteps(m_db, now, TNoteBackup::Kind::Manual); }));
+        [&] { result = TAutoBackup::copyInSteps(*m_db, now, TNoteBackup::Kind::Manual); }));
     QEventLoop loop;
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
@@ -114,7 +157,7 @@ void TBackupFrm::btnBackupNowClick()
     if (result.ok)
         showStatus(QStringLiteral("已备份：") + QFileInfo(result.path).fileName(), false);
     else
-        showStatus(QStringLiteral("备份失败：") + BackupErrorReason(result.error, m_db.path()),
+        showStatus(QStringLiteral("备份失败：") + BackupErrorReason(result.error, m_databasePath),
                    true);
     refresh();
 }
@@ -134,17 +177,20 @@ void TBackupFrm::btnRestoreClick()
     const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
     if (row < 0 || row >= m_backups.size()) return;
     const TNoteBackup::Info backup = m_backups[row];
-    const int chosen =
-        m_services.ask(this, QStringLiteral("restoreQuestion"), confirmationText(backup),
-                       {{QStringLiteral("恢复"), QMessageBox::YesRole},
-                        {QStringLiteral("取消"), QMessageBox::NoRole}},
-                       1, 1);
-    if (chosen != 0) return;
-    const TNoteBackup::Result result = m_restorer(backup.path);
+    if (m_db && m_services.ask(this, QStringLiteral("restoreQuestion"), confirmationText(backup),
+                               {{QStringLiteral("恢复"), QMessageBox::YesRole},
+                                {QStringLiteral("取消"), QMessageBox::NoRole}},
+                               1, 1) != 0)
+        return;
+    const TNoteBackup::Result result = m_restorer(backup);
+    if (result.ok && !m_db) {
+        accept();
+        return;
+    }
     if (result.ok)
         showStatus(QStringLiteral("已从 %1 的备份恢复。").arg(timeText(backup.time)), false);
     else
-        showStatus(QStringLiteral("恢复失败：") + BackupErrorReason(result.error, m_db.path()),
+        showStatus(QStringLiteral("恢复失败：") + BackupErrorReason(result.error, m_databasePath),
                    true);
     refresh();
 }

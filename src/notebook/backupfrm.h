@@ -14,9 +14,13 @@ class TBackupFrm : public TToolFrm
     Q_OBJECT
 public:
     // Puts a backup in place of the notes database and reloads what shows it.
-    using Restorer = std::function<TNoteBackup::Result(const QString &backupPath)>;
+    using Restorer = std::function<TNoteBackup::Result(const TNoteBackup::Info &backup)>;
 
     TBackupFrm(Services &services, QWidget *owner, NotesDatabase &db, Restorer restorer);
+    // For the damaged notes database at `damagedPath`, which does not open: the copies that
+    // could take its place, the one with the latest notes chosen. "恢复" needs no confirmation
+    // (the window is the question) and, done, accepts the window; there is no "立即备份".
+    TBackupFrm(Services &services, QWidget *owner, const QString &damagedPath, Restorer restorer);
 
     // Re-reads the backup folder.
     void refresh();
@@ -32,9 +36,13 @@ protected:
     void FormShow() override;
 
 private:
+    TBackupFrm(Services &services, QWidget *owner, NotesDatabase *db, const QString &databasePath,
+               Restorer restorer);
     void showStatus(const QString &text, bool error);
 
-    NotesDatabase &m_db;
+    // Null for a damaged database.
+    NotesDatabase *m_db;
+    QString m_databasePath;
     Restorer m_restorer;
     QTreeWidget *m_list = nullptr;
     QLabel *m_status = nullptr;

@@ -15,9 +15,10 @@ class QWidget;
 class TNoteBox;
 
 // The editing commands of the note boxes: the tool row above them, the popup menu
-// pmDeskTopMonCal shared by the six boxes, and the colour and font dialogs. Every command acts
-// on the note box of pnlRight that has the keyboard focus; with none focused it does nothing
-// and opens no dialog. Text commands fire the box's change event, which saves the week.
+// The boxes' menu (object name pmDeskTopMonCal) shared by the six boxes, and the colour and font
+// dialogs. Every command acts on the note box of pnlRight that has the keyboard focus; with none
+// focused it does nothing and opens no dialog. Text commands fire the box's change event, which
+// saves the week.
 class TEditCommands : public QObject
 {
     Q_OBJECT
@@ -30,7 +31,7 @@ public:
     // The note box that has the keyboard focus, found in pnlRight's child order; or null.
     TNoteBox *targetBox() const;
 
-    QMenu *pmDeskTopMonCal() const { return m_menu; }
+    QMenu *boxMenu() const { return m_menu; }
 
     // ColorDialog1 and FontDlg keep the last confirmed choice between uses.
     QColor colorDialogColor() const { return m_color; }

@@ -288,7 +288,7 @@ void TMainFrm::createEditingTools()
     // The tool row (imgFont, btnGou, btnX, imgDate, imgRedColor, btnClearRdt) and the boxes'
     // menu pmDeskTopMonCal; owned by the window.
     auto *commands = new TEditCommands(this, m_view, m_services);
-    QMenu *menu = commands->pmDeskTopMonCal();
+    QMenu *menu = commands->boxMenu();
     menu->addSeparator()->setObjectName(QStringLiteral("N_HistorySeparator"));
     QAction *history = menu->addAction(QStringLiteral("历史版本"));
     history->setObjectName(QStringLiteral("N_History"));
@@ -643,8 +643,9 @@ void TMainFrm::N_BackupClick()
     // Typing not yet written would otherwise be lost to a restore or missing from a backup.
     m_session.saveIfReady();
     if (!m_store.database()) return;
-    TBackupFrm window(m_services, this, *m_store.database(),
-                      [this](const QString &backup) { return restoreBackup(backup); });
+    TBackupFrm window(
+        m_services, this, *m_store.database(),
+        [this](const TNoteBackup::Info &backup) { return restoreBackup(backup.path); });
     window.ShowModal();
 }
 

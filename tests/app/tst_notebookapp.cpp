@@ -2,6 +2,7 @@
 
 #include "autobackup.h"
 #include "backgroundcheck.h"
+#include "backupfrm.h"
 #include "chncalendar.h"
 #include "fakeservices.h"
 #include "mainfrm.h"
@@ -914,21 +915,21 @@ private slots:
             QVERIFY(f.seek(f.size() - 4096 * 3));
             f.write(QByteArray(4096, '\x5a'));
         }
-        QStringList questions;
+        QStringList windows;
         services->modalRunner = [&](QDialog &dialog) {
-            auto *box = qobject_cast<QMessageBox *>(&dialog);
-            if (!box) return int(QDialog::Rejected);
-            questions << box->objectName();
-            for (QAbstractButton *button : box->buttons())
-                if (button->text() == u"是"_qs) button->click();
-            return box->result();
+            auto *window = qobject_cast<TBackupFrm *>(&dialog);
+            if (!window) return int(QDialog::Rejected);
+            window->show();
+            windows << window->findChild<QLabel *>(u"lblDamaged"_qs)->text().section(u'\n', 0, 0);
+            window->findChild<QPushButton *>(u"btnRestore"_qs)->click();
+            return dialog.result();
         };
         TNotebookApp &app = folder.app();
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         QVERIFY(folder.show());
         QSignalSpy done(app.backgroundCheck(), &TBackgroundCheck::finished);
         QVERIFY(done.wait(20000));
-        QCOMPARE(questions, QStringList{u"damagedQuestion"_qs});
+        QCOMPARE(windows, QStringList{u"笔记数据库已损坏：%1"_qs.arg(folder.database())});
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages.first().startsWith(u"已从 "_qs), qPrintable(messages.first()));
         QVERIFY(app.MainFrm() && app.MainFrm()->isVisible());

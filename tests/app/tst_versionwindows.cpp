@@ -432,27 +432,43 @@ private slots:
         QTRY_VERIFY(!backup.running());
     }
 
-    // A damaged database with a backup: the question names the backup; yes restores it (the
-    // damaged file kept beside it) and the notebook starts; no ends as without a backup.
+    // A damaged database with backups: the backup window lists them, the one with the latest
+    // notes chosen although a newer safety copy holds none. 恢复 puts it in place (the damaged
+    // file kept beside it) and the notebook starts; a copy that does not open fails in the
+    // window and moves nothing; 取消 ends naming the damaged file and the backups folder.
     void damagedStart_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::addColumn<bool>("yes");
-        QTest::newRow("truncated, yes") << u"truncate"_qs << true;
-        QTest::newRow("truncated, no") << u"truncate"_qs << false;
-        QTest::newRow("zeros, yes") << u"zeros"_qs << true;
-        QTest::newRow("zeros, no") << u"zeros"_qs << false;
+        QTest::addColumn<bool>("unreadableFirst"); // 恢复 of a copy that does not open first
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("truncated, restored") << u"truncate"_qs << false << true;
+        QTest::newRow("zeros, restored") << u"zeros"_qs << false << true;
+        QTest::newRow("truncated, cancelled") << u"truncate"_qs << false << false;
+        QTest::newRow("unreadable copy, then the chosen") << u"zeros"_qs << true << true;
+        QTest::newRow("unreadable copy, then cancelled") << u"truncate"_qs << true << false;
     }
     void damagedStart()
     {
         QFETCH(QString, damage);
-        QFETCH(bool, yes);
+        QFETCH(bool, unreadableFirst);
+        QFETCH(bool, restore);
         AppFixture folder(*services);
         QVERIFY(folder.exec(
             {u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) values('20261209', '留下的', '留下的')"_qs}));
         QVERIFY(TNoteBackup::make(folder.database(), QDateTime(QDate(2026, 12, 8), QTime(9, 30)),
                                   TNoteBackup::Kind::Auto)
                     .ok);
+        // A later safety copy of an emptied notebook, and a copy that does not open.
+        QVERIFY(folder.exec({u"delete from tb_NewKQ"_qs}));
+        QVERIFY(TNoteBackup::make(folder.database(), QDateTime(QDate(2026, 12, 9), QTime(8, 0)),
+                                  TNoteBackup::Kind::BeforeRestore)
+                    .ok);
+        const QString backups = folder.dir.filePath(u"Data/backup"_qs);
+        {
+            QFile broken(backups + u"/UserData-20261209-090000-auto.db"_qs);
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write(QByteArray(8192, 'x'));
+        }
         {
             QFile file(folder.database());
             const qint64 size = file.size();
@@ -469,23 +485,52 @@ private slots:
         const QByteArray damagedBytes = damaged.readAll();
         damaged.close();
 
-        QStringList questions;
+        QStringList rows;
+        QString chosen, note, failure, chosenAfterFailure;
+        bool stayedOpen = false, backupNow = true;
         services->modalRunner = [&](QDialog &dialog) {
-            return answer(dialog, yes ? u"是"_qs : u"否"_qs, questions);
+            auto *window = qobject_cast<TBackupFrm *>(&dialog);
+            if (!window) return int(QDialog::Rejected);
+            window->show();
+            auto *list = window->findChild<QTreeWidget *>(u"lstBackups"_qs);
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem *item = list->topLevelItem(i);
+                rows << item->text(0) + u" | "_qs + item->text(1) + u" | "_qs + item->text(3);
+            }
+            chosen = list->currentItem() ? list->currentItem()->text(0) : QString();
+            note = window->findChild<QLabel *>(u"lblDamaged"_qs)->text();
+            backupNow = window->findChild<QPushButton *>(u"btnBackupNow"_qs) != nullptr;
+            if (unreadableFirst) {
+                // The failure re-reads the folder: the items are new.
+                const int best = list->indexOfTopLevelItem(list->currentItem());
+                list->setCurrentItem(list->topLevelItem(0));
+                press(dialog, "btnRestore");
+                stayedOpen = window->isVisible();
+                failure = window->findChild<QLabel *>(u"lblStatus"_qs)->text();
+                chosenAfterFailure = list->currentItem() ? list->currentItem()->text(0) : QString();
+                list->setCurrentItem(list->topLevelItem(best));
+            }
+            press(dialog, restore ? "btnRestore" : "btnCancel");
+            return dialog.result();
         };
         TNotebookApp &app = folder.app();
         const TNotebookApp::Outcome outcome = app.start();
         const QString file = folder.database();
-        const QString backups = folder.dir.filePath(u"Data/backup"_qs);
-        QCOMPARE(
-            questions,
-            QStringList{
-                u"笔记数据库已损坏：%1\n是否从 2026-12-08 09:30:00 的自动备份（1 天有记事）"
-                u"恢复？\n这个时间之后的修改将尽量从损坏的文件中找回，损坏的文件会保留。"_qs.arg(
-                    file)});
+        QCOMPARE(rows, (QStringList{u"2026-12-09 09:00:00 | 自动 | 无法读取"_qs,
+                                    u"2026-12-09 08:00:00 | 恢复前 | 0 天"_qs,
+                                    u"2026-12-08 09:30:00 | 自动 | 1 天"_qs}));
+        QCOMPARE(chosen, u"2026-12-08 09:30:00"_qs);
+        QVERIFY2(note.startsWith(u"笔记数据库已损坏：%1\n"_qs.arg(file)), qPrintable(note));
+        QVERIFY2(note.contains(u"备份时间之后的修改将尽量从损坏的文件中找回"_qs), qPrintable(note));
+        QVERIFY(!backupNow);
+        if (unreadableFirst) {
+            QVERIFY(stayedOpen);
+            QVERIFY2(failure.startsWith(u"恢复失败："_qs), qPrintable(failure));
+            QCOMPARE(chosenAfterFailure, chosen);
+        }
         const QStringList kept = QDir(folder.dir.filePath(u"Data"_qs))
                                      .entryList({u"UserData.db.damaged-*"_qs}, QDir::Files);
-        if (yes) {
+        if (restore) {
             QCOMPARE(outcome, TNotebookApp::Outcome::Running);
             QCOMPARE(kept.size(), 1);
             // Where the damaged file was kept is said.

@@ -1,4 +1,5 @@
-// Pictures of the versions window and the backup window with sample content, for looking at.
+// Pictures of the versions window and the backup window (also as offered after damage) with
+// sample content, for looking at.
 //   kq_version_shots OUT_PREFIX DATABASE
 // DATABASE is a notes database to back up (copied into a temporary folder first).
 
@@ -82,7 +83,12 @@ int main(int argc, char **argv)
     for (int d = 6; d >= 0; d -= 2)
         TNoteBackup::make(notes, day.addDays(-d).addSecs(37), kinds[d / 2]);
     TBackupFrm backups(services, nullptr, notes,
-                       [](const QString &) { return TNoteBackup::Result{}; });
+                       [](const TNoteBackup::Info &) { return TNoteBackup::Result{}; });
     shot(backups, prefix + QStringLiteral("backup.png"));
+    backups.hide();
+    // The same copies offered at a start on a damaged database.
+    TBackupFrm recovery(services, nullptr, db,
+                        [](const TNoteBackup::Info &) { return TNoteBackup::Result{}; });
+    shot(recovery, prefix + QStringLiteral("backup-damaged.png"));
     return 0;
 }

@@ -97,7 +97,7 @@ struct Fixture {
 
     void run(const QString &command)
     {
-        if (auto *action = commands->pmDeskTopMonCal()->findChild<QAction *>(command)) {
+        if (auto *action = commands->boxMenu()->findChild<QAction *>(command)) {
             action->trigger();
             return;
         }
@@ -175,7 +175,7 @@ private slots:
         for (const char *name : {"imgFont", "btnGou", "btnX", "imgDate", "imgRedColor"})
             QVERIFY(frm.findChild<QAbstractButton *>(QLatin1String(name))->isVisible());
         for (int n = 1; n <= 6; ++n)
-            QCOMPARE(frm.redt(n)->popupMenu(), commands->pmDeskTopMonCal());
+            QCOMPARE(frm.redt(n)->popupMenu(), commands->boxMenu());
 
         frm.redt(2)->setFocus();
         QVERIFY(frm.redt(2)->hasFocus());
@@ -308,7 +308,7 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.ready());
-        QMenu *menu = f.commands->pmDeskTopMonCal();
+        QMenu *menu = f.commands->boxMenu();
         QCOMPARE(menu->objectName(), QStringLiteral("pmDeskTopMonCal"));
         QStringList items;
         for (QAction *action : menu->actions())

@@ -47,7 +47,7 @@ int LineHeightOf(const QFont &font)
     return box.ascent + box.descent;
 }
 
-void DrawTextA(QPainter &painter, const QRect &r, const QString &text, unsigned flags)
+void drawCellText(QPainter &painter, const QRect &r, const QString &text, unsigned flags)
 {
     if (text.isEmpty() || r.isEmpty()) return;
     const QFontMetrics metrics(painter.font());

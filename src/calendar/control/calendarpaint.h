@@ -33,8 +33,8 @@ Qt::Alignment AlignmentOfTextFlags(unsigned flags);
 // Draws text into r with the painter's font and pen, clipped to r. Without DT_SINGLELINE each
 // line break starts a new line; either ellipsis flag shortens a line that does not fit.
 // Lines are placed by the font's em box where its own line box is much taller.
-void DrawTextA(QPainter &painter, const QRect &r, const QString &text, unsigned flags);
-// Height of one line as DrawTextA places it.
+void drawCellText(QPainter &painter, const QRect &r, const QString &text, unsigned flags);
+// Height of one line as drawCellText places it.
 int LineHeightOf(const QFont &font);
 
 // Left, top, right, bottom with the right and bottom edges excluded, as the drawing calls count.

@@ -75,7 +75,7 @@ void DrawOpaqueText(QPainter &p, const QRect &r, const QString &text, unsigned f
     const QSize box(metrics.horizontalAdvance(text), LineHeightOf(p.font()));
     const QRect textBox = QStyle::alignedRect(Qt::LeftToRight, AlignmentOfTextFlags(flags), box, r);
     p.fillRect(textBox.intersected(r), Qt::white);
-    DrawTextA(p, r, text, flags);
+    drawCellText(p, r, text, flags);
 }
 
 // The date a day is labelled with: Julian before 1582-10-15.
@@ -588,8 +588,8 @@ void TChnCalendar::GridDrawCell(QPainter &gridPainter, int col, int row, const Q
                                      : (col == 1 || col == 7) ? FColorTitleWeekEnd
                                                               : FColorTitleWeek;
                 p.setPen(color);
-                DrawTextA(p, RectLTRB(0, 0, wd - 2, ht), HeaderText(col, wd, FShowWeekNum),
-                          DT_SINGLELINE | DT_CENTER | DT_END_ELLIPSIS);
+                drawCellText(p, RectLTRB(0, 0, wd - 2, ht), HeaderText(col, wd, FShowWeekNum),
+                             DT_SINGLELINE | DT_CENTER | DT_END_ELLIPSIS);
                 // One continuous rule across the header row, spare column included.
                 p.fillRect(QRect(0, ht - 4, wd, 1), FColorTitleWeekLine);
                 if (FShowWeekNum && col == 0 && FShowWeekNumLine)
@@ -599,8 +599,8 @@ void TChnCalendar::GridDrawCell(QPainter &gridPainter, int col, int row, const Q
                 if (FShowWeekNum && !weekNum.isEmpty()) {
                     p.setFont(FSmallFont);
                     p.setPen(FColorWeekNum);
-                    DrawTextA(p, QRect(0, 0, wd, ht), weekNum,
-                              DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
+                    drawCellText(p, QRect(0, 0, wd, ht), weekNum,
+                                 DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
                     if (FShowWeekNumLine) p.fillRect(QRect(wd - 1, 0, 1, ht), FColorTitleWeekLine);
                 }
             } else if (col <= 7) {
@@ -620,7 +620,7 @@ void TChnCalendar::GridDrawCell(QPainter &gridPainter, int col, int row, const Q
                                 flags |= DT_RIGHT;
                             p.setFont(FSmallFont);
                             p.setPen(Qt::black);
-                            DrawTextA(p, RectLTRB(0, 8, wd, ht), cell.DayText, flags);
+                            drawCellText(p, RectLTRB(0, 8, wd, ht), cell.DayText, flags);
                         }
                     } else {
                         DrawDayCell(p, t, wd, ht, highlighted);
@@ -663,13 +663,13 @@ void TChnCalendar::DrawDayCell(QPainter &p, int t, int wd, int ht, bool highligh
 
     p.setFont(FFontDate);
     p.setPen(cell.DayColor);
-    DrawTextA(p, RectLTRB(2, 0, wd - 2, ht / 2), cell.DayText,
-              DT_SINGLELINE | DT_CENTER | DT_BOTTOM | DT_END_ELLIPSIS);
+    drawCellText(p, RectLTRB(2, 0, wd - 2, ht / 2), cell.DayText,
+                 DT_SINGLELINE | DT_CENTER | DT_BOTTOM | DT_END_ELLIPSIS);
 
     p.setFont(FFontCnDate);
     p.setPen(cell.CnColor);
-    DrawTextA(p, RectLTRB(2, ht / 2, wd - 2, ht), cell.CnText,
-              DT_SINGLELINE | DT_CENTER | DT_END_ELLIPSIS);
+    drawCellText(p, RectLTRB(2, ht / 2, wd - 2, ht), cell.CnText,
+                 DT_SINGLELINE | DT_CENTER | DT_END_ELLIPSIS);
     if (highlighted) FrameRect(p, whole, FColorSelectedFrame);
 }
 

@@ -253,8 +253,8 @@ void TestChnCalendarPaint::textStaysInItsRectangle()
         font.setPixelSize(12);
         p.setFont(font);
         p.setPen(Qt::black);
-        DrawTextA(p, r, u"[清]宣宗 爱新觉罗旻宁 道光30年"_qs,
-                  DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
+        drawCellText(p, r, u"[清]宣宗 爱新觉罗旻宁 道光30年"_qs,
+                     DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
     }
     QCOMPARE(CountColor(image, QRect(0, 0, 20, 60), Qt::white), 20 * 60);
     QCOMPARE(CountColor(image, QRect(60, 0, 140, 60), Qt::white), 140 * 60);
