@@ -16,6 +16,7 @@
 
 #include "datearg.h"
 #include "kqnotes_anniversaries.h"
+#include "kqnotescli.h"
 #include "notebackup.h"
 #include "notesdatabase.h"
 #include "notesearch.h"
@@ -41,6 +42,9 @@ int SyncCommand(const QString &database, QStringList args);
 
 namespace
 {
+
+using KqNotesCli::fail;
+using KqNotesCli::nothing;
 
 enum Exit { Found = 0, NotFound = 1, Failed = 2 };
 
@@ -70,12 +74,6 @@ const char *const kHelp =
     "退出状态: 0 找到或完成；1 没有找到；2 用法错误或数据库无法打开（原因写在标准错误输出）。\n"
     "详见 man kqnotes。\n";
 
-int fail(const QString &reason)
-{
-    std::fprintf(stderr, "kqnotes: %s\n", reason.toUtf8().constData());
-    return Failed;
-}
-
 void print(const QString &line)
 {
     std::fputs(line.toUtf8().constData(), stdout);
@@ -93,14 +91,9 @@ QString oneLine(QString text)
 // with a text that is no date.
 std::optional<QString> keyOfDay(const QString &text, QString *problem)
 {
-    std::string why;
-    const std::optional<DateArg> arg = ParseDateArg(text.toStdString(), 1, 9999, &why);
-    if (!arg) {
-        *problem = QString::fromStdString(why);
-        return std::nullopt;
-    }
-    const QDate date(arg->year, arg->month, arg->day);
-    const QDate shown = date.dayOfWeek() == Qt::Sunday ? date.addDays(-1) : date;
+    const std::optional<QDate> date = KqNotesCli::dateArgument(text, problem);
+    if (!date) return std::nullopt;
+    const QDate shown = date->dayOfWeek() == Qt::Sunday ? date->addDays(-1) : *date;
     return shown.toString(QStringLiteral("yyyyMMdd"));
 }
 
@@ -135,13 +128,6 @@ std::optional<QString> openReadOnly(NotesDatabase &db, const QString &path)
             .arg(QDir::toNativeSeparators(path),
                  StoreErrorReason(error, QFileInfo(path).absolutePath()));
     return std::nullopt;
-}
-
-// Nothing found, said so on stderr so that stdout stays empty for a script.
-int nothing(const QString &what)
-{
-    std::fprintf(stderr, "kqnotes: %s\n", what.toUtf8().constData());
-    return NotFound;
 }
 
 int search(NotesDatabase &db, const QStringList &words)

@@ -14,6 +14,7 @@
 #include "anniversaryschedule.h"
 #include "desktopnotice.h"
 #include "holidays.h"
+#include "kqnotescli.h"
 #include "notesdatabase.h"
 #include "notestore.h"
 
@@ -27,6 +28,8 @@
 namespace
 {
 
+using KqNotesCli::fail;
+
 enum Exit { Done = 0, Nothing = 1, Failed = 2 };
 
 const char *const kUsage =
@@ -34,12 +37,6 @@ const char *const kUsage =
     "(--lunar [闰]月-日 | --date YYYY-MM-DD) [--kind 生日|忌日|纪念日|其他] [--since 年] "
     "[--leap-rule ordinary|skip|both] [--remind 天数] | ics [--years N] [--holidays 年...] "
     "[--no-alarms] | remind";
-
-int fail(const QString &reason)
-{
-    std::fprintf(stderr, "kqnotes: %s\n", reason.toUtf8().constData());
-    return Failed;
-}
 
 int usage()
 {

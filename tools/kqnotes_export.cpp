@@ -6,6 +6,7 @@
 
 #include "datearg.h"
 #include "fontsubstitutions.h"
+#include "kqnotescli.h"
 #include "notesexport.h"
 #include "pagenotes.h"
 #include "pdfexport.h"
@@ -26,36 +27,15 @@
 namespace
 {
 
+using KqNotesCli::dateArgument;
+using KqNotesCli::fail;
+using KqNotesCli::nothing;
+
 enum Exit { Done = 0, NothingFound = 1, Failed = 2 };
 
 const char *const kUsage = "用法: kqnotes [--data 目录] pdf 起始日期 结束日期 [--every-day] "
                            "[--landscape] > 文件.pdf | export --format md|html "
                            "[--from 日期] [--to 日期] 目录";
-
-int fail(const QString &reason)
-{
-    std::fprintf(stderr, "kqnotes: %s\n", reason.toUtf8().constData());
-    return Failed;
-}
-
-// The date, or nullopt with *problem saying what is wrong with the text, as kqnotes says it.
-std::optional<QDate> dateArgument(const QString &text, QString *problem)
-{
-    std::string why;
-    const std::optional<DateArg> arg = ParseDateArg(text.toStdString(), 1, 9999, &why);
-    if (!arg) {
-        *problem = QString::fromStdString(why);
-        return std::nullopt;
-    }
-    return QDate(arg->year, arg->month, arg->day);
-}
-
-// Nothing to write, said on stderr so that stdout stays empty for a script.
-int nothing(const QString &what)
-{
-    std::fprintf(stderr, "kqnotes: %s\n", what.toUtf8().constData());
-    return NothingFound;
-}
 
 // The read-only database, closed when the command ends.
 struct Database {

@@ -1,6 +1,7 @@
 // kqnotes sync: one run of the sync with the notebook's settings, for scripts and cron. The
 // password comes from the keyring or from a file, never from the command line.
 
+#include "kqnotescli.h"
 #include "notebackup.h"
 #include "notesdatabase.h"
 #include "notestore.h"
@@ -16,15 +17,10 @@
 namespace
 {
 
-constexpr int kFailed = 2;
+using KqNotesCli::fail;
+
 // The notebook may be in the middle of a run: waited for, up to this long.
 constexpr int kLockWaitMs = 5 * 60 * 1000;
-
-int fail(const QString &reason)
-{
-    std::fprintf(stderr, "kqnotes: %s\n", reason.toUtf8().constData());
-    return kFailed;
-}
 
 // The sync tables are a schema step: a database last opened by an older notebook gets it here.
 std::optional<QString> upgrade(const QString &database)
