@@ -17,6 +17,8 @@ NoticeLine::NoticeLine(QWidget *parent) : QLabel(parent)
 
 void NoticeLine::setWeekNotice(const WeekSession::Notice &notice)
 {
+    // Every keystroke's save reports its notice; the same one again needs no new layout.
+    if (notice.lines == m_week.lines && notice.details == m_week.details) return;
     m_week = notice;
     refresh();
 }
