@@ -30,6 +30,13 @@ SyncController::SyncController(QString databasePath, QObject *parent)
     connect(&m_period, &QTimer::timeout, this, &SyncController::syncNow);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &SyncController::syncNow);
+}
+
+void SyncController::watchNetwork()
+{
+    // Loaded once sync is on: a notebook that never syncs loads no backend at its start.
+    if (m_watchingNetwork) return;
+    m_watchingNetwork = true;
     if (QNetworkInformation::loadDefaultBackend() ||
         QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
         connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
@@ -67,6 +74,7 @@ void SyncController::reload()
         setStatus({});
         return;
     }
+    watchNetwork();
     m_period.start();
     syncNow();
 }

@@ -73,6 +73,8 @@ signals:
     void finished(const SyncReport &report);
 
 private:
+    // Runs a sync when the network comes back.
+    void watchNetwork();
     void start();
     void readPassword();
     void done(const SyncReport &report);
@@ -82,6 +84,7 @@ private:
     QString m_databasePath;
     SyncSettings m_settings;
     std::optional<QString> m_password;
+    bool m_watchingNetwork = false;
     bool m_askedPassword = false;
     bool m_passwordGiven = false; // by rememberPassword() since the last reload()
     bool m_reading = false;       // the keyring is being asked
