@@ -1,7 +1,10 @@
 // Start benchmark: the time from launching the notebook to its first painted window, against a
 // minimal Qt program with the same parts (bench/startminimal), for generated notebooks of 0, 1,
 // 20 and 50 years, with a warm and a cold file cache, in interleaved runs.
-//   startbench [--runs N] [--keep DIR]
+//   startbench [--runs N] [--keep DIR] [--baseline PROGRAM]
+// --baseline: another build of the notebook (say, of the main branch), launched on the same
+// notebooks in the same interleaved runs, so that a change is measured against it under the
+// same load; the machine's load average is printed before and after.
 // Cold: the kernel's caches are dropped (echo 3 > /proc/sys/vm/drop_caches) where permitted;
 // otherwise the pages of the notebook's files, of both programs and of the libraries they map
 // are evicted one file at a time (posix_fadvise DONTNEED), and the report says so.
@@ -168,6 +171,13 @@ double launch(const QString &program, const QString &workingFolder)
     return ms;
 }
 
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(file.readLine()).section(u' ', 0, 2);
+}
+
 double median(QList<double> values)
 {
     if (values.isEmpty()) return -1;
@@ -182,11 +192,13 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv); // the RTF writer lays out text
     int runs = 7;
-    QString keep;
+    QString keep, baseline;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) runs = args[++i].toInt();
         if (args[i] == QLatin1String("--keep") && i + 1 < args.size()) keep = args[++i];
+        if (args[i] == QLatin1String("--baseline") && i + 1 < args.size())
+            baseline = QFileInfo(args[++i]).absoluteFilePath();
     }
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         std::fprintf(stderr, "no session bus: run under dbus-run-session for a desktop's start\n");
@@ -201,6 +213,7 @@ int main(int argc, char *argv[])
         QList<double> warm, cold;
     };
     std::vector<Subject> subjects{{QStringLiteral("minimal Qt program"), minimal, base, {}, {}}};
+    std::vector<Subject> baselines;
     for (const int years : {0, 1, 20, 50}) {
         const QString folder = base + QStringLiteral("/years-%1").arg(years);
         if (!QFileInfo::exists(folder + QStringLiteral("/Data/UserData.db"))) {
@@ -219,7 +232,17 @@ int main(int argc, char *argv[])
                             folder,
                             {},
                             {}});
+        // Beside the other build, so that it finds the same Data/ and source/.
+        if (!baseline.isEmpty()) {
+            const QString program = folder + QStringLiteral("/kqnotebook-baseline");
+            QFile::remove(program);
+            QFile::copy(baseline, program);
+            baselines.push_back(
+                {QStringLiteral("baseline, %1 years").arg(years), program, folder, {}, {}});
+        }
     }
+    const std::size_t notebooks = subjects.size();
+    subjects.insert(subjects.end(), baselines.begin(), baselines.end());
     // A first start of each, not counted: the database's first open and the day's backup.
     for (Subject &s : subjects)
         if (launch(s.program, s.folder) < 0) {
@@ -235,9 +258,12 @@ int main(int argc, char *argv[])
             coldFiles << it.next();
     }
     coldFiles.removeDuplicates();
+    const QString loadBefore = loadAverage();
     const bool dropped = dropAllCaches();
     for (int run = 0; run < runs; ++run) {
         for (Subject &s : subjects) {
+            // The run before dropped the caches: one start, not counted, makes this one warm.
+            launch(s.program, s.folder);
             s.warm << launch(s.program, s.folder);
             if (!dropAllCaches())
                 for (const QString &f : std::as_const(coldFiles))
@@ -248,20 +274,26 @@ int main(int argc, char *argv[])
 
     std::printf("platform %s, %d interleaved runs, medians in ms\n",
                 qPrintable(QGuiApplication::platformName()), runs);
+    std::printf("load average before %s, after %s\n", qPrintable(loadBefore),
+                qPrintable(loadAverage()));
     std::printf("cold cache: %s\n",
                 dropped ? "kernel caches dropped (drop_caches)"
                         : "drop_caches not permitted; the programs', libraries' and notebooks' "
                           "pages evicted with posix_fadvise");
     std::printf("%-22s %9s %9s %12s %12s\n", "", "warm", "cold", "warm ratio", "cold ratio");
     const double minWarm = median(subjects[0].warm), minCold = median(subjects[0].cold);
-    const double emptyWarm = median(subjects[1].warm), emptyCold = median(subjects[1].cold);
     for (std::size_t i = 0; i < subjects.size(); ++i) {
         const Subject &s = subjects[i];
         const double warm = median(s.warm), cold = median(s.cold);
-        // The empty notebook against the minimal program; the others against the empty one.
-        const double againstWarm = i == 0 ? 1 : i == 1 ? minWarm : emptyWarm;
-        const double againstCold = i == 0 ? 1 : i == 1 ? minCold : emptyCold;
-        const char *of = i == 0 ? "" : i == 1 ? " x minimal" : " x empty";
+        // Each build's empty notebook against the minimal program; its others against its empty
+        // one.
+        const std::size_t empty = i < notebooks ? 1 : notebooks;
+        const bool isEmpty = i == empty;
+        const double emptyWarm = median(subjects[empty].warm);
+        const double emptyCold = median(subjects[empty].cold);
+        const double againstWarm = i == 0 ? 1 : isEmpty ? minWarm : emptyWarm;
+        const double againstCold = i == 0 ? 1 : isEmpty ? minCold : emptyCold;
+        const char *of = i == 0 ? "" : isEmpty ? " x minimal" : " x empty";
         if (i == 0)
             std::printf("%-22s %9.1f %9.1f\n", qPrintable(s.label), warm, cold);
         else

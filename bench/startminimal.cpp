@@ -11,7 +11,9 @@
 
 int main(int argc, char *argv[])
 {
+    StartProbe::mark("main");
     QApplication app(argc, argv);
+    StartProbe::mark("application");
     QWidget window;
     window.resize(913, 530);
     auto *row = new QHBoxLayout(&window);
@@ -22,5 +24,6 @@ int main(int argc, char *argv[])
     row->addLayout(grid, 1);
     StartProbe::watch(&window);
     window.show();
+    StartProbe::mark("shown to the window system");
     return app.exec();
 }

@@ -16,10 +16,14 @@ void init()
 
 QIcon appIcon()
 {
-    init();
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/kqnotebook_%1.png").arg(size), QSize(size, size));
+    // Each size is decoded as it is added; the application and each window share one set.
+    static const QIcon icon = [] {
+        init();
+        QIcon sizes;
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            sizes.addFile(QStringLiteral(":/icons/kqnotebook_%1.png").arg(size), QSize(size, size));
+        return sizes;
+    }();
     return icon;
 }
 

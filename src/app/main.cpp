@@ -6,9 +6,12 @@
 
 int main(int argc, char *argv[])
 {
+    StartProbe::mark("main");
     QApplication app(argc, argv);
+    StartProbe::mark("application");
     // The application title and fonts before any window exists.
     TNotebookApp::initApplication();
+    StartProbe::mark("fonts and texts");
     TNotebookApp notebook;
     switch (notebook.start()) {
     case TNotebookApp::Outcome::Running:
@@ -22,5 +25,6 @@ int main(int argc, char *argv[])
     StartProbe::watch(notebook.MainFrm());
     // The first show runs FormShow.
     notebook.MainFrm()->show();
+    StartProbe::mark("shown to the window system");
     return app.exec();
 }

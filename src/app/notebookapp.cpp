@@ -2,6 +2,7 @@
 
 #include "backgroundcheck.h"
 #include "backupfrm.h"
+#include "firstframe.h"
 #include "fontsubstitutions.h"
 #include "kqresources.h"
 #include "mainfrm.h"
@@ -9,8 +10,10 @@
 #include "notesdatabase.h"
 #include "notestore.h"
 #include "programfolder.h"
+#include "startprobe.h"
 #include "systemservices.h"
 #include "walcheck.h"
+#include "webstrip.h"
 
 #include <QApplication>
 #include <QDir>
@@ -123,8 +126,10 @@ TNotebookApp::Outcome TNotebookApp::start()
                                           "“%1”留在数据文件夹中，没有并入记事。")
                                .arg(orphan));
 
+    StartProbe::mark("lock and log check");
     // The data module first: without the notes database there is nothing to show.
     if (!openNotes()) return Outcome::DatabaseFailed;
+    StartProbe::mark("database");
     const Outcome outcome = createWindows();
     if (outcome == Outcome::Running && !m_checkAtStart) startBackgroundCheck();
     return outcome;
@@ -138,14 +143,24 @@ TNotebookApp::Outcome TNotebookApp::createWindows()
 
     // The windows, in their order; MainFrm first, so it is the main window.
     m_mainFrm = std::make_unique<TMainFrm>(*m_store, m_services);
+    StartProbe::mark("main window made");
     // A refused or cancelled password prompt: the window was never shown and never will be.
     if (!m_mainFrm->FormCreate()) {
         m_mainFrm.reset();
         return Outcome::Refused;
     }
-    m_mainFrm->CreateSecondaryWindows();
-    m_mainFrm->startAutoBackup();
+    StartProbe::mark("week loaded");
     m_mainFrm->startSync();
+    // After the first frame: the other windows, which their menus would make on first use
+    // anyway; the day's copy and the thinning of versions, which read and write the whole file
+    // and would compete for the disk with the start; the web strip's page (it keeps its blank
+    // page when it cannot start; nothing is reported).
+    FirstFrame::then(m_mainFrm.get(), [frm = m_mainFrm.get()] {
+        StartProbe::mark("after the first frame");
+        frm->CreateSecondaryWindows();
+        frm->startAutoBackup();
+        frm->pnlWeb()->start();
+    });
     return Outcome::Running;
 }
 

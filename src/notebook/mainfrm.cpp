@@ -368,9 +368,6 @@ void TMainFrm::CreateSecondaryWindows()
 
 void TMainFrm::FormShow()
 {
-    // The strip keeps its blank page when it cannot start; nothing is reported.
-    m_pnlWeb->start();
-
     // Read at the first show, not at creation: the boxes take their colour once they exist.
     m_wallpaper.LoadTransMode();
     const QColor boxColor = m_wallpaper.BoxColor();

@@ -4,11 +4,23 @@
 
 TPictureButton::TPictureButton(const QString &normal, const QString &highlight, const QString &down,
                                QWidget *parent)
-    : QLabel(parent), m_normal(normal), m_highlight(highlight), m_down(down)
+    : QLabel(parent), m_normal(normal), m_highlightFile(highlight), m_downFile(down)
 {
     setPixmap(m_normal);
     setCursor(Qt::PointingHandCursor);
     resize(m_normal.size());
+}
+
+const QPixmap &TPictureButton::highlight()
+{
+    if (m_highlight.isNull()) m_highlight.load(m_highlightFile);
+    return m_highlight;
+}
+
+const QPixmap &TPictureButton::down()
+{
+    if (m_down.isNull()) m_down.load(m_downFile);
+    return m_down;
 }
 
 void TPictureButton::changeEvent(QEvent *event)
@@ -25,7 +37,7 @@ void TPictureButton::changeEvent(QEvent *event)
 void TPictureButton::enterEvent(QEnterEvent *event)
 {
     QLabel::enterEvent(event);
-    setPixmap(m_pressed ? m_down : m_highlight);
+    setPixmap(m_pressed ? down() : highlight());
 }
 
 void TPictureButton::leaveEvent(QEvent *event)
@@ -38,7 +50,7 @@ void TPictureButton::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) return QLabel::mousePressEvent(event);
     m_pressed = true;
-    setPixmap(m_down);
+    setPixmap(down());
 }
 
 void TPictureButton::mouseReleaseEvent(QMouseEvent *event)
@@ -46,6 +58,6 @@ void TPictureButton::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_pressed) return QLabel::mouseReleaseEvent(event);
     m_pressed = false;
     const bool inside = rect().contains(event->position().toPoint());
-    setPixmap(inside ? m_highlight : m_normal);
+    setPixmap(inside ? highlight() : m_normal);
     if (inside) emit clicked();
 }

@@ -23,6 +23,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The pointer and the press pictures are decoded when first shown, not with the window.
+    const QPixmap &highlight();
+    const QPixmap &down();
+
     QPixmap m_normal, m_highlight, m_down;
+    QString m_highlightFile, m_downFile;
     bool m_pressed = false;
 };

@@ -751,8 +751,8 @@ private slots:
         QCOMPARE(outcome, TNotebookApp::Outcome::Running);
         QVERIFY(!app.MainFrm()->isVisible());
         QVERIFY(QFileInfo::exists(folder.dir.filePath("Data/FormSize.ini")));
-        // The setting window belongs to the options menu.
-        QVERIFY(app.MainFrm()->pwsetFrm());
+        // The setting window belongs to the options menu; it is made after the first frame.
+        QTRY_VERIFY(app.MainFrm()->pwsetFrm());
         QCOMPARE(app.MainFrm()->pwsetFrm()->parentWidget(), app.MainFrm());
     }
 

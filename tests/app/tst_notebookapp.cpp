@@ -819,7 +819,7 @@ private slots:
         TMainFrm *frm = app.MainFrm();
         QVERIFY(folder.show());
         // The day's backup cannot be written either; it says so once it has tried.
-        QTRY_VERIFY(!frm->autoBackup()->running());
+        QTRY_VERIFY(frm->autoBackup() && !frm->autoBackup()->running());
         QTest::keyClicks(frm->redt(2), "x");
         QCOMPARE(
             frm->storeNotice(),
@@ -964,6 +964,27 @@ private slots:
         QDir::setCurrent(old);
         QCOMPARE(outcome, TNotebookApp::Outcome::Running);
         QVERIFY(QDir(elsewhere.path()).isEmpty());
+    }
+
+    // What the first frame does not need waits for it: the day's copy, which reads the whole
+    // file, and the other windows.
+    void backupAndOtherWindowsAfterTheFirstFrame()
+    {
+        AppFixture folder(*services);
+        const auto copies = [&] {
+            return QDir(folder.dir.filePath("Data/backup"))
+                .entryList({u"*-auto.db"_qs, u"*.partial"_qs}, QDir::Files);
+        };
+        TNotebookApp &app = folder.app();
+        QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+        TMainFrm *frm = app.MainFrm();
+        QVERIFY(!frm->autoBackup());
+        QVERIFY(!frm->pwsetFrm());
+        QVERIFY(copies().isEmpty());
+        QVERIFY(folder.show());
+        QTRY_VERIFY(frm->autoBackup() && !frm->autoBackup()->running());
+        QVERIFY(frm->pwsetFrm());
+        QCOMPARE(copies().size(), 1);
     }
 
 private:

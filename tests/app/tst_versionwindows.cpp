@@ -267,7 +267,7 @@ private slots:
         TMainFrm *frm = folder.start();
         QVERIFY(frm);
         QVERIFY(folder.show());
-        QTRY_VERIFY(!frm->autoBackup()->running());
+        QTRY_VERIFY(frm->autoBackup() && !frm->autoBackup()->running());
         QVERIFY(frm->storeNotice().isEmpty());
         services->clock = kStart.addSecs(3600);
         typeAtEnd(frm->redt(3), u"之后"_qs);
