@@ -294,7 +294,6 @@ TFindPanel::TFindPanel(DayOpener opener, QWidget *parent)
     m_edtFind->setObjectName(QStringLiteral("edtFind"));
     m_edtFind->setFont(UiStyle::pixelFont(QStringLiteral("宋体"), 12));
     m_edtFind->setPlaceholderText(QStringLiteral("输入要查找的文字，空格分隔多个词"));
-    m_edtFind->setClearButtonEnabled(true);
     m_edtFind->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid rgb(146, 168, 218); border-radius: 2px;"
                        " padding: 2px 3px; background: white; }"
@@ -366,6 +365,8 @@ void TFindPanel::releaseDatabase()
 
 void TFindPanel::open()
 {
+    // Given at the first opening, not with the window: its icon comes from the icon theme.
+    m_edtFind->setClearButtonEnabled(true);
     show();
     raise();
     m_escape->setEnabled(true);

@@ -164,7 +164,11 @@ NotesError NotesDatabase::open(const QString &path, Mode mode, int options)
         m_migrationError = migrated.error;
         // A token of this run: two notebooks made from one seed, or a copy of this file taken
         // while the program was closed, never share it with the log this run writes.
+        // The checkpoint before the identity file is written syncs the log and then the file:
+        // a sync of the token's own commit would only wait for the disk once more.
+        execSql(m_db, "pragma synchronous = normal");
         renewIdentity(m_db);
+        execSql(m_db, kSynchronous);
         // Notes written since the last start, by this program or another. A database that
         // cannot be written keeps them stale: search then reads them whole.
         catchUpIndex();

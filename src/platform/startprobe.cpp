@@ -80,5 +80,10 @@ void StartProbe::mark(const char *step)
     static const bool on = qEnvironmentVariableIntValue("KQ_START_LOG") == 1;
     if (!on) return;
     static const double start = processStartMs();
-    std::fprintf(stderr, "start %7.1f ms  %s\n", nowMs() - start, step);
+    // The UI thread's processor time beside the clock's: on a busy machine the clock mostly
+    // tells the load.
+    timespec cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "start %7.1f ms  cpu %6.1f ms  %s\n", nowMs() - start,
+                 double(cpu.tv_sec) * 1000.0 + double(cpu.tv_nsec) / 1e6, step);
 }

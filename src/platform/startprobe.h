@@ -6,7 +6,7 @@ class QWidget;
 // program writes "shown" on stdout once its first window has been painted, and exits. Without
 // the variable this does nothing.
 // With KQ_START_LOG=1 the steps of the start are written to stderr with the milliseconds since
-// the process began, to see where a start goes.
+// the process began and the UI thread's processor time, to see where a start goes.
 namespace StartProbe
 {
 void watch(QWidget *window);

@@ -83,16 +83,20 @@ TSetTransFrm::TSetTransFrm(Services &services, QWidget *parent)
 
 void TSetTransFrm::LoadTransMode()
 {
+    TransMode = readTransMode();
+}
+
+qint32 TSetTransFrm::readTransMode()
+{
     const QString path = settingsPath();
     if (QFileInfo::exists(path)) {
         const std::optional<QStringList> lines = TextFile::readLines(path);
         bool ok = false;
         const int value = lines && !lines->isEmpty() ? lines->first().trimmed().toInt(&ok) : 0;
-        TransMode = ok ? value : 1;
-        return;
+        return ok ? value : 1;
     }
     TextFile::writeLines(path, {QStringLiteral("1")});
-    TransMode = 1;
+    return 1;
 }
 
 bool TSetTransFrm::SaveTransMode(qint32 mode)

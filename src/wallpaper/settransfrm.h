@@ -19,6 +19,8 @@ public:
     // Reads "Data\SetTrans.ini", creating it with "1" when missing; an unreadable value gives
     // 1 and leaves the file as it is.
     void LoadTransMode();
+    // The same without a window.
+    static qint32 readTransMode();
     // False (and TransMode already set) when the file cannot be written.
     bool SaveTransMode(qint32 mode);
 

@@ -56,7 +56,10 @@ TInforFrm &TWallpaperFlow::InforFrm(QWidget *parent)
 }
 TSetTransFrm &TWallpaperFlow::SetTransFrm(QWidget *parent)
 {
-    return ensureWindow(m_setTransFrm, m_services, parent);
+    const bool made = !m_setTransFrm;
+    TSetTransFrm &frm = ensureWindow(m_setTransFrm, m_services, parent);
+    if (made) frm.TransMode = m_transMode;
+    return frm;
 }
 
 bool TWallpaperFlow::LoadConfigSetBg(QString *error)
@@ -263,14 +266,14 @@ TWallpaperFlow::ApplyResult TWallpaperFlow::finishApply(const DesktopWallpaper::
 
 qint32 TWallpaperFlow::LoadTransMode()
 {
-    TSetTransFrm &frm = SetTransFrm();
-    frm.LoadTransMode();
-    return frm.TransMode;
+    m_transMode = TSetTransFrm::readTransMode();
+    if (m_setTransFrm) m_setTransFrm->TransMode = m_transMode;
+    return m_transMode;
 }
 
 qint32 TWallpaperFlow::TransMode()
 {
-    return SetTransFrm().TransMode;
+    return m_setTransFrm ? m_setTransFrm->TransMode : m_transMode;
 }
 
 QColor TWallpaperFlow::BoxColor()

@@ -108,4 +108,6 @@ private:
     QPointer<TPicSelFrm> m_picSelFrm;
     QPointer<TInforFrm> m_inforFrm;
     QPointer<TSetTransFrm> m_setTransFrm;
+    // The mode while its window has not been made: the first show reads it without the window.
+    qint32 m_transMode = 1;
 };

@@ -9,6 +9,7 @@
 #include "notebackup.h"
 #include "notebookapp.h"
 #include "notesdatabase.h"
+#include "notessql.h"
 #include "rtfcodec.h"
 #include "walcheck.h"
 #include "weeklist.h"
@@ -964,6 +965,15 @@ private slots:
         QDir::setCurrent(old);
         QCOMPARE(outcome, TNotebookApp::Outcome::Running);
         QVERIFY(QDir(elsewhere.path()).isEmpty());
+    }
+
+    // The start renews the notebook's identity without a sync of its own; every save after it
+    // still waits for the disk.
+    void savesStaySyncedAfterTheStart()
+    {
+        AppFixture folder(*services);
+        QVERIFY(folder.start());
+        QCOMPARE(queryInteger(folder.app().notes()->handle(), "pragma synchronous"), 2);
     }
 
     // What the first frame does not need waits for it: the day's copy, which reads the whole

@@ -5,6 +5,7 @@
 #include "wallpaperfixture.h"
 #include "wallpaperflow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QImage>
@@ -440,11 +441,20 @@ private slots:
         QFETCH(QByteArray, fileAfter);
         WallpaperFixture fx;
         if (content != "-") QVERIFY(fx.put(fx.data("SetTrans.ini"), content));
+        const auto transparencyWindows = [] {
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                n += qobject_cast<TSetTransFrm *>(w) != nullptr;
+            return n;
+        };
+        const int windowsBefore = transparencyWindows();
         TWallpaperFlow flow(fx.services);
         QCOMPARE(flow.TransMode(), 1);
         QCOMPARE(flow.LoadTransMode(), mode);
         QCOMPARE(flow.BoxColor(),
                  mode == 1 ? qApp->palette().color(QPalette::Base) : QColor(247, 247, 247));
+        // Read at the main window's first show: without making the transparency window.
+        QCOMPARE(transparencyWindows(), windowsBefore);
         QCOMPARE(fx.bytes(fx.data("SetTrans.ini")), fileAfter);
         fx.answer = [&](QDialog &d) {
             const bool half =
