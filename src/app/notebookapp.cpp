@@ -170,9 +170,11 @@ bool TNotebookApp::openNotes()
     m_notes = std::make_unique<NotesDatabase>();
     bool restored = false;
     for (;;) {
-        const NotesError error =
-            m_notes->open(path, NotesDatabase::Mode::ReadWrite,
-                          m_checkAtStart ? NotesDatabase::QuickCheck : NotesDatabase::NoOptions);
+        // The identity's syncs wait for the disk while the window is being made.
+        const NotesError error = m_notes->open(
+            path, NotesDatabase::Mode::ReadWrite,
+            NotesDatabase::IdentityBeside |
+                (m_checkAtStart ? NotesDatabase::QuickCheck : NotesDatabase::NoOptions));
         if (!error) return true;
         qWarning("kqnotebook: %s", qPrintable(error.detail));
         const QString file = QDir::toNativeSeparators(path);

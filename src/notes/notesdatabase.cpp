@@ -84,7 +84,7 @@ NotesError quickCheck(sqlite3 *db, int budgetMs = -1, const std::atomic<bool> *c
     return {};
 }
 
-void renewIdentity(sqlite3 *db)
+void renewToken(sqlite3 *db)
 {
     if (TNotesSchema::hasIdentity(db))
         execSql(db, "update tb_Identity set Token = lower(hex(randomblob(16)))");
@@ -97,8 +97,16 @@ NotesDatabase::~NotesDatabase()
     close();
 }
 
+void NotesDatabase::settleNow() const
+{
+    const std::lock_guard lock(m_settling);
+    if (m_identityWorker.joinable()) m_identityWorker.join();
+    m_unsettled.store(false, std::memory_order_release);
+}
+
 void NotesDatabase::close()
 {
+    settle();
     if (!m_db) return;
     // Statements still prepared by others keep the handle alive until they are finalized.
     sqlite3_close_v2(m_db);
@@ -164,17 +172,27 @@ NotesError NotesDatabase::open(const QString &path, Mode mode, int options)
         m_migrationError = migrated.error;
         // A token of this run: two notebooks made from one seed, or a copy of this file taken
         // while the program was closed, never share it with the log this run writes.
-        // The checkpoint before the identity file is written syncs the log and then the file:
-        // a sync of the token's own commit would only wait for the disk once more.
-        execSql(m_db, "pragma synchronous = normal");
-        renewIdentity(m_db);
-        execSql(m_db, kSynchronous);
-        // Notes written since the last start, by this program or another. A database that
-        // cannot be written keeps them stale: search then reads them whole.
-        catchUpIndex();
-        writeIdentityFile();
+        if (options & IdentityBeside) {
+            m_unsettled.store(true, std::memory_order_release);
+            m_identityWorker = std::thread([this] { renewIdentity(); });
+        } else {
+            renewIdentity();
+        }
     }
     return {};
+}
+
+void NotesDatabase::renewIdentity()
+{
+    // The checkpoint before the identity file is written syncs the log and then the file: a
+    // sync of the token's own commit would only wait for the disk once more.
+    execSql(m_db, "pragma synchronous = normal");
+    renewToken(m_db);
+    execSql(m_db, kSynchronous);
+    // Notes written since the last start, by this program or another. A database that cannot
+    // be written keeps them stale: search then reads them whole.
+    catchUpIndex();
+    writeIdentityFile();
 }
 
 void NotesDatabase::catchUpIndex() const
@@ -185,10 +203,17 @@ void NotesDatabase::catchUpIndex() const
 
 int NotesDatabase::schemaVersion() const
 {
+    settle();
     return m_db ? TNotesSchema::version(m_db) : 0;
 }
 
 QString NotesDatabase::identity() const
+{
+    settle();
+    return token();
+}
+
+QString NotesDatabase::token() const
 {
     if (!m_db || !TNotesSchema::hasIdentity(m_db)) return {};
     SqlStatement query(m_db, "select Token from tb_Identity where ID = 1");
@@ -202,7 +227,7 @@ QString NotesDatabase::identityFilePath(const QString &databasePath)
 
 void NotesDatabase::writeIdentityFile() const
 {
-    const QString token = identity();
+    const QString token = this->token();
     if (token.isEmpty()) return;
     // The log check reads the token from the file itself, without the log: it must be there.
     if (execSql(m_db, "pragma wal_checkpoint(truncate)")) return;
@@ -216,6 +241,7 @@ void NotesDatabase::writeIdentityFile() const
 NotesError NotesDatabase::backupTo(const QString &target, int pages, const Pause &pause,
                                    const std::atomic<bool> *cancel) const
 {
+    settle();
     if (!m_db) return NotesError::own(NotesError::Failed, QStringLiteral("not open"));
     sqlite3 *copy = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &copy,
@@ -261,7 +287,7 @@ NotesError NotesDatabase::backupTo(const QString &target, int pages, const Pause
     rc = sqlite3_backup_finish(backup);
     if (rc != SQLITE_OK) return fail(NotesError::sqlite(rc, copy));
     // A copy is a file of its own: a log of the original is never replayed into it.
-    renewIdentity(copy);
+    renewToken(copy);
     if (NotesError e = execSql(copy, "pragma journal_mode = delete")) return fail(e);
     rc = sqlite3_close_v2(copy);
     copy = nullptr;
@@ -274,6 +300,7 @@ NotesError NotesDatabase::backupTo(const QString &target, int pages, const Pause
 
 NotesError NotesDatabase::restoreFrom(const QString &source)
 {
+    settle();
     if (!m_db) return NotesError::own(NotesError::Failed, QStringLiteral("not open"));
     NotesDatabase from;
     if (NotesError e = from.open(source, Mode::ReadOnly, QuickCheck)) return e;
@@ -287,14 +314,13 @@ NotesError NotesDatabase::restoreFrom(const QString &source)
     // The copy may be of an older version, and its notes are not in the search index's sense
     // of what was written since.
     TNotesSchema::migrate(m_db);
-    renewIdentity(m_db);
-    catchUpIndex();
-    writeIdentityFile();
+    renewIdentity();
     return {};
 }
 
 NotesError NotesDatabase::quickCheck(int budgetMs, const std::atomic<bool> *cancel) const
 {
+    settle();
     if (!m_db) return NotesError::own(NotesError::Failed, QStringLiteral("not open"));
     return ::quickCheck(m_db, budgetMs, cancel);
 }

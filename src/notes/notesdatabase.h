@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 struct sqlite3;
 
@@ -24,6 +26,10 @@ public:
         NoOptions = 0,
         KeepSchema = 1, // no migration, no catch-up: the file stays as it is (tests, tools)
         QuickCheck = 2, // reads the whole file once: damage is found at open
+        // The identity of this run is written on a worker, so that its waits for the disk
+        // overlap the caller's next steps; the first use of the connection (handle() and every
+        // member that reads or writes) waits for it. Nothing else can write before it.
+        IdentityBeside = 4,
     };
 
     NotesDatabase() = default;
@@ -37,7 +43,11 @@ public:
     void close();
 
     bool isOpen() const { return m_db != nullptr; }
-    sqlite3 *handle() const { return m_db; }
+    sqlite3 *handle() const
+    {
+        settle();
+        return m_db;
+    }
     const QString &path() const { return m_path; }
     Mode mode() const { return m_mode; }
     // Grows whenever the content was replaced under the connection (a restore): whoever keeps
@@ -76,7 +86,16 @@ public:
 
 private:
     NotesError openConnection(const QString &path, Mode mode, int options);
+    // A new token for this run, in the file and beside it.
+    void renewIdentity();
+    QString token() const;
     void writeIdentityFile() const;
+    // Waits for the identity worker of IdentityBeside, if it has not ended.
+    void settle() const
+    {
+        if (m_unsettled.load(std::memory_order_acquire)) settleNow();
+    }
+    void settleNow() const;
     void catchUpIndex() const;
 
     sqlite3 *m_db = nullptr;
@@ -85,4 +104,7 @@ private:
     quint64 m_generation = 0;
     int m_openedAt = 0;
     NotesError m_migrationError;
+    mutable std::mutex m_settling;
+    mutable std::thread m_identityWorker;
+    mutable std::atomic<bool> m_unsettled{false};
 };

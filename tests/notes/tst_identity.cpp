@@ -1,0 +1,79 @@
+#include "notesfixture.h"
+
+#include <QFile>
+#include <QUrl>
+
+namespace
+{
+
+// The token as the next start's log check reads it: from the file alone, without its log.
+QString tokenInFile(const QString &path)
+{
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
+    sqlite3 *db = nullptr;
+    QString token;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        SqlStatement query(db, "select Token from tb_Identity where ID = 1");
+        if (query.next()) token = query.text(0);
+    }
+    sqlite3_close_v2(db);
+    return token;
+}
+
+QString identityFile(const QString &path)
+{
+    QFile file(NotesDatabase::identityFilePath(path));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TstIdentity : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyOpenRenewsTheIdentity_data()
+    {
+        QTest::addColumn<int>("options");
+        QTest::addColumn<bool>("closeUnused");
+        QTest::newRow("at open") << int(NotesDatabase::NoOptions) << false;
+        QTest::newRow("beside the caller") << int(NotesDatabase::IdentityBeside) << false;
+        QTest::newRow("beside, closed before any use")
+            << int(NotesDatabase::IdentityBeside) << true;
+    }
+    // Each run has a token of its own, in the file itself and beside it, before anything this
+    // run writes; the connection saves with FULL syncs afterwards.
+    void everyOpenRenewsTheIdentity()
+    {
+        QFETCH(int, options);
+        QFETCH(bool, closeUnused);
+        NotesFixture f;
+        f.notes().close();
+        QStringList tokens;
+        for (int run = 0; run < 2; ++run) {
+            NotesDatabase notes;
+            QVERIFY(!notes.open(f.path(), NotesDatabase::Mode::ReadWrite, options));
+            if (closeUnused) {
+                notes.close();
+                QVERIFY(!notes.isOpen());
+                tokens << tokenInFile(f.path());
+                QCOMPARE(identityFile(f.path()), tokens.last());
+                continue;
+            }
+            // A write through the handle comes after the identity, never before it.
+            QVERIFY(!execSql(notes.handle(), "insert into tb_NewKQ (YearMonthStr, ContentBak) "
+                                             "values ('20260101', 'x')"));
+            tokens << notes.identity();
+            QVERIFY(!tokens.last().isEmpty());
+            QCOMPARE(tokenInFile(f.path()), tokens.last());
+            QCOMPARE(identityFile(f.path()), tokens.last());
+            QCOMPARE(queryInteger(notes.handle(), "pragma synchronous"), 2);
+        }
+        QVERIFY(!tokens[0].isEmpty());
+        QVERIFY(tokens[0] != tokens[1]);
+    }
+};
+
+QTEST_MAIN(TstIdentity)
+#include "tst_identity.moc"
