@@ -146,8 +146,26 @@ QStringList mappedFiles(const QString &program)
     return files;
 }
 
-// Milliseconds to the first painted window, or -1.
-double launch(const QString &program, const QString &workingFolder)
+// The processor time of a running process's threads, from the scheduler's own count
+// (nanoseconds, unlike the ticks of /proc/PID/stat).
+double processorMs(qint64 pid)
+{
+    double ns = 0;
+    QDirIterator it(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        QFile stat(it.next() + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            ns += QString::fromLatin1(stat.readAll()).section(u' ', 0, 0).toDouble();
+    }
+    return ns > 0 ? ns / 1e6 : -1;
+}
+
+struct Start {
+    double ms = -1;  // to the first painted window
+    double cpu = -1; // the program's processor time until then, its ended threads left out
+};
+
+Start launch(const QString &program, const QString &workingFolder)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -157,18 +175,22 @@ double launch(const QString &program, const QString &workingFolder)
     QElapsedTimer timer;
     timer.start();
     process.start(program, {});
-    if (!process.waitForStarted(10000)) return -1;
+    if (!process.waitForStarted(10000)) return {};
     QByteArray out;
     while (!out.contains("shown\n")) {
         if (!process.waitForReadyRead(60000)) break;
         out += process.readAllStandardOutput();
     }
-    const double ms = out.contains("shown\n") ? timer.nsecsElapsed() / 1e6 : -1;
+    Start start;
+    if (out.contains("shown\n")) {
+        start.ms = timer.nsecsElapsed() / 1e6;
+        start.cpu = processorMs(process.processId());
+    }
     if (!process.waitForFinished(30000)) {
         process.kill();
         process.waitForFinished(5000);
     }
-    return ms;
+    return start;
 }
 
 QString loadAverage()
@@ -210,9 +232,10 @@ int main(int argc, char *argv[])
 
     struct Subject {
         QString label, program, folder;
-        QList<double> warm, cold;
+        QList<double> warm, cold, cpu;
     };
-    std::vector<Subject> subjects{{QStringLiteral("minimal Qt program"), minimal, base, {}, {}}};
+    std::vector<Subject> subjects{
+        {QStringLiteral("minimal Qt program"), minimal, base, {}, {}, {}}};
     std::vector<Subject> baselines;
     for (const int years : {0, 1, 20, 50}) {
         const QString folder = base + QStringLiteral("/years-%1").arg(years);
@@ -231,6 +254,7 @@ int main(int argc, char *argv[])
                             folder + QStringLiteral("/kqnotebook"),
                             folder,
                             {},
+                            {},
                             {}});
         // Beside the other build, so that it finds the same Data/ and source/.
         if (!baseline.isEmpty()) {
@@ -238,14 +262,14 @@ int main(int argc, char *argv[])
             QFile::remove(program);
             QFile::copy(baseline, program);
             baselines.push_back(
-                {QStringLiteral("baseline, %1 years").arg(years), program, folder, {}, {}});
+                {QStringLiteral("baseline, %1 years").arg(years), program, folder, {}, {}, {}});
         }
     }
     const std::size_t notebooks = subjects.size();
     subjects.insert(subjects.end(), baselines.begin(), baselines.end());
     // A first start of each, not counted: the database's first open and the day's backup.
     for (Subject &s : subjects)
-        if (launch(s.program, s.folder) < 0) {
+        if (launch(s.program, s.folder).ms < 0) {
             std::fprintf(stderr, "%s did not show a window\n", qPrintable(s.label));
             return 2;
         }
@@ -264,11 +288,13 @@ int main(int argc, char *argv[])
         for (Subject &s : subjects) {
             // The run before dropped the caches: one start, not counted, makes this one warm.
             launch(s.program, s.folder);
-            s.warm << launch(s.program, s.folder);
+            const Start warm = launch(s.program, s.folder);
+            s.warm << warm.ms;
+            s.cpu << warm.cpu;
             if (!dropAllCaches())
                 for (const QString &f : std::as_const(coldFiles))
                     evict(f);
-            s.cold << launch(s.program, s.folder);
+            s.cold << launch(s.program, s.folder).ms;
         }
     }
 
@@ -280,25 +306,28 @@ int main(int argc, char *argv[])
                 dropped ? "kernel caches dropped (drop_caches)"
                         : "drop_caches not permitted; the programs', libraries' and notebooks' "
                           "pages evicted with posix_fadvise");
-    std::printf("%-22s %9s %9s %12s %12s\n", "", "warm", "cold", "warm ratio", "cold ratio");
+    // cpu: the processor time of the warm starts, which the machine's load hardly changes.
+    std::printf("%-22s %9s %9s %12s %12s %9s %6s\n", "", "warm", "cold", "warm ratio", "cold ratio",
+                "cpu", "ratio");
     const double minWarm = median(subjects[0].warm), minCold = median(subjects[0].cold);
+    const double minCpu = median(subjects[0].cpu);
     for (std::size_t i = 0; i < subjects.size(); ++i) {
         const Subject &s = subjects[i];
-        const double warm = median(s.warm), cold = median(s.cold);
+        const double warm = median(s.warm), cold = median(s.cold), cpu = median(s.cpu);
         // Each build's empty notebook against the minimal program; its others against its empty
         // one.
         const std::size_t empty = i < notebooks ? 1 : notebooks;
         const bool isEmpty = i == empty;
-        const double emptyWarm = median(subjects[empty].warm);
-        const double emptyCold = median(subjects[empty].cold);
-        const double againstWarm = i == 0 ? 1 : isEmpty ? minWarm : emptyWarm;
-        const double againstCold = i == 0 ? 1 : isEmpty ? minCold : emptyCold;
-        const char *of = i == 0 ? "" : isEmpty ? " x minimal" : " x empty";
+        const double againstWarm = isEmpty ? minWarm : median(subjects[empty].warm);
+        const double againstCold = isEmpty ? minCold : median(subjects[empty].cold);
+        const double againstCpu = isEmpty ? minCpu : median(subjects[empty].cpu);
+        const char *of = isEmpty ? " x minimal" : " x empty";
         if (i == 0)
-            std::printf("%-22s %9.1f %9.1f\n", qPrintable(s.label), warm, cold);
+            std::printf("%-22s %9.1f %9.1f %25s %9.1f\n", qPrintable(s.label), warm, cold, "", cpu);
         else
-            std::printf("%-22s %9.1f %9.1f %6.2f%-6s %6.2f%s\n", qPrintable(s.label), warm, cold,
-                        warm / againstWarm, of, cold / againstCold, of);
+            std::printf("%-22s %9.1f %9.1f %6.2f%-6s %6.2f%-6s %9.1f %6.2f\n", qPrintable(s.label),
+                        warm, cold, warm / againstWarm, of, cold / againstCold, of, cpu,
+                        cpu / againstCpu);
     }
     return 0;
 }

@@ -53,9 +53,17 @@ QString walPath(const QString &databasePath)
     return databasePath + QStringLiteral("-wal");
 }
 
-// The identity token in the database file itself, without its log: nullopt when the file has
-// no identity table (a version before identities) or cannot be read that way.
-std::optional<QString> tokenInFile(const QString &databasePath)
+QString readIdentityFile(const QString &databasePath)
+{
+    QFile file;
+    if (!RegularFile::openForReading(file, NotesDatabase::identityFilePath(databasePath)))
+        return {};
+    return QString::fromLatin1(file.read(64)).trimmed();
+}
+
+} // namespace
+
+std::optional<QString> WalCheck::tokenInFile(const QString &databasePath)
 {
     // immutable: no lock, no log; the file's own pages only.
     const QByteArray uri =
@@ -71,16 +79,6 @@ std::optional<QString> tokenInFile(const QString &databasePath)
     sqlite3_close_v2(db);
     return token;
 }
-
-QString readIdentityFile(const QString &databasePath)
-{
-    QFile file;
-    if (!RegularFile::openForReading(file, NotesDatabase::identityFilePath(databasePath)))
-        return {};
-    return QString::fromLatin1(file.read(64)).trimmed();
-}
-
-} // namespace
 
 QString WalCheck::foreignLogReason(const QString &databasePath)
 {

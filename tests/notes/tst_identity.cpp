@@ -1,25 +1,10 @@
 #include "notesfixture.h"
+#include "walcheck.h"
 
 #include <QFile>
-#include <QUrl>
 
 namespace
 {
-
-// The token as the next start's log check reads it: from the file alone, without its log.
-QString tokenInFile(const QString &path)
-{
-    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
-    sqlite3 *db = nullptr;
-    QString token;
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
-        SQLITE_OK) {
-        SqlStatement query(db, "select Token from tb_Identity where ID = 1");
-        if (query.next()) token = query.text(0);
-    }
-    sqlite3_close_v2(db);
-    return token;
-}
 
 QString identityFile(const QString &path)
 {
@@ -57,7 +42,7 @@ private slots:
             if (closeUnused) {
                 notes.close();
                 QVERIFY(!notes.isOpen());
-                tokens << tokenInFile(f.path());
+                tokens << WalCheck::tokenInFile(f.path()).value_or(QString());
                 QCOMPARE(identityFile(f.path()), tokens.last());
                 continue;
             }
@@ -66,7 +51,7 @@ private slots:
                                              "values ('20260101', 'x')"));
             tokens << notes.identity();
             QVERIFY(!tokens.last().isEmpty());
-            QCOMPARE(tokenInFile(f.path()), tokens.last());
+            QCOMPARE(WalCheck::tokenInFile(f.path()).value_or(QString()), tokens.last());
             QCOMPARE(identityFile(f.path()), tokens.last());
             QCOMPARE(queryInteger(notes.handle(), "pragma synchronous"), 2);
         }
