@@ -13,17 +13,6 @@
 namespace
 {
 
-// The platform's date decoding covers the years 1 ... 9999.
-constexpr double FirstValue = daycount::ValueDayOfDays(daycount::GregorianDays(1, 1, 1));
-constexpr double EndValue = daycount::ValueDayOfDays(daycount::GregorianDays(10000, 1, 1));
-
-// The engine's day number of a value, within the platform's years 1 ... 9999.
-std::optional<long long> DayOfValue(double value)
-{
-    if (!(value >= FirstValue && value < EndValue)) return std::nullopt;
-    return daycount::DaysOfValueDay(static_cast<long long>(std::floor(value)));
-}
-
 struct FixedHoliday {
     int month;
     int day;     // day of month, or 0 for an n-th weekday rule
@@ -77,80 +66,33 @@ std::string LunarMonthText(int month, bool leap)
 
 } // namespace
 
-CivilDate CivilDateOfValue(double value)
+void FillDayInfo(TChnCal &cal, long long n)
 {
-    if (!std::isfinite(value)) return CivilDate{};
-    // Clamped far outside any date the program shows, so the arithmetic cannot overflow.
-    const double days = std::clamp(std::floor(value), -1e12, 1e12);
-    return daycount::GregorianFromDays(daycount::DaysOfValueDay(static_cast<long long>(days)));
-}
-
-double ValueOfCivilDate(int y, int m, int d)
-{
-    return static_cast<double>(daycount::ValueDayOfDays(daycount::GregorianDays(y, m, d)));
-}
-
-CivilDate LabelOfDay(long long n)
-{
-    return daycount::EngineDateFromDays(n);
-}
-
-void FillDayInfo(TChnCal &cal, double value)
-{
-    cal.DateValue = value;
-    if (const auto n = DayOfValue(value)) FillDayInfoOfDay(cal, *n);
-}
-
-void FillDayInfoOfDay(TChnCal &cal, long long n)
-{
-    // y/m/d are read once, as the day is labelled; the engine's functions below take them.
-    const CivilDate civil = LabelOfDay(n);
-    const int y = civil.year, m = civil.month, d = civil.day;
-    const ArrangedDay *arranged = ActiveHolidays().Find(y, m, d);
+    const ArrangedDay *arranged = ActiveHolidays().Find(n);
     cal.DayMark = arranged ? ArrangementText(arranged->kind) : "";
     cal.DayMarkName = arranged ? arranged->name : "";
-    const auto lunar = LunarDateOfDayCount(n);
+    const auto lunar = LunarDateOf(n);
     if (!lunar) return;
 
     cal.LunarYearNo = lunar->year;
     cal.LunarYearText = std::to_string(lunar->year);
-    cal.YearCycle = CycleName(YearCycleOf(y, m, d));
+    cal.YearCycle = CycleName(YearCycleOf(n));
     cal.Animal = AnimalName(AnimalIndex(lunar->year));
-    cal.EraText = EraTextOf(y); // the civil year, not the lunar one
+    cal.EraText = EraTextOf(LabelOfDay(n).year); // the civil year, not the lunar one
 
     cal.LunarMonthNo = lunar->month;
     cal.CnMonthText = LunarMonthText(lunar->month, lunar->leap);
-    cal.MonthCycle = CycleName(MonthCycleOf(y, m, d));
+    cal.MonthCycle = CycleName(MonthCycleOf(n));
 
     cal.CnDayText = LunarDayText(lunar->day);
-    cal.DayCycle = CycleName(DayCycleOf(y, m, d));
-    // Star signs and the western holidays go by the date as labelled.
-    cal.Constellation = ConstellationName(ConstellationOf(m, d));
-    cal.Holiday = HolidayOfDay(n);
-    cal.CnHoliday = CnHolidayOfDay(lunar->month, lunar->day, lunar->leap, n);
-    cal.SolarTerm = SolarTermText(y, m, d);
+    cal.DayCycle = CycleName(DayCycleOf(n));
+    cal.Constellation = ConstellationName(ConstellationOf(n));
+    cal.Holiday = HolidayOf(n);
+    cal.CnHoliday = CnHolidayOf(lunar->month, lunar->day, lunar->leap, n);
+    cal.SolarTerm = SolarTermText(n);
 }
 
-std::optional<LunarDate> LunarDateOfValue(double value)
-{
-    const auto n = DayOfValue(value);
-    return n ? LunarDateOfDay(*n) : std::nullopt;
-}
-
-std::optional<LunarDate> LunarDateOfDay(long long n)
-{
-    return LunarDateOfDayCount(n);
-}
-
-std::string HolidayOf(int day, double value)
-{
-    const auto n = DayOfValue(value);
-    if (!n) return {};
-    // The day of the month given replaces the value's own, as the month's cells ask.
-    return HolidayOfDay(*n - LabelOfDay(*n).day + day);
-}
-
-std::string HolidayOfDay(long long n)
+std::string HolidayOf(long long n)
 {
     const CivilDate civil = LabelOfDay(n);
     std::string_view result;
@@ -167,18 +109,12 @@ std::string HolidayOfDay(long long n)
     return std::string(result);
 }
 
-std::string CnHolidayOf(int lunarMonth, int lunarDay, bool leap, double value)
-{
-    const auto n = DayOfValue(value);
-    return n ? CnHolidayOfDay(lunarMonth, lunarDay, leap, *n) : std::string();
-}
-
-std::string CnHolidayOfDay(int lunarMonth, int lunarDay, bool leap, long long n)
+std::string CnHolidayOf(int lunarMonth, int lunarDay, bool leap, long long n)
 {
     if (lunarMonth == 12 && lunarDay != 1 && lunarDay != 5 && lunarDay != 7 && lunarDay != 8 &&
         lunarDay != 9 && lunarDay != 15) {
         // 除夕 is the last day before 春节, whichever month it closes.
-        const auto next = LunarDateOfDay(n + 1);
+        const auto next = LunarDateOf(n + 1);
         return (next && next->month == 1 && next->day == 1) ? "除夕" : "";
     }
     // A leap month repeats the number of its month but none of its festivals.
@@ -199,14 +135,6 @@ std::string CnHolidayOfDay(int lunarMonth, int lunarDay, bool leap, long long n)
     for (const Festival &f : Festivals)
         if (f.month == lunarMonth && f.day == lunarDay) return f.name;
     return {};
-}
-
-std::string CnHolidayOf(int lunarMonth, int lunarDay, double value)
-{
-    const std::string name = CnHolidayOf(lunarMonth, lunarDay, false, value);
-    if (name.empty() || name == "除夕") return name;
-    const auto lunar = LunarDateOfValue(value);
-    return (lunar && lunar->leap) ? std::string() : name;
 }
 
 std::string EraTextOf(int y)
