@@ -130,8 +130,10 @@ constexpr int LeapEntryAt(int y)
     return -1;
 }
 
-// Leap months counted from -849 through year y (year 0 included), plus one for 1200 ... 1499.
-// One entry per year -849 ... -1 and 1 ... 2100; year 0 has none.
+// Leap months counted from -849 through year y (year 0 included), plus one for 1200 ... 1499
+// (a correction of the old month count kept with the table; the lunar dates read the count
+// only from 1912, so it changes none). One entry per year -849 ... -1 and 1 ... 2100; year 0
+// has none.
 constexpr std::array<int, 2949> LeapCountTable = [] {
     std::array<int, 2949> out{};
     int count = 0;
@@ -153,9 +155,11 @@ constexpr int LeapCountSlot(int y)
 // ---------------------------------------------------------------- corrections
 
 // Months whose computed new moon lies within minutes of Beijing midnight and lands on the
-// wrong day; the published calendar is shifted by one day over the whole month. Found by
-// comparing every day with the reference data set (lunar-javascript 1.7.7), whose new moons
-// come from a fuller lunar theory than the series here.
+// wrong day; the published calendar is shifted by one day over the whole month. The runs of
+// days where the uncorrected lunar day differs from the reference data set (lunar-javascript
+// 1.7.7, tests/calendar/engine/reference1912.txt, 1912-2100), whose new moons come from a
+// fuller lunar theory than the series here; tools/engine_constants.py derives the table from
+// that file and fails when it differs.
 struct DaySpan {
     int year, fromMonth, fromDay, toMonth, toDay, delta;
 };
@@ -169,7 +173,9 @@ constexpr std::array<DaySpan, 6> LunarDaySpans = {{
 }};
 
 // Solar terms whose fitted moment falls on the wrong side of Beijing midnight: (year, term
-// number n, whole-day shift). Found against the same reference data set.
+// number n, whole-day shift). Every term day of the same reference data set where the
+// uncorrected fit differs, 1912-2100; the row for 1911 from the package's own terms of 1911.
+// tools/engine_constants.py derives both (the second with --package).
 struct TermShift {
     int year, n, delta;
 };
@@ -355,10 +361,11 @@ int TermDay(int y, int n)
     return cached ? cached->termDays[n] : static_cast<int>(std::floor(TermMoment(y, n)));
 }
 
-// Lunar month (negative for a leap month) from the lunar day dl already computed: the months
-// since the epoch, day count -310443 (-849-01-21, fitted to the leap table's first year),
-// less the leap months counted, give the month's number. Only the computed years from 1912
-// reach it.
+// Lunar month (negative for a leap month) from the lunar day dl already computed: the mean
+// months (Meeus, ch. 49's mean synodic month, 29.530588861 days, rounded) since the epoch, day
+// count -310443 (-849-01-21, fitted to the leap table's first year), less the leap months
+// counted, give the month's number. Only the computed years from 1912 reach it; there any
+// epoch from 11 days before to 15 days after gives the same months (tools/engine_constants.py).
 int LunarMonthFrom(const Day &day, int dl)
 {
     const int y = day.y, m = day.m, d = day.d;
@@ -672,8 +679,14 @@ namespace
 // The moment of term n (days from the start of the year, Beijing time): the sun's mean motion
 // over a tropical year of 365.2423 days (Z), its equation of centre in days (W, about 1.9 days)
 // and a small periodic term (V), a condensed form of Meeus, Astronomical Algorithms, 2nd ed.,
-// ch. 25 (solar coordinates) and ch. 27 (equinoxes and solstices); no source of its fitted
-// constants was kept. TermShifts brings it to the published terms.
+// ch. 25 (solar coordinates) and ch. 27 (equinoxes and solstices). The years and the theory
+// the constants were fitted to were not kept, so they cannot be recomputed exactly.
+// tools/engine_constants.py solves ch. 25's apparent longitude for each term as in ch. 27
+// (Delta T of Espenak and Meeus, NASA TP-2006-214141): over 1901-2100 this fit lies within 17
+// minutes of it (6.7 rms), and a least-squares refit of its linear coefficients there gives
+// 365.24230 days a year, 15.21853 days a term and amplitudes 1.9469 and -0.01257 days, beside
+// the values below; V has no counterpart the script could name. TermShifts brings the fit to
+// the published terms.
 double TermMoment(int y, int n)
 {
     ClearUpperVectorState();
