@@ -64,37 +64,9 @@ std::string LunarMonthText(int month, bool leap)
     return leap ? "闰" + LunarMonthName(month) : LunarMonthName(month) + "月";
 }
 
-} // namespace
-
-void FillDayInfo(TChnCal &cal, long long n)
+// The civil festival of day n, whose label is civil.
+std::string CivilFestival(const CivilDate &civil, long long n)
 {
-    const ArrangedDay *arranged = ActiveHolidays().Find(n);
-    cal.DayMark = arranged ? ArrangementText(arranged->kind) : "";
-    cal.DayMarkName = arranged ? arranged->name : "";
-    const auto lunar = LunarDateOf(n);
-    if (!lunar) return;
-
-    cal.LunarYearNo = lunar->year;
-    cal.LunarYearText = std::to_string(lunar->year);
-    cal.YearCycle = CycleName(YearCycleOf(n));
-    cal.Animal = AnimalName(AnimalIndex(lunar->year));
-    cal.EraText = EraTextOf(LabelOfDay(n).year); // the civil year, not the lunar one
-
-    cal.LunarMonthNo = lunar->month;
-    cal.CnMonthText = LunarMonthText(lunar->month, lunar->leap);
-    cal.MonthCycle = CycleName(MonthCycleOf(n));
-
-    cal.CnDayText = LunarDayText(lunar->day);
-    cal.DayCycle = CycleName(DayCycleOf(n));
-    cal.Constellation = ConstellationName(ConstellationOf(n));
-    cal.Holiday = HolidayOf(n);
-    cal.CnHoliday = CnHolidayOf(lunar->month, lunar->day, lunar->leap, n);
-    cal.SolarTerm = SolarTermText(n);
-}
-
-std::string HolidayOf(long long n)
-{
-    const CivilDate civil = LabelOfDay(n);
     std::string_view result;
     for (const FixedHoliday &h : Holidays) {
         if (h.month != civil.month || civil.year < h.since) continue;
@@ -107,6 +79,40 @@ std::string HolidayOf(long long n)
             result = h.name;
     }
     return std::string(result);
+}
+
+} // namespace
+
+void FillDayInfo(TChnCal &cal, long long n)
+{
+    const ArrangedDay *arranged = ActiveHolidays().Find(n);
+    cal.DayMark = arranged ? ArrangementText(arranged->kind) : "";
+    cal.DayMarkName = arranged ? arranged->name : "";
+    const DayAttributes day = AttributesOfDay(n);
+    if (!day.lunar) return;
+    const LunarDate &lunar = *day.lunar;
+
+    cal.LunarYearNo = lunar.year;
+    cal.LunarYearText = std::to_string(lunar.year);
+    cal.YearCycle = CycleName(day.yearCycle);
+    cal.Animal = AnimalName(AnimalIndex(lunar.year));
+    cal.EraText = EraTextOf(day.label.year); // the civil year, not the lunar one
+
+    cal.LunarMonthNo = lunar.month;
+    cal.CnMonthText = LunarMonthText(lunar.month, lunar.leap);
+    cal.MonthCycle = CycleName(day.monthCycle);
+
+    cal.CnDayText = LunarDayText(lunar.day);
+    cal.DayCycle = CycleName(day.dayCycle);
+    cal.Constellation = ConstellationName(day.constellation);
+    cal.Holiday = CivilFestival(day.label, n);
+    cal.CnHoliday = CnHolidayOf(lunar.month, lunar.day, lunar.leap, n);
+    cal.SolarTerm = TermName(day.term);
+}
+
+std::string HolidayOf(long long n)
+{
+    return CivilFestival(LabelOfDay(n), n);
 }
 
 std::string CnHolidayOf(int lunarMonth, int lunarDay, bool leap, long long n)
@@ -139,9 +145,16 @@ std::string CnHolidayOf(int lunarMonth, int lunarDay, bool leap, long long n)
 
 std::string EraTextOf(int y)
 {
-    // The table is constant, so a lookup over rows split once equals a fresh split.
+    // The table is constant, so a lookup over rows split once equals a fresh split; a walk
+    // over days asks for the same year again and again.
     static const EraIndex index(EraRows());
-    return index.textOf(y);
+    thread_local int lastYear = 0;
+    thread_local std::string lastText = index.textOf(0);
+    if (y != lastYear) {
+        lastText = index.textOf(y);
+        lastYear = y;
+    }
+    return lastText;
 }
 
 std::string FieldOf(const std::string &text, char separator, int n, bool skipEmpty)

@@ -266,15 +266,15 @@ public:
 
     // The first j whose new moon may lie on or before day n: none above it can (the moments
     // grow by more than 28 days per step, the periodic terms stay within 0.64 day).
-    int StartFor(int n) const
+    static int StartFor(double meanStart, int n)
     {
         return static_cast<int>(
-            std::clamp(std::floor((n - MeanStart()) / 29.53058868) + 2, -2.0, double(LastJ)));
+            std::clamp(std::floor((n - meanStart) / 29.53058868) + 2, -2.0, double(LastJ)));
     }
 
-private:
     double MeanStart() const { return (29 * k_ + 693595) + u_; }
 
+private:
     double k_, u_, e_, S_, Q_, F_;
 };
 
@@ -298,6 +298,7 @@ constexpr int LastCachedYear = 2100;
 constexpr int TermCount = 26; // n = 0 ... 25
 
 struct CachedYear {
+    double meanStart = 0; // of the series, for NewMoonSeries::StartFor
     std::array<int, NewMoonSeries::LastJ - NewMoonSeries::FirstJ + 1> newMoons{};
     std::array<int, TermCount> termDays{}; // floor of TermDayOfYear(y, n)
 };
@@ -311,6 +312,7 @@ const CachedYear *CachedYearOf(int y)
         for (int y = FirstCachedYear; y <= LastCachedYear; ++y) {
             CachedYear &row = out[y - FirstCachedYear];
             const NewMoonSeries series(y);
+            row.meanStart = series.MeanStart();
             for (int j = NewMoonSeries::FirstJ; j <= NewMoonSeries::LastJ; ++j)
                 row.newMoons[j - NewMoonSeries::FirstJ] = series.Day(j);
             for (int n = 0; n < TermCount; ++n)
@@ -344,14 +346,14 @@ int DaysBeforeYear(int y)
 
 int RawLunarDayOf(const Day &day)
 {
-    const int y = day.y;
     const int N = day.n;
-    const NewMoonSeries series(y);
-    const int jStart = series.StartFor(N);
-    if (const CachedYear *cached = CachedYearOf(y))
+    if (const CachedYear *cached = CachedYearOf(day.y))
         return LunarDayFromNewMoons(
-            N, jStart, [cached](int j) { return cached->newMoons[j - NewMoonSeries::FirstJ]; });
-    return LunarDayFromNewMoons(N, jStart, [&series](int j) { return series.Day(j); });
+            N, NewMoonSeries::StartFor(cached->meanStart, N),
+            [cached](int j) { return cached->newMoons[j - NewMoonSeries::FirstJ]; });
+    const NewMoonSeries series(day.y);
+    return LunarDayFromNewMoons(N, NewMoonSeries::StartFor(series.MeanStart(), N),
+                                [&series](int j) { return series.Day(j); });
 }
 
 // Whole day of the year of term n; the cached years read the table.
@@ -721,19 +723,6 @@ std::optional<long long> TermDayOf(int y, int i)
     return DaysBeforeYear(y) + TermDay(y, i + 1);
 }
 
-std::string SolarTermText(long long n)
-{
-    const auto day = EngineDay(n);
-    if (!day) return {};
-    // Terms 2m - 1 and 2m belong to month m. Before the reform the Julian dates run up to ten
-    // days behind the seasons, so the next month's first term (up to 小寒 of y + 1, term 25)
-    // can fall on the last days of month m; without it those years would lose terms.
-    const int doy = day->n - DaysBeforeYear(day->y);
-    for (int t = 2 * day->m - 1; t <= 2 * day->m + 1; ++t)
-        if (TermDay(day->y, t) == doy) return TermName((t + 21) % 24);
-    return {};
-}
-
 int YearCycleIndex(int y)
 {
     return static_cast<int>(floorMod(y > 0 ? y - 4 : y - 3, 60));
@@ -744,22 +733,33 @@ int AnimalIndex(int y)
     return static_cast<int>(floorMod(y > 0 ? y - 4 : y - 3, 12));
 }
 
-int YearCycleOf(long long n)
+namespace
 {
-    const auto day = EngineDay(n);
-    if (!day) return -1;
-    const bool beforeSpring = day->n - DaysBeforeYear(day->y) < TermDay(day->y, 3);
-    return YearCycleIndex(beforeSpring ? day->y - 1 : day->y);
+
+// Index into TermName of the term on the day, or -1.
+int TermIndexOf(const Day &day)
+{
+    // Terms 2m - 1 and 2m belong to month m. Before the reform the Julian dates run up to ten
+    // days behind the seasons, so the next month's first term (up to 小寒 of y + 1, term 25)
+    // can fall on the last days of month m; without it those years would lose terms.
+    const int doy = day.n - DaysBeforeYear(day.y);
+    for (int t = 2 * day.m - 1; t <= 2 * day.m + 1; ++t)
+        if (TermDay(day.y, t) == doy) return (t + 21) % 24;
+    return -1;
 }
 
-int MonthCycleOf(long long n)
+int YearCycleOf(const Day &day)
 {
-    const auto day = EngineDay(n);
-    if (!day) return -1;
+    const bool beforeSpring = day.n - DaysBeforeYear(day.y) < TermDay(day.y, 3);
+    return YearCycleIndex(beforeSpring ? day.y - 1 : day.y);
+}
+
+int MonthCycleOf(const Day &day)
+{
     // Stem of the month that begins at 立春, by the stem of the year.
     constexpr std::array<int, 10> MonthStemStart = {2, 4, 6, 8, 0, 2, 4, 6, 8, 0};
-    const int y = day->y;
-    const int doy = day->n - DaysBeforeYear(y);
+    const int y = day.y;
+    const int doy = day.n - DaysBeforeYear(y);
     int cycleYear = y;
     int s = 1;
     if (doy < TermDay(y, 3)) {
@@ -778,6 +778,37 @@ int MonthCycleOf(long long n)
     return CycleIndexOf(stem, (s + 1) % 12);
 }
 
+int ConstellationOf(int m, int d)
+{
+    // month * 100 + day of the first day of each sign, from 宝瓶 on.
+    constexpr std::array<int, 12> ConstellationBounds = {120, 219, 321, 421,  521,  622,
+                                                         723, 823, 923, 1023, 1123, 1222};
+    const int key = 100 * m + d;
+    for (int i = 0; i < 11; ++i)
+        if (ConstellationBounds[i] <= key && key < ConstellationBounds[i + 1]) return (i + 10) % 12;
+    return 9;
+}
+
+} // namespace
+
+std::string SolarTermText(long long n)
+{
+    const auto day = EngineDay(n);
+    return day ? TermName(TermIndexOf(*day)) : std::string();
+}
+
+int YearCycleOf(long long n)
+{
+    const auto day = EngineDay(n);
+    return day ? YearCycleOf(*day) : -1;
+}
+
+int MonthCycleOf(long long n)
+{
+    const auto day = EngineDay(n);
+    return day ? MonthCycleOf(*day) : -1;
+}
+
 int DayCycleOf(long long n)
 {
     return static_cast<int>(floorMod(n + 14, 60));
@@ -794,11 +825,20 @@ int CycleIndexOf(int stem, int branch)
 int ConstellationOf(long long n)
 {
     const CivilDate label = LabelOfDay(n);
-    // month * 100 + day of the first day of each sign, from 宝瓶 on.
-    constexpr std::array<int, 12> ConstellationBounds = {120, 219, 321, 421,  521,  622,
-                                                         723, 823, 923, 1023, 1123, 1222};
-    const int key = 100 * label.month + label.day;
-    for (int i = 0; i < 11; ++i)
-        if (ConstellationBounds[i] <= key && key < ConstellationBounds[i + 1]) return (i + 10) % 12;
-    return 9;
+    return ConstellationOf(label.month, label.day);
+}
+
+DayAttributes AttributesOfDay(long long n)
+{
+    DayAttributes out;
+    out.label = LabelOfDay(n);
+    out.dayCycle = DayCycleOf(n);
+    out.constellation = ConstellationOf(out.label.month, out.label.day);
+    const auto day = EngineDay(n);
+    if (!day) return out;
+    out.lunar = LunarDateOf(*day);
+    out.yearCycle = YearCycleOf(*day);
+    out.monthCycle = MonthCycleOf(*day);
+    out.term = TermIndexOf(*day);
+    return out;
 }

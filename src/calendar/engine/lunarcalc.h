@@ -76,3 +76,15 @@ int DayCycleOf(long long n);
 int CycleIndexOf(int stem, int branch);
 // The star sign of the date the day is labelled with.
 int ConstellationOf(long long n);
+
+// Everything above for one day, its date read once: what a walk over many days asks for.
+struct DayAttributes {
+    CivilDate label;
+    std::optional<LunarDate> lunar; // as LunarDateOf
+    int yearCycle = -1;
+    int monthCycle = -1;
+    int dayCycle = 0;
+    int term = -1; // index for TermName, -1 on a day without a term
+    int constellation = 0;
+};
+DayAttributes AttributesOfDay(long long n);

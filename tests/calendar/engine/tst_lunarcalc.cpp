@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -75,6 +76,7 @@ private slots:
     void cycles_data();
     void cycles();
     void dayCycleRunsOn();
+    void attributesOfDay();
     void cycleIndexOf_data();
     void cycleIndexOf();
     void constellations_data();
@@ -657,6 +659,23 @@ void TstLunarCalc::dayCycleRunsOn()
         if (cycle != (prev + 1) % 60)
             QFAIL(qPrintable(QStringLiteral("%1-%2-%3").arg(c.year).arg(c.month).arg(c.day)));
         prev = cycle;
+    }
+}
+
+void TstLunarCalc::attributesOfDay()
+{
+    // The one-pass form gives what the single functions give, on the engine's edges too.
+    std::vector<long long> days = {FirstDay - 1, FirstDay, dayOf(1582, 10, 4), dayOf(1582, 10, 15),
+                                   dayOf(2101, 1, 1)};
+    for (long long n = dayOf(1901, 1, 1); n <= dayOf(2100, 12, 31); n += 3)
+        days.push_back(n);
+    for (const long long n : days) {
+        const DayAttributes a = AttributesOfDay(n);
+        const bool same = a.label == LabelOfDay(n) && a.lunar == LunarDateOf(n) &&
+                          a.yearCycle == YearCycleOf(n) && a.monthCycle == MonthCycleOf(n) &&
+                          a.dayCycle == DayCycleOf(n) && TermName(a.term) == SolarTermText(n) &&
+                          a.constellation == ConstellationOf(n);
+        if (!same) QFAIL(qPrintable(QStringLiteral("day %1").arg(n)));
     }
 }
 
