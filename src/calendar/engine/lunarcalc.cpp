@@ -811,6 +811,8 @@ int MonthCycleOf(long long n)
 
 int DayCycleOf(long long n)
 {
+    // The sixty days run on unbroken through every calendar change; 1949-10-01 was a 甲子 day
+    // and 洪武元年正月初四 (1368-01-23) an 乙亥 one, as 明史·太祖本纪 dates it.
     return static_cast<int>(floorMod(n + 14, 60));
 }
 
