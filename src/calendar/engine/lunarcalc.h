@@ -39,8 +39,10 @@ int CivilKind(int y, int m, int d); // 1 Julian, 0 for 1582-10-05 ... 14, 2 Greg
 bool IsLeapCivilYear(int y);
 int MonthLength(int y, int m); // 0 when m is not 1 ... 12
 int DayOfYearNumber(int y, int m, int d);
-int DayCount(int y, int m, int d); // 2000-01-01 is 730120, 0001-01-01 is -1
-std::optional<CivilDate> DateFromDayCount(int n);
+// The day of a labelled date: 2000-01-01 is 730120, 0001-01-01 is -1; 0 for the ten dates the
+// reform dropped, which name no day. Day 0 of a month is the last day of the month before.
+int DayCount(int y, int m, int d);
+std::optional<CivilDate> DateFromDayCount(int n); // nullopt before FirstDay
 // The date day n is labelled with: Julian before 1582-10-15, Gregorian from then on, the way
 // historians write it.
 CivilDate LabelOfDay(long long n);
