@@ -10,6 +10,7 @@
 #include "fontsubstitutions.h"
 #include "notesfixture.h"
 #include "programfolder.h"
+#include "tempprogramfolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,14 +56,9 @@ private slots:
     {
         installFontSubstitutions();
         QVERIFY(folder.isValid());
-        QDir(folder.path()).mkpath(QStringLiteral("Data"));
-        ProgramFolder::setRoot(folder.path());
         services.clock = QDateTime(QDate(2011, 6, 29), QTime(9, 0));
-        services.onMessage = [](const FakeServices::Message &m) {
-            QFAIL(qPrintable(QStringLiteral("unexpected message: ") + m.text));
-        };
+        services.failOnMessage();
     }
-    void cleanupTestCase() { ProgramFolder::setRoot({}); }
 
     void init()
     {
@@ -299,7 +295,7 @@ private:
     int foundCount() const { return list()->model()->rowCount(); }
     QModelIndex foundRow(int i) const { return list()->model()->index(i, 0); }
 
-    QTemporaryDir folder;
+    TempProgramFolder folder;
     FakeServices services;
     std::unique_ptr<NotesFixture> notes;
     std::unique_ptr<TNoteStore> store;

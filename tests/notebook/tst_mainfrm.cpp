@@ -11,6 +11,7 @@
 #include "formsize.h"
 #include "memorystore.h"
 #include "programfolder.h"
+#include "tempprogramfolder.h"
 #include "textfile.h"
 
 #include <QAction>
@@ -48,14 +49,9 @@ private slots:
     {
         installFontSubstitutions();
         QVERIFY(folder.isValid());
-        QDir(folder.path()).mkpath(QStringLiteral("Data"));
-        ProgramFolder::setRoot(folder.path());
         services.clock = QDateTime(QDate(2011, 6, 29), QTime(9, 0));
-        services.onMessage = [](const FakeServices::Message &m) {
-            QFAIL(qPrintable(QStringLiteral("unexpected message: ") + m.text));
-        };
+        services.failOnMessage();
     }
-    void cleanupTestCase() { ProgramFolder::setRoot({}); }
 
     // The designed panel 594 x 445 and a larger one.
     void arrangeBoxes_data()
@@ -569,7 +565,7 @@ private slots:
 
     // SQLite's words become a short Chinese reason; texts of our own pass through.
 private:
-    QTemporaryDir folder;
+    TempProgramFolder folder;
     FakeServices services;
 };
 
