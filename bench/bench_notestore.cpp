@@ -226,6 +226,21 @@ QByteArray longNote(int runs, int runsPerParagraph)
     return Rtf::write(doc);
 }
 
+// Starts the notebook on the program folder set and shows its window; null, with the
+// benchmark skipped, when it did not start.
+TMainFrm *startShown(std::unique_ptr<TNotebookApp> &app, benchmark::State &state)
+{
+    app = std::make_unique<TNotebookApp>();
+    if (app->start() != TNotebookApp::Outcome::Running) {
+        state.SkipWithError("the notebook did not start");
+        return nullptr;
+    }
+    TMainFrm *frm = app->MainFrm();
+    frm->show();
+    QCoreApplication::processEvents();
+    return frm;
+}
+
 void BM_LoadLongWeek(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -241,14 +256,9 @@ void BM_LoadLongWeek(benchmark::State &state)
              {"20110627", "20110628", "20110629", "20110630", "20110701", "20110702"})
             insert.bind(1, QString::fromLatin1(key)).bindBlob(2, note).run();
     }
-    auto app = std::make_unique<TNotebookApp>();
-    if (app->start() != TNotebookApp::Outcome::Running) {
-        state.SkipWithError("the notebook did not start");
-        return;
-    }
-    TMainFrm *frm = app->MainFrm();
-    frm->show();
-    QCoreApplication::processEvents();
+    std::unique_ptr<TNotebookApp> app;
+    TMainFrm *frm = startShown(app, state);
+    if (!frm) return;
     const double week = ValueOfDate(QDate(2011, 6, 29));
     const double other = ValueOfDate(QDate(2011, 6, 20));
     std::vector<double> ms;
@@ -295,14 +305,9 @@ void BM_ChooseDay(benchmark::State &state)
         for (QDate day(2026, 1, 1); day.year() == 2026; day = day.addDays(2))
             insert.bind(1, day.toString(QStringLiteral("yyyyMMdd"))).run();
     }
-    auto app = std::make_unique<TNotebookApp>();
-    if (app->start() != TNotebookApp::Outcome::Running) {
-        state.SkipWithError("the notebook did not start");
-        return;
-    }
-    TMainFrm *frm = app->MainFrm();
-    frm->show();
-    QCoreApplication::processEvents();
+    std::unique_ptr<TNotebookApp> app;
+    TMainFrm *frm = startShown(app, state);
+    if (!frm) return;
     // 2026-06-30 is a Tuesday: the week runs into July.
     const bool otherMonth = state.range(0) != 0;
     const double days[2] = {ValueOfDate(QDate(2026, 6, otherMonth ? 30 : 29)),

@@ -19,7 +19,6 @@ public:
     TempProgramFolder(const TempProgramFolder &) = delete;
     TempProgramFolder &operator=(const TempProgramFolder &) = delete;
 
-    bool isValid() const { return dir.isValid(); }
     QString filePath(const QString &name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
