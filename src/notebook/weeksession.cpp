@@ -13,6 +13,8 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 
+#include <algorithm>
+
 WeekSession::WeekSession(TNoteStore &store, Services &services, QObject *parent)
     : QObject(parent), m_store(store), m_services(services)
 {
@@ -279,9 +281,9 @@ QSet<QDate> WeekSession::noteDays(const QList<QDate> &days) const
 
 int WeekSession::slotOf(const QDate &day) const
 {
-    const QString key = DateKeyOf(ValueOfDate(day));
-    for (int n = 0; n < 6; ++n)
-        if (WeekList[n].DateKey == key) return n;
+    // By date, not by key: Sunday's own key is stored nowhere.
+    for (int n = 0; n < 7; ++n)
+        if (DateOfValue(WeekList[n].Date) == day) return std::min(n, 5);
     return -1;
 }
 
