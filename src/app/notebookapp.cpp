@@ -150,6 +150,8 @@ TNotebookApp::Outcome TNotebookApp::createWindows()
         return Outcome::Refused;
     }
     StartProbe::mark("week loaded");
+    // The writers with connections of their own come after the identity of this run.
+    m_notes->settle();
     m_mainFrm->startSync();
     // After the first frame: the other windows, which their menus would make on first use
     // anyway; the day's copy and the thinning of versions, which read and write the whole file

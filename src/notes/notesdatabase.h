@@ -81,6 +81,13 @@ public:
     // window; `cancel` stops it between two steps (NotesError::Failed "cancelled").
     NotesError quickCheck(int budgetMs = -1, const std::atomic<bool> *cancel = nullptr) const;
 
+    // Waits for the identity worker of IdentityBeside, if it has not ended: a writer on a
+    // connection of its own must not begin before it.
+    void settle() const
+    {
+        if (m_unsettled.load(std::memory_order_acquire)) settleNow();
+    }
+
     // Why `path` cannot serve as a notes database, no error when it can. Reads only.
     static NotesError probe(const QString &path, int options = QuickCheck);
 
@@ -90,11 +97,6 @@ private:
     void renewIdentity();
     QString token() const;
     void writeIdentityFile() const;
-    // Waits for the identity worker of IdentityBeside, if it has not ended.
-    void settle() const
-    {
-        if (m_unsettled.load(std::memory_order_acquire)) settleNow();
-    }
     void settleNow() const;
     void catchUpIndex() const;
 
