@@ -96,12 +96,12 @@ TNoteSearch::Hit cutLine(const QDate &date, const QString &text, qsizetype lineS
 
 // Case classes of Qt's case-insensitive comparison, which is equality of case folds: each fold
 // that another code point folds to, with all the members of its class. A character outside
-// every class matches only itself.
+// every class matches only itself. No character beyond the first two planes has a case.
 const QHash<char32_t, QList<char32_t>> &foldClasses()
 {
     static const QHash<char32_t, QList<char32_t>> classes = [] {
         QHash<char32_t, QList<char32_t>> made;
-        for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        for (char32_t c = 0; c < 0x20000; ++c) {
             const char32_t folded = QChar::toCaseFolded(c);
             if (folded == c) continue;
             QList<char32_t> &members = made[folded];
@@ -113,10 +113,43 @@ const QHash<char32_t, QList<char32_t>> &foldClasses()
     return classes;
 }
 
+// Whether a character may be in a case class: case mappings exist for letters, letter numbers
+// (Roman numerals), symbols (circled letters) and a combining mark, never for ideographs,
+// digits, punctuation or blanks. A Chinese query so needs no table of classes.
+bool mayHaveCase(char32_t c)
+{
+    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    switch (QChar::category(c)) {
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Separator_Space:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_PrivateUse:
+        return false;
+    default:
+        return true;
+    }
+}
+
 char32_t fold(char32_t c)
 {
     if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
     return QChar::toCaseFolded(c);
+}
+
+// The C library's search, several times faster here than QByteArrayView's.
+qsizetype indexOfBytes(QByteArrayView text, QByteArrayView word)
+{
+    const void *at = memmem(text.data(), size_t(text.size()), word.data(), size_t(word.size()));
+    return at ? static_cast<const char *>(at) - text.data() : -1;
 }
 
 constexpr bool isContinuation(char c)
@@ -180,6 +213,7 @@ struct Needle {
             else if (c.isSurrogate())
                 n.kind = Kind::Never;
             n.folded.push_back(fold(code));
+            if (!mayHaveCase(code)) continue;
             const auto members = foldClasses().constFind(n.folded.back());
             if (members == foldClasses().cend()) continue;
             cased = true;
@@ -200,11 +234,17 @@ struct Needle {
     {
         switch (kind) {
         case Kind::Bytes:
-            return found(text, text.indexOf(bytes), bytes.size());
-        case Kind::AsciiCase:
+            return found(text, indexOfBytes(text, bytes), bytes.size());
+        case Kind::AsciiCase: {
+            // A match by folds starts no later than the first one ignoring ASCII case, and
+            // ends within four bytes for each character of it.
+            const qsizetype at = indexOfAsciiCase(text);
+            const QByteArrayView before =
+                at < 0 ? text : text.first(std::min(text.size(), at + 4 * units));
             for (const QByteArray &other : foreignCase)
-                if (text.contains(other)) return findFolds(text);
-            return found(text, indexOfAsciiCase(text), bytes.size());
+                if (indexOfBytes(before, other) >= 0) return findFolds(text);
+            return found(text, at, bytes.size());
+        }
         case Kind::Folds:
             return findFolds(text);
         case Kind::Never:
@@ -378,21 +418,29 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
     // note store. Without the index every note is read: finding a word in UTF-8 here is
     // cheaper than SQLite's LIKE, which also stopped at a NUL.
     QByteArray sql = "select rowid, YearMonthStr, ContentBak from tb_NewKQ";
+    QString match;
     if (result.usedIndex) {
-        // Notes written since they were indexed are read whole. The text comes back only for
-        // candidate rows, of the keys that have one.
-        const char *candidate =
+        match = ftsQuery(indexed);
+        // Notes written since they were indexed are read whole.
+        const QByteArray candidates =
             TNotesSchema::hasStaleList(db)
-                ? "rowid in (select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1 union "
-                  "select NoteID from tb_NoteStale)"
-                : "rowid in (select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1)";
-        sql = QByteArray("select rowid, YearMonthStr, case when ") + candidate +
-              " then ContentBak end from tb_NewKQ where YearMonthStr in (select YearMonthStr "
-              "from tb_NewKQ where " +
-              candidate + ")";
+                ? "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1 union select NoteID "
+                  "from tb_NoteStale"
+                : "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1";
+        // The text comes back only for candidate rows. The rows of a word in many notes are
+        // read in table order, straight through; those of a rarer one through their keys.
+        SqlStatement count(db, "select count(*) from (" + candidates + ")");
+        count.bind(1, match);
+        const bool many = count.next() && count.integer(0) * 8 >
+                                              queryInteger(db, "select max(rowid) from tb_NewKQ");
+        sql = "select rowid, YearMonthStr, case when rowid in (" + candidates +
+              ") then ContentBak end from tb_NewKQ";
+        if (!many)
+            sql += " where YearMonthStr in (select YearMonthStr from tb_NewKQ where rowid in (" +
+                   candidates + "))";
     }
     SqlStatement query(db, sql.constData());
-    if (result.usedIndex) query.bind(1, ftsQuery(indexed));
+    if (result.usedIndex) query.bind(1, match);
 
     std::vector<Needle> needles;
     needles.reserve(all.size());
