@@ -135,8 +135,17 @@ int search(NotesDatabase &db, const QStringList &words)
     const TNoteSearch::Result result = TNoteSearch(db).find(words.join(u' '));
     if (!result.ok)
         return fail(QStringLiteral("查找失败：") + StoreErrorReason(result.error, QString()));
-    for (const TNoteSearch::Hit &hit : result.hits)
-        print(hit.date.toString(QStringLiteral("yyyy-MM-dd")) + u'\t' + oneLine(hit.snippet));
+    // Thousands of lines for a common word: written as one block, the day without the locale.
+    QByteArray lines;
+    for (const TNoteSearch::Hit &hit : result.hits) {
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d-%02d-%02d\t", hit.date.year(), hit.date.month(),
+                      hit.date.day());
+        lines += day;
+        lines += oneLine(hit.snippet).toUtf8();
+        lines += '\n';
+    }
+    std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
     return result.hits.isEmpty() ? NotFound : Found;
 }
 
