@@ -149,12 +149,17 @@ int search(NotesDatabase &db, const QStringList &words)
         return fail(QStringLiteral("查找失败：") + StoreErrorReason(result.error, QString()));
     // Thousands of lines for a common word: written as one block, the day without the locale.
     QByteArray lines;
+    lines.reserve(result.hits.size() * 128);
     for (const TNoteSearch::Hit &hit : result.hits) {
         char day[16];
         std::snprintf(day, sizeof day, "%04d-%02d-%02d\t", hit.date.year(), hit.date.month(),
                       hit.date.day());
         lines += day;
-        lines += oneLine(hit.snippet).toUtf8();
+        // The line ends and tabs are ASCII in UTF-8 as well.
+        const qsizetype from = lines.size();
+        lines += hit.snippet.toUtf8();
+        for (char *c = lines.data() + from; c != lines.data() + lines.size(); ++c)
+            if (*c == '\t' || *c == '\r' || *c == '\n') *c = ' ';
         lines += '\n';
     }
     std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);

@@ -82,15 +82,13 @@ TNoteSearch::Hit cutLine(const QDate &date, const QString &text, qsizetype lineS
 
     TNoteSearch::Hit hit;
     hit.date = date;
-    hit.snippet = text.mid(from, to - from);
-    hit.snippet.replace(u'\t', u' ');
-    hit.matchStart = match.start - from;
+    hit.snippet.reserve(to - from + 2 * kEllipsis.size());
+    if (from > lineStart) hit.snippet += kEllipsis;
+    hit.matchStart = hit.snippet.size() + match.start - from;
     hit.matchLength = match.length;
-    if (from > lineStart) {
-        hit.snippet.prepend(kEllipsis);
-        hit.matchStart += kEllipsis.size();
-    }
-    if (to < lineEnd) hit.snippet.append(kEllipsis);
+    hit.snippet += QStringView(text).sliced(from, to - from);
+    if (to < lineEnd) hit.snippet += kEllipsis;
+    hit.snippet.replace(u'\t', u' ');
     return hit;
 }
 
@@ -333,15 +331,26 @@ TNoteSearch::Hit hitIn(const QDate &date, QByteArrayView text, const ByteMatch &
         while (to < end && isContinuation(*to))
             ++to;
     }
-    // A byte order mark at the start of a note is a character like any other.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    QString window(to - from, Qt::Uninitialized); // never more UTF-16 units than UTF-8 bytes
-    QChar *out = decoder.appendToBuffer(window.data(), QByteArrayView(from, begin + m.at));
-    const qsizetype matchStart = out - window.constData();
-    out = decoder.appendToBuffer(out, QByteArrayView(begin + m.at, matchEnd));
-    out = decoder.appendToBuffer(out, QByteArrayView(matchEnd, to));
-    window.truncate(out - window.constData());
+    const auto units = [](const char *p, const char *end) {
+        qsizetype n = 0;
+        for (; p != end; ++p)
+            n += !isContinuation(*p) + (uchar(*p) >= 0xF0);
+        return n;
+    };
+    QString window = QString::fromUtf8(from, to - from);
+    qsizetype matchStart = units(from, begin + m.at);
+    // Bytes that are no UTF-8 (written by another program) may become fewer characters than
+    // counted: the parts are then decoded one by one.
+    if (units(from, to) != window.size()) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        window = QString(to - from, Qt::Uninitialized); // never more units than bytes
+        QChar *out = decoder.appendToBuffer(window.data(), QByteArrayView(from, begin + m.at));
+        matchStart = out - window.constData();
+        out = decoder.appendToBuffer(out, QByteArrayView(begin + m.at, matchEnd));
+        out = decoder.appendToBuffer(out, QByteArrayView(matchEnd, to));
+        window.truncate(out - window.constData());
+    }
     const bool wholeStart = from == begin || isLineEnd(from[-1]);
     const bool wholeEnd = to == end || isLineEnd(*to);
     return cutLine(date, window, wholeStart ? 0 : -1, wholeEnd ? window.size() : window.size() + 1,
@@ -427,20 +436,26 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
                 ? "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1 union select NoteID "
                   "from tb_NoteStale"
                 : "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1";
-        // The text comes back only for candidate rows. The rows of a word in many notes are
-        // read in table order, straight through; those of a rarer one through their keys.
         SqlStatement count(db, "select count(*) from (" + candidates + ")");
         count.bind(1, match);
-        const bool many = count.next() && count.integer(0) * 8 >
-                                              queryInteger(db, "select max(rowid) from tb_NewKQ");
-        sql = "select rowid, YearMonthStr, case when rowid in (" + candidates +
-              ") then ContentBak end from tb_NewKQ";
-        if (!many)
-            sql += " where YearMonthStr in (select YearMonthStr from tb_NewKQ where rowid in (" +
-                   candidates + "))";
+        const qint64 found = count.next() ? count.integer(0) : 0;
+        const qint64 rows = queryInteger(db, "select max(rowid) from tb_NewKQ");
+        // A word in most notes is looked for in every note, as without the index. Otherwise
+        // the text comes back only for candidate rows: for a word in many notes the rows are
+        // read in table order, straight through, for a rarer one through their keys.
+        if (found * 2 > rows) {
+            match.clear();
+        } else {
+            sql = "select rowid, YearMonthStr, case when rowid in (" + candidates +
+                  ") then ContentBak end from tb_NewKQ";
+            if (found * 8 <= rows)
+                sql += " where YearMonthStr in (select YearMonthStr from tb_NewKQ where rowid "
+                       "in (" +
+                       candidates + "))";
+        }
     }
     SqlStatement query(db, sql.constData());
-    if (result.usedIndex) query.bind(1, match);
+    if (!match.isEmpty()) query.bind(1, match);
 
     std::vector<Needle> needles;
     needles.reserve(all.size());
