@@ -66,6 +66,7 @@ std::optional<QDate> dateOfKey(QByteArrayView key)
     }
     return dateOfKey(QString::fromUtf8(key));
 }
+
 // The snippet of a match within the line [lineStart, lineEnd) of text; the line may reach
 // beyond the text given (lineStart -1, lineEnd size() + 1) when only a window of it was read.
 TNoteSearch::Hit cutLine(const QDate &date, const QString &text, qsizetype lineStart,
@@ -232,7 +233,7 @@ struct Needle {
     {
         switch (kind) {
         case Kind::Bytes:
-            return found(text, indexOfBytes(text, bytes), bytes.size());
+            return found(indexOfBytes(text, bytes));
         case Kind::AsciiCase: {
             // A match by folds starts no later than the first one ignoring ASCII case, and
             // ends within four bytes for each character of it.
@@ -241,7 +242,7 @@ struct Needle {
                 at < 0 ? text : text.first(std::min(text.size(), at + 4 * units));
             for (const QByteArray &other : foreignCase)
                 if (indexOfBytes(before, other) >= 0) return findFolds(text);
-            return found(text, at, bytes.size());
+            return found(at);
         }
         case Kind::Folds:
             return findFolds(text);
@@ -252,10 +253,11 @@ struct Needle {
     }
 
 private:
-    std::optional<ByteMatch> found(QByteArrayView, qsizetype at, qsizetype length) const
+    // A match of the word's own bytes, or of as many ignoring ASCII case.
+    std::optional<ByteMatch> found(qsizetype at) const
     {
         if (at < 0) return std::nullopt;
-        return ByteMatch{at, length, units};
+        return ByteMatch{at, bytes.size(), units};
     }
 
     qsizetype indexOfAsciiCase(QByteArrayView text) const
