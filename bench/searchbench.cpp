@@ -1,7 +1,8 @@
 // `kqnotes search` against the same LIKE query in the sqlite3 shell, on the generated 20-year
 // notebook of the find panel's benchmark: both launched as processes, in interleaved runs, wall
 // and CPU time (user + system of the child) per run; prints the medians and their ratio.
-//   searchbench [--runs N] [--keep DIR]   (--keep: a copy of the notebook is left in DIR)
+//   searchbench [--runs N] [--keep DIR] [--kqnotes PROGRAM]
+// --keep leaves a copy of the notebook in DIR; --kqnotes times another build of kqnotes.
 // Without the sqlite3 program on the PATH it says so and exits with status 0.
 
 #include "findnotebook.h"
@@ -86,6 +87,11 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    QString program = QStringLiteral(KQ_NOTES_PROGRAM);
+    if (const qsizetype at = args.indexOf(QStringLiteral("--kqnotes"));
+        at > 0 && at + 1 < args.size())
+        program = args[at + 1];
+
     const FindNotebook notebook;
     const QString folder = notebook.dir.path();
     if (const qsizetype at = args.indexOf(QStringLiteral("--keep")); at > 0 && at + 1 < args.size())
@@ -97,8 +103,8 @@ int main(int argc, char **argv)
     // A word of two characters (read from every note) and longer ones (the index).
     for (const QString &word :
          {QStringLiteral("开会"), QStringLiteral("项目文档"), QStringLiteral("weekly")}) {
-        const QStringList kqnotes{QStringLiteral(KQ_NOTES_PROGRAM), QStringLiteral("--data"),
-                                  folder, QStringLiteral("search"), word};
+        const QStringList kqnotes{program, QStringLiteral("--data"), folder,
+                                  QStringLiteral("search"), word};
         const QStringList shell{
             sqlite, QStringLiteral("-readonly"), notebook.path,
             QStringLiteral("select YearMonthStr from tb_NewKQ where ContentBak like '%%1%' "
