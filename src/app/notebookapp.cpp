@@ -2,7 +2,9 @@
 
 #include "backgroundcheck.h"
 #include "backupfrm.h"
+#include "findpanel.h"
 #include "fontsubstitutions.h"
+#include "indexbuilder.h"
 #include "kqresources.h"
 #include "mainfrm.h"
 #include "notebackup.h"
@@ -30,6 +32,8 @@ namespace
 {
 // The background check starts this long after the windows: their first paint comes first.
 constexpr int kBackgroundCheckDelayMs = 1000;
+// The index builder too, a little earlier: its work shows in the find panel.
+constexpr int kIndexBuilderDelayMs = 500;
 } // namespace
 
 TNotebookApp::TNotebookApp()
@@ -146,6 +150,7 @@ TNotebookApp::Outcome TNotebookApp::createWindows()
     m_mainFrm->CreateSecondaryWindows();
     m_mainFrm->startAutoBackup();
     m_mainFrm->startSync();
+    startIndexBuilder();
     return Outcome::Running;
 }
 
@@ -210,6 +215,26 @@ void TNotebookApp::startBackgroundCheck()
                        [check = m_check.get(), path = databasePath()] { check->start(path); });
 }
 
+void TNotebookApp::startIndexBuilder()
+{
+    m_indexer = std::make_unique<TIndexBuilder>();
+    m_store->setNewWeekListener(
+        [indexer = m_indexer.get()](const QStringList &keys) { indexer->setBusyKeys(keys); });
+    TFindPanel *panel = m_mainFrm->findPanel();
+    // The worker is stopped before the panel goes (m_indexer is released first).
+    auto listener = [panel, shown = -2](const TIndexBuilder::Progress &progress) mutable {
+        const int percent = progress.done ? -1 : progress.percent();
+        if (!panel || percent == shown) return;
+        shown = percent;
+        QMetaObject::invokeMethod(
+            panel, [panel, percent] { panel->setIndexProgress(percent); }, Qt::QueuedConnection);
+    };
+    QTimer::singleShot(kIndexBuilderDelayMs, m_mainFrm.get(),
+                       [indexer = m_indexer.get(), listener = std::move(listener)] {
+                           indexer->start(databasePath(), listener);
+                       });
+}
+
 void TNotebookApp::offerRecoveryWhileRunning(const NotesError &error)
 {
     qWarning("kqnotebook: background check: %s", qPrintable(error.detail));
@@ -229,6 +254,7 @@ void TNotebookApp::offerRecoveryWhileRunning(const NotesError &error)
     // offerRecovery() moves the file aside: the windows let go of it first. What is typed goes
     // into the damaged file, and the salvage brings it over.
     if (m_mainFrm) m_mainFrm->SaveWeekNotes();
+    m_indexer.reset();
     m_mainFrm.reset();
     m_store.reset();
     offerRecovery();

@@ -1,6 +1,5 @@
 #include "notesdatabase.h"
 
-#include "noteindex.h"
 #include "notesschema.h"
 #include "notessql.h"
 
@@ -165,18 +164,12 @@ NotesError NotesDatabase::open(const QString &path, Mode mode, int options)
         // A token of this run: two notebooks made from one seed, or a copy of this file taken
         // while the program was closed, never share it with the log this run writes.
         renewIdentity(m_db);
-        // Notes written since the last start, by this program or another. A database that
-        // cannot be written keeps them stale: search then reads them whole.
-        catchUpIndex();
+        // Notes written since the last start (all of them after an upgrade) stay stale here:
+        // indexing them grows with the notebook, and search reads them whole meanwhile. The
+        // notebook indexes them in the background (TIndexBuilder).
         writeIdentityFile();
     }
     return {};
-}
-
-void NotesDatabase::catchUpIndex() const
-{
-    if (!TNoteIndex::keptLazily(m_db) || execSql(m_db, "begin immediate")) return;
-    if (TNoteIndex(m_db).catchUp(-1) || execSql(m_db, "commit")) execSql(m_db, "rollback");
 }
 
 int NotesDatabase::schemaVersion() const
@@ -280,11 +273,9 @@ NotesError NotesDatabase::restoreFrom(const QString &source)
     if (step != SQLITE_DONE) return NotesError::sqlite(step);
     if (finish != SQLITE_OK) return NotesError::sqlite(finish, m_db);
     ++m_generation;
-    // The copy may be of an older version, and its notes are not in the search index's sense
-    // of what was written since.
+    // The copy may be of an older version; its stale notes are indexed like those of a start.
     TNotesSchema::migrate(m_db);
     renewIdentity(m_db);
-    catchUpIndex();
     writeIdentityFile();
     return {};
 }

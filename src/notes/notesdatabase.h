@@ -10,9 +10,9 @@
 struct sqlite3;
 
 // The notes database Data/UserData.db on one connection of the SQLite C API. open() checks the
-// file, sets the pragmas, probes the notes table, migrates and catches the search index up;
-// every other part of the notes library works on an open NotesDatabase. The connection is
-// serialized: another thread may use it (a backup does) while the owner saves.
+// file, sets the pragmas, probes the notes table and migrates (leaving the search index to
+// TIndexBuilder); every other part of the notes library works on an open NotesDatabase. The
+// connection is serialized: another thread may use it (a backup does) while the owner saves.
 class NotesDatabase
 {
 public:
@@ -22,7 +22,7 @@ public:
     };
     enum Option {
         NoOptions = 0,
-        KeepSchema = 1, // no migration, no catch-up: the file stays as it is (tests, tools)
+        KeepSchema = 1, // no migration: the file stays as it is (tests, tools)
         QuickCheck = 2, // reads the whole file once: damage is found at open
     };
 
@@ -77,7 +77,6 @@ public:
 private:
     NotesError openConnection(const QString &path, Mode mode, int options);
     void writeIdentityFile() const;
-    void catchUpIndex() const;
 
     sqlite3 *m_db = nullptr;
     QString m_path;
