@@ -141,7 +141,7 @@ NotesError TIndexBuilder::build(NotesDatabase &db, const Listener &listener)
         if (error) return error;
         progress.stale = queryInteger(handle, "select count(*) from tb_NoteStale");
         if (exhausted) break;
-        if (listener) listener(progress);
+        if (listener && progress.stale > 0) listener(progress);
         if (!rest()) return {};
     }
 
