@@ -7,17 +7,23 @@
 #include <QElapsedTimer>
 
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 
 namespace
 {
+
+// Pages in the log after the last commit of the builder's connection.
+int countLog(void *pages, sqlite3 *, const char *, int count)
+{
+    *static_cast<int *>(pages) = count;
+    return SQLITE_OK;
+}
 // Notes per call of the index within a transaction: the time budget is checked between calls.
-constexpr int kChunk = 4;
+constexpr int kChunk = 2;
 // The merge rewrites the whole index: worth it after a build, not after a day's few notes.
 constexpr int kMergeAfter = 256;
+constexpr int kCheckpointPages = 200;
 } // namespace
 
 int TIndexBuilder::Progress::percent() const
@@ -43,10 +49,9 @@ void TIndexBuilder::start(const QString &databasePath, Listener listener)
     m_cancel = false;
     m_finished = false;
     m_worker = std::thread([this, databasePath, listener = std::move(listener)] {
-        // Low priority, but never the idle class: the worker holds the write lock for a moment,
-        // and a thread that only runs on an idle processor could hold it for as long as a
-        // compile keeps both busy, with every save waiting.
-        setpriority(PRIO_PROCESS, gettid(), 19);
+        // Kept in the background by its pauses, not by a lower priority: the processor time it
+        // takes is spent holding the write lock, and a thread of low priority on a busy machine
+        // held it for most of a second while saves waited (they gave up after 200 ms).
         NotesDatabase db;
         NotesError error =
             db.open(databasePath, NotesDatabase::Mode::ReadWrite, NotesDatabase::KeepSchema);
@@ -80,7 +85,7 @@ bool TIndexBuilder::rest()
 }
 
 bool TIndexBuilder::transaction(NotesDatabase &db, const std::function<NotesError()> &work,
-                                NotesError &error)
+                                NotesError &error, Progress &progress)
 {
     sqlite3 *handle = db.handle();
     for (;;) {
@@ -92,9 +97,18 @@ bool TIndexBuilder::transaction(NotesDatabase &db, const std::function<NotesErro
             if (!rest()) return false;
             continue;
         }
+        QElapsedTimer held;
+        held.start();
         error = work();
         if (!error) error = execSql(handle, "commit");
         if (error) execSql(handle, "rollback");
+        progress.longestMs = std::max(progress.longestMs, held.nsecsElapsed() / 1e6);
+        // The log is copied back in small parts, after the lock was let go: left to grow, it
+        // would be copied at the commit that takes it past SQLite's limit, maybe a save's.
+        if (m_logPages >= kCheckpointPages) {
+            execSql(handle, "pragma wal_checkpoint(passive)");
+            m_logPages = 0;
+        }
         return true;
     }
 }
@@ -110,8 +124,19 @@ NotesError TIndexBuilder::build(NotesDatabase &db, const Listener &listener)
         return {};
     }
     // What is indexed here is safe at every commit: the stale list goes with it. A power cut
-    // may only cost work done again, so the commits need not wait for the disk.
+    // may only cost work done again, so the commits need not wait for the disk. The
+    // connection gets its settings back: it may be one that saves.
+    struct Settings {
+        sqlite3 *handle;
+        qint64 synchronous = queryInteger(handle, "pragma synchronous", 2);
+        ~Settings()
+        {
+            sqlite3_wal_autocheckpoint(handle, 1000); // SQLite's own default
+            execSql(handle, QByteArray("pragma synchronous = ") + QByteArray::number(synchronous));
+        }
+    } settings{handle};
     execSql(handle, "pragma synchronous = normal");
+    sqlite3_wal_hook(handle, countLog, &m_logPages);
     progress.notes = queryInteger(handle, "select count(*) from tb_NewKQ");
     TNoteIndex index(handle);
     NotesError error;
@@ -136,7 +161,7 @@ NotesError TIndexBuilder::build(NotesDatabase &db, const Listener &listener)
                 } while (!exhausted && !cancelled() && spent.elapsed() < m_pace.workMs);
                 return {};
             },
-            error);
+            error, progress);
         if (!ran) return {};
         if (error) return error;
         progress.stale = queryInteger(handle, "select count(*) from tb_NoteStale");
@@ -161,7 +186,7 @@ NotesError TIndexBuilder::build(NotesDatabase &db, const Listener &listener)
                 merged = !e && sqlite3_total_changes(handle) - before >= 2;
                 return e;
             },
-            error);
+            error, progress);
         if (!ran) return {};
         if (error) return error;
         if (merged && !rest()) return {};

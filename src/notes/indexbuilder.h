@@ -25,6 +25,7 @@ public:
         qint64 notes = 0; // rows of the notes table
         qint64 stale = 0; // notes not yet indexed (the days being typed into included)
         bool done = false;
+        double longestMs = 0; // the longest transaction, the write lock held
         // Of the notes, those indexed: 0 ... 100.
         int percent() const;
     };
@@ -33,7 +34,7 @@ public:
     using Listener = std::function<void(const Progress &)>;
 
     struct Pace {
-        int workMs = 4;      // work in one transaction, the write lock held
+        int workMs = 3;      // work in one transaction, the write lock held
         int restMs = 16;     // between two: a save waiting for the lock takes it meanwhile
         int mergePages = 32; // pages written per step of the merge
     };
@@ -48,7 +49,7 @@ public:
     // saves index them (TNoteStore). Any thread.
     void setBusyKeys(const QStringList &keys);
 
-    // Builds on a worker of low priority with a read-write connection of its own.
+    // Builds on a worker with a read-write connection of its own.
     void start(const QString &databasePath, Listener listener = {});
     // Ends the work between two transactions, from any thread (the listener's too).
     void cancel();
@@ -65,7 +66,8 @@ private:
     // Sleeps the pace's rest; false when stopped meanwhile.
     bool rest();
     // One transaction of `work`, retried while another connection writes; false when stopped.
-    bool transaction(NotesDatabase &db, const std::function<NotesError()> &work, NotesError &error);
+    bool transaction(NotesDatabase &db, const std::function<NotesError()> &work, NotesError &error,
+                     Progress &progress);
 
     Pace m_pace;
     std::thread m_worker;
@@ -74,4 +76,5 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     QStringList m_busyKeys;
+    int m_logPages = 0;
 };

@@ -24,6 +24,16 @@ constexpr const char *kSynchronous = "pragma synchronous = full";
 // rather than freezing the window; readers may wait longer.
 constexpr int kWriterBusyMs = 200;
 constexpr int kReaderBusyMs = 2000;
+
+// A writer that finds the lock taken (mostly by the index builder's short transactions) tries
+// again every millisecond, not after SQLite's growing sleeps (1, 2, 5, 10, 15 ms …): a save
+// goes on as soon as the lock is free rather than up to 10 ms later.
+int retryWrite(void *, int attempt)
+{
+    if (attempt >= kWriterBusyMs) return 0;
+    ::usleep(1000);
+    return 1;
+}
 // Mapping the file lets a scan of all notes read the pages in place rather than copy each
 // through a read call: about half the time of a one-character search of a large notebook.
 constexpr const char *kMmap = "pragma mmap_size = 1073741824";
@@ -117,7 +127,10 @@ NotesError NotesDatabase::openConnection(const QString &path, Mode mode, int opt
         return error;
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, mode == Mode::ReadOnly ? kReaderBusyMs : kWriterBusyMs);
+    if (mode == Mode::ReadOnly)
+        sqlite3_busy_timeout(db, kReaderBusyMs);
+    else
+        sqlite3_busy_handler(db, retryWrite, nullptr);
     m_db = db;
     m_path = path;
     m_mode = mode;
