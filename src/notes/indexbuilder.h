@@ -35,7 +35,7 @@ public:
 
     struct Pace {
         int workMs = 3;      // work in one transaction, the write lock held
-        int restMs = 16;     // between two: a save waiting for the lock takes it meanwhile
+        int restMs = 8;      // between two: a save waiting for the lock takes it meanwhile
         int mergePages = 32; // pages written per step of the merge
     };
 
