@@ -19,11 +19,14 @@ int countLog(void *pages, sqlite3 *, const char *, int count)
     *static_cast<int *>(pages) = count;
     return SQLITE_OK;
 }
+
 // Notes per call of the index within a transaction: the time budget is checked between calls.
 constexpr int kChunk = 2;
 // The merge rewrites the whole index: worth it after a build, not after a day's few notes.
 constexpr int kMergeAfter = 256;
+// Log pages after which the builder copies the log back into the file.
 constexpr int kCheckpointPages = 200;
+
 } // namespace
 
 int TIndexBuilder::Progress::percent() const
@@ -48,10 +51,10 @@ void TIndexBuilder::start(const QString &databasePath, Listener listener)
     if (m_worker.joinable()) return;
     m_cancel = false;
     m_finished = false;
+    // Kept in the background by its pauses, not by a lower priority: the processor time it takes
+    // is spent holding the write lock, and a thread of low priority on a busy machine held it
+    // for most of a second while saves waited (they give up after 200 ms).
     m_worker = std::thread([this, databasePath, listener = std::move(listener)] {
-        // Kept in the background by its pauses, not by a lower priority: the processor time it
-        // takes is spent holding the write lock, and a thread of low priority on a busy machine
-        // held it for most of a second while saves waited (they gave up after 200 ms).
         NotesDatabase db;
         NotesError error =
             db.open(databasePath, NotesDatabase::Mode::ReadWrite, NotesDatabase::KeepSchema);
