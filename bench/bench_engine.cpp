@@ -30,7 +30,7 @@ void BM_FirstDayOfProcess(benchmark::State &state)
         const pid_t child = fork();
         if (child == 0) {
             TChnCal cal;
-            FillDayInfo(cal, ValueOfCivilDate(2024, 6, 15));
+            FillDayInfo(cal, DayCount(2024, 6, 15));
             _exit(cal.CnDayText.empty() ? 1 : 0);
         }
         int status = 0;
@@ -44,7 +44,7 @@ BENCHMARK(BM_FirstDayOfProcess)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_FillDayInfoOneDay(benchmark::State &state)
 {
     TChnCal cal;
-    const double day = ValueOfCivilDate(2024, 6, 15);
+    const long long day = DayCount(2024, 6, 15);
     for (auto _ : state) {
         FillDayInfo(cal, day);
         benchmark::DoNotOptimize(cal.CnDayText.data());
@@ -58,7 +58,7 @@ void BM_MonthBuild(benchmark::State &state)
     const int year = static_cast<int>(state.range(0));
     const int month = static_cast<int>(state.range(1));
     TChnCal cal;
-    const double first = ValueOfCivilDate(year, month, 1);
+    const long long first = DayCount(year, month, 1);
     for (auto _ : state) {
         FillDayInfo(cal, first + 14);
         for (int day = 0; day < 31; ++day) {
@@ -76,7 +76,7 @@ void BM_DumpAll(benchmark::State &state)
     NullBuffer buffer;
     std::ostream out(&buffer);
     for (auto _ : state)
-        WriteDump(out, CivilDate{1901, 1, 1}, CivilDate{2100, 12, 31});
+        WriteDump(out, DayCount(1901, 1, 1), DayCount(2100, 12, 31));
 }
 BENCHMARK(BM_DumpAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -109,6 +109,12 @@ std::string LowerText(const TChnCal &cal)
     return text;
 }
 
+// The day of a holiday file's date, which is proleptic Gregorian.
+long long FileDay(const CivilDate &d)
+{
+    return daycount::GregorianDays(d.year, d.month, d.day);
+}
+
 void WriteYear(std::ostream &out, int year, const CivilDate &today, bool markToday)
 {
     for (int month = 1; month <= 12; ++month) {
@@ -155,7 +161,7 @@ void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool ma
     for (long long n = first; n < end; ++n) {
         const int day = LabelOfDay(n).day;
         if (day <= selectedDay) selected = n;
-        FillDayInfoOfDay(cal, n);
+        FillDayInfo(cal, n);
         if (column > 0) numbers += ' ', texts += ' ';
         // The day's 休 or 班 follows its number.
         const std::string number = std::to_string(day) + cal.DayMark;
@@ -170,21 +176,20 @@ void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool ma
     }
     if (column > 0) flush();
 
-    FillDayInfoOfDay(cal, selected);
+    FillDayInfo(cal, selected);
     line = cal.YearCycle + "年 " + cal.Animal + "年";
     if (!cal.EraText.empty()) line += "  " + cal.EraText;
     EndLine(out, line);
 }
 
-void WriteDump(std::ostream &out, const CivilDate &from, const CivilDate &to)
+void WriteDump(std::ostream &out, long long first, long long last)
 {
-    const long long last = daycount::EngineDays(to.year, to.month, to.day);
     TChnCal cal;
     std::string buffer;
     buffer.reserve(1 << 16);
     char date[16];
-    for (long long n = daycount::EngineDays(from.year, from.month, from.day); n <= last; ++n) {
-        FillDayInfoOfDay(cal, n);
+    for (long long n = first; n <= last; ++n) {
+        FillDayInfo(cal, n);
         const CivilDate c = LabelOfDay(n);
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", c.year, c.month, c.day);
         const bool leap = cal.CnMonthText.starts_with("闰");
@@ -222,11 +227,9 @@ bool WriteHolidays(std::ostream &out, int year, const HolidayTable &table)
         table.Range(CivilDate{year - 1, 12, 1}, CivilDate{year + 1, 1, 31});
     std::vector<Period> periods;
     for (const ArrangedDay &day : days) {
-        const double value = ValueOfCivilDate(day.date.year, day.date.month, day.date.day);
+        const long long n = FileDay(day.date);
         auto open = std::find_if(periods.rbegin(), periods.rend(), [&](const Period &p) {
-            const CivilDate &last = p.days.back().date;
-            return p.name == day.name &&
-                   value - ValueOfCivilDate(last.year, last.month, last.day) <= PeriodGap;
+            return p.name == day.name && n - FileDay(p.days.back().date) <= PeriodGap;
         });
         if (open == periods.rend())
             periods.push_back({day.name, {day}});
@@ -236,10 +239,8 @@ bool WriteHolidays(std::ostream &out, int year, const HolidayTable &table)
     // Listed in the order of their first days off, not of the working days before them.
     const auto firstOff = [](const Period &p) {
         for (const ArrangedDay &d : p.days)
-            if (d.kind == DayArrangement::DayOff)
-                return ValueOfCivilDate(d.date.year, d.date.month, d.date.day);
-        const CivilDate &d = p.days.front().date;
-        return ValueOfCivilDate(d.year, d.month, d.day);
+            if (d.kind == DayArrangement::DayOff) return FileDay(d.date);
+        return FileDay(p.days.front().date);
     };
     std::stable_sort(periods.begin(), periods.end(),
                      [&](const Period &a, const Period &b) { return firstOff(a) < firstOff(b); });
@@ -271,12 +272,9 @@ bool WriteHolidays(std::ostream &out, int year, const HolidayTable &table)
             }
             // A run of consecutive days off is written first..last.
             std::size_t end = i;
-            const auto valueOf = [](const CivilDate &d) {
-                return ValueOfCivilDate(d.year, d.month, d.day);
-            };
             while (end + 1 < period.days.size() &&
                    period.days[end + 1].kind == DayArrangement::DayOff &&
-                   valueOf(period.days[end + 1].date) == valueOf(period.days[end].date) + 1)
+                   FileDay(period.days[end + 1].date) == FileDay(period.days[end].date) + 1)
                 ++end;
             off += (off.empty() ? "" : ", ") + text(day.date);
             if (end > i) off += ".." + text(period.days[end].date);
@@ -324,7 +322,8 @@ int RunKqcal(const std::vector<std::string> &args, const CivilDate &today, bool 
         if (!to) return wrong(problem);
         if (CompareCivilDates(*from, *to) > 0)
             return wrong(args[1] + " 晚于 " + args[2] + "：起始日期应不晚于结束日期");
-        WriteDump(out, *from, *to);
+        WriteDump(out, DayCount(from->year, from->month, from->day),
+                  DayCount(to->year, to->month, to->day));
         return 0;
     }
     if (args[0] == "holidays") {

@@ -21,9 +21,9 @@ int RunKqcal(const std::vector<std::string> &args, const CivilDate &today, bool 
 // of selectedDay (1 ... month length).
 void WriteMonth(std::ostream &out, int year, int month, int selectedDay, bool markSelected);
 
-// One tab-separated line per day from..to (dates as labelled, inclusive) with the day
-// information fields, the day's 休 or 班 last.
-void WriteDump(std::ostream &out, const CivilDate &from, const CivilDate &to);
+// One tab-separated line per day first..last (day numbers, inclusive; dates as labelled) with
+// the day information fields, the day's 休 or 班 last.
+void WriteDump(std::ostream &out, long long first, long long last);
 
 // One line per holiday of the year in the table: name, its days off (runs as first..last) and
 // its working days, tab-separated, e.g. 国庆节<TAB>10-01..10-08 休<TAB>09-28 班, 10-11 班.

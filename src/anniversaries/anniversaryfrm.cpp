@@ -276,7 +276,7 @@ void TAnniversaryFrm::refresh()
             const QDate next = row.next->date;
             columns << next.toString(Qt::ISODate) + u' ' +
                            QString::fromStdString(
-                               DayCaptionOf(next.year(), next.month(), next.day()).weekday) +
+                               DayCaptionOf(daycount::DayOfJulianDay(next.toJulianDay())).weekday) +
                            (count.isEmpty() ? QString() : u' ' + count)
                     << untilText(static_cast<int>(today.daysTo(row.next->date)));
         } else {
@@ -300,7 +300,7 @@ AnniversaryEntry TAnniversaryFrm::proposalFor(const QDate &day)
     e.date.lunar = true;
     e.date.month = 1;
     e.date.day = 1;
-    if (const auto lunar = LunarDateOf(day.year(), day.month(), day.day())) {
+    if (const auto lunar = LunarDateOf(daycount::DayOfJulianDay(day.toJulianDay()))) {
         e.date.month = lunar->month;
         e.date.day = lunar->day;
         e.date.leap = lunar->leap;

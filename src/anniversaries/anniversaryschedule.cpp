@@ -9,14 +9,14 @@
 namespace
 {
 
-QDate toQDate(const CivilDate &d)
+QDate toQDate(long long n)
 {
-    return QDate(d.year, d.month, d.day);
+    return QDate::fromJulianDay(daycount::JulianDayOfDay(n));
 }
 
 QString dayText(const QDate &date)
 {
-    const DayCaption caption = DayCaptionOf(date.year(), date.month(), date.day());
+    const DayCaption caption = DayCaptionOf(daycount::DayOfJulianDay(date.toJulianDay()));
     return QStringLiteral("%1年%2 %3")
         .arg(date.year())
         .arg(QString::fromStdString(caption.monthDay), QString::fromStdString(caption.weekday));
@@ -32,7 +32,7 @@ QList<AnniversaryDay> AnniversariesBetween(const QList<AnniversaryEntry> &entrie
     for (const AnniversaryEntry &entry : entries)
         for (int y = from.year(); y <= to.year(); ++y)
             for (const AnniversaryOccurrence &o : OccurrencesInYear(entry.date, y)) {
-                const QDate date = toQDate(o.date);
+                const QDate date = toQDate(o.day);
                 if (date < from || date > to) continue;
                 const QString label = QString::fromStdString(
                     AnniversaryLabel(entry.name.toStdString(), entry.date, entry.kind, o));
@@ -60,12 +60,11 @@ QList<TNoteSearch::Hit> FindAnniversaries(const QList<AnniversaryEntry> &entries
         if (!std::all_of(words.begin(), words.end(),
                          [&](const QString &w) { return e.name.contains(w, Qt::CaseInsensitive); }))
             continue;
-        const auto next =
-            NextOccurrence(e.date, CivilDate{today.year(), today.month(), today.day()});
+        const auto next = NextOccurrence(e.date, daycount::DayOfJulianDay(today.toJulianDay()));
         if (!next) continue;
         const QString label =
             QString::fromStdString(AnniversaryLabel(e.name.toStdString(), e.date, e.kind, *next));
-        hits.append(TNoteSearch::Hit{toQDate(next->date), label,
+        hits.append(TNoteSearch::Hit{toQDate(next->day), label,
                                      label.indexOf(words.first(), 0, Qt::CaseInsensitive),
                                      words.first().size()});
     }

@@ -562,7 +562,7 @@ QString TFindPanel::dayCaption(const QDate &date)
 {
     static const QString weekdays = QStringLiteral("一二三四五六日");
     TChnCal cal;
-    FillDayInfo(cal, ValueOfDate(date));
+    FillDayInfo(cal, DayOfDate(date));
     return QStringLiteral("%1 周%2 %3%4")
         .arg(date.toString(QStringLiteral("yyyy-MM-dd")), weekdays.at(date.dayOfWeek() - 1),
              QString::fromStdString(cal.CnMonthText), QString::fromStdString(cal.CnDayText));

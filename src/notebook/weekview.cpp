@@ -45,7 +45,7 @@ QWidget *makeBand(QWidget *parent, const char *name, const QString &resource)
 
 QString dayText(const QDate &date, bool withYear, bool withLunar)
 {
-    DayCaption c = DayCaptionOf(date.year(), date.month(), date.day());
+    DayCaption c = DayCaptionOf(daycount::DayOfJulianDay(date.toJulianDay()));
     if (withYear) c.monthDay = std::to_string(c.year) + "年" + c.monthDay;
     if (!withLunar) {
         // The weekend box names two days: their dates and what marks them, no lunar day.
@@ -60,7 +60,7 @@ QString dayText(const QDate &date, bool withYear, bool withLunar)
 // The whole day for the tooltip: "周四 2027年1月1日 农历冬月初三 元旦 休".
 QString lunarText(const QDate &date)
 {
-    const DayCaption c = DayCaptionOf(date.year(), date.month(), date.day());
+    const DayCaption c = DayCaptionOf(daycount::DayOfJulianDay(date.toJulianDay()));
     std::string text = c.weekday + " " + std::to_string(c.year) + "年" + c.monthDay;
     for (const std::string &part : {LunarCaptionText(c), c.festival, c.mark})
         if (!part.empty()) text += " " + part;

@@ -172,7 +172,7 @@ QString yearTitle(int year)
 
 QString heading(const QDate &day)
 {
-    const DayCaption caption = DayCaptionOf(day.year(), day.month(), day.day());
+    const DayCaption caption = DayCaptionOf(daycount::DayOfJulianDay(day.toJulianDay()));
     QString text = QStringLiteral("%1-%2-%3 ")
                        .arg(caption.year, 4, 10, QLatin1Char('0'))
                        .arg(caption.month, 2, 10, QLatin1Char('0'))

@@ -26,7 +26,7 @@ constexpr int kBoxPixelSize = 15;
 QString captionOf(const QDate &day)
 {
     return QString::fromStdString(
-        ShortCaptionText(DayCaptionOf(day.year(), day.month(), day.day())));
+        ShortCaptionText(DayCaptionOf(daycount::DayOfJulianDay(day.toJulianDay()))));
 }
 
 QString slotCaption(const QDate &monday, int slot)
@@ -112,9 +112,9 @@ QString weekHeading(const QDate &monday)
 {
     int weekYear = 0;
     const int week = monday.weekNumber(&weekYear);
-    const DayCaption first = DayCaptionOf(monday.year(), monday.month(), monday.day());
+    const DayCaption first = DayCaptionOf(daycount::DayOfJulianDay(monday.toJulianDay()));
     const QDate sunday = monday.addDays(6);
-    const DayCaption last = DayCaptionOf(sunday.year(), sunday.month(), sunday.day());
+    const DayCaption last = DayCaptionOf(daycount::DayOfJulianDay(sunday.toJulianDay()));
     const auto date = [](const DayCaption &c, bool withYear) {
         return (withYear ? QStringLiteral("%1年").arg(c.year) : QString()) +
                QStringLiteral("%1月%2日").arg(c.month).arg(c.day);

@@ -428,7 +428,7 @@ private slots:
     {
         const QDate today = QDate::currentDate();
         const QDate tomorrow = today.addDays(1);
-        const auto lunarTomorrow = LunarDateOf(tomorrow.year(), tomorrow.month(), tomorrow.day());
+        const auto lunarTomorrow = LunarDateOf(daycount::DayOfJulianDay(tomorrow.toJulianDay()));
         QVERIFY(lunarTomorrow);
         add(entry(QStringLiteral("外婆生日"), AnniversaryKind::Birthday,
                   lunar(lunarTomorrow->month, lunarTomorrow->day, 0, lunarTomorrow->leap)));

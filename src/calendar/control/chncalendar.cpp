@@ -81,7 +81,7 @@ void DrawOpaqueText(QPainter &p, const QRect &r, const QString &text, unsigned f
 // The date a day is labelled with: Julian before 1582-10-15.
 CivilDate LabelOfDate(const QDate &date)
 {
-    return LabelOfDay(date.toJulianDay() - daycount::JulianDayOffset);
+    return LabelOfDay(DayOfDate(date));
 }
 
 // The day of a labelled date, when the labelled calendar has it.
@@ -89,7 +89,7 @@ std::optional<QDate> DateOfLabel(int y, int m, int d)
 {
     if (y < 1 || m < 1 || m > 12 || d < 1 || d > MonthLength(y, m) || CivilKind(y, m, d) == 0)
         return std::nullopt;
-    return QDate::fromJulianDay(daycount::EngineDays(y, m, d) + daycount::JulianDayOffset);
+    return DateOfDay(DayCount(y, m, d));
 }
 
 } // namespace

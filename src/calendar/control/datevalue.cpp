@@ -52,3 +52,13 @@ int DayOfWeekOfDate(const QDate &date)
 {
     return date.dayOfWeek() % 7 + 1;
 }
+
+long long DayOfDate(const QDate &date)
+{
+    return daycount::DayOfJulianDay(date.toJulianDay());
+}
+
+QDate DateOfDay(long long n)
+{
+    return QDate::fromJulianDay(daycount::JulianDayOfDay(n));
+}

@@ -21,3 +21,8 @@ double ValueOfDateTime(const QDateTime &dateTime);
 double NowValue();
 // 1 = Sunday ... 7 = Saturday.
 int DayOfWeekOfDate(const QDate &date);
+
+// A date and the calendar engine's day number meet through the Julian day; dates are proleptic
+// Gregorian here, and the engine labels the days before 1582-10-15 with their Julian dates.
+long long DayOfDate(const QDate &date);
+QDate DateOfDay(long long n);

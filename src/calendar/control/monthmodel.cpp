@@ -23,25 +23,15 @@ TDayMark MarkOf(const std::string &text)
     return TDayMark::None;
 }
 
-long long DayNumberOf(const QDate &date)
-{
-    return date.toJulianDay() - daycount::JulianDayOffset;
-}
-
-QDate DateOfDayNumber(long long n)
-{
-    return QDate::fromJulianDay(n + daycount::JulianDayOffset);
-}
-
 } // namespace
 
 QList<QDate> DaysOfShownMonth(const QDate &date)
 {
-    const CivilDate label = LabelOfDay(DayNumberOf(date));
+    const CivilDate label = LabelOfDay(DayOfDate(date));
     const auto [first, end] = daycount::EngineMonthDays(label.year, label.month);
     QList<QDate> days;
     for (long long n = first; n < end; ++n)
-        days << DateOfDayNumber(n);
+        days << DateOfDay(n);
     return days;
 }
 
@@ -49,13 +39,13 @@ TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings)
 {
     TMonthModel model;
     model.Date = date;
-    const long long selected = DayNumberOf(date);
+    const long long selected = DayOfDate(date);
     const CivilDate label = LabelOfDay(selected);
     model.Year = label.year;
     model.Month = label.month;
 
     TChnCal cal;
-    FillDayInfoOfDay(cal, selected);
+    FillDayInfo(cal, selected);
     model.CnMonth = Text(cal.CnMonthText);
     model.CnDay = Text(cal.CnDayText);
     model.CnDate = model.CnMonth + model.CnDay;
@@ -83,10 +73,10 @@ TMonthModel BuildMonthModel(const QDate &date, const TMonthSettings &settings)
     int nextRow = 1;
     for (long long n = first; n < end; ++n) {
         const int t = s + static_cast<int>(n - first);
-        const QDate day = DateOfDayNumber(n);
+        const QDate day = DateOfDay(n);
         // Days before 0001-01-01 (the first two of the Julian year 1) are no dates here.
         if (day.year() < 1) continue;
-        FillDayInfoOfDay(cal, n);
+        FillDayInfo(cal, n);
 
         // Row r shows the r-th distinct ISO week met in day order.
         const int week = day.weekNumber();

@@ -9,11 +9,11 @@ namespace
 
 constexpr std::array<std::string_view, 4> KindTexts = {"生日", "忌日", "纪念日", "其他"};
 
-// The civil date of a lunar month and day; a 30th the month lacks falls on its 29th.
-std::optional<CivilDate> LunarDay(int year, int month, int day, bool leap)
+// The day of a lunar month and day; a 30th the month lacks falls on its 29th.
+std::optional<long long> LunarDay(int year, int month, int day, bool leap)
 {
-    if (const auto civil = LunarToCivil(LunarDate{year, month, day, leap})) return civil;
-    if (day == 30) return LunarToCivil(LunarDate{year, month, 29, leap});
+    if (const auto n = DayOfLunarDate(LunarDate{year, month, day, leap})) return n;
+    if (day == 30) return DayOfLunarDate(LunarDate{year, month, 29, leap});
     return std::nullopt;
 }
 
@@ -23,8 +23,8 @@ void AddLunarYear(const AnniversaryDate &date, int lunarYear,
     if (date.since != 0 && lunarYear < date.since) return;
     const bool yearHasLeap = LeapMonthOf(lunarYear) == date.month;
     const auto add = [&](bool leap) {
-        if (const auto civil = LunarDay(lunarYear, date.month, date.day, leap))
-            out.push_back(AnniversaryOccurrence{*civil, lunarYear, leap});
+        if (const auto n = LunarDay(lunarYear, date.month, date.day, leap))
+            out.push_back(AnniversaryOccurrence{*n, lunarYear, leap});
     };
     if (!yearHasLeap) {
         if (!date.leap || date.rule != LeapRule::Skip) add(false);
@@ -66,7 +66,9 @@ std::vector<AnniversaryOccurrence> OccurrencesInYear(const AnniversaryDate &date
     if (!date.lunar) {
         if (date.since != 0 && y < date.since) return out;
         const int day = std::min(date.day, MonthLength(y, date.month));
-        out.push_back(AnniversaryOccurrence{CivilDate{y, date.month, day}, y, false});
+        // The reform's dropped dates of October 1582 are no days.
+        if (CivilKind(y, date.month, day) != 0)
+            out.push_back(AnniversaryOccurrence{DayCount(y, date.month, day), y, false});
         return out;
     }
     // Lunar year y - 1 ends in civil year y (its last months), lunar year y begins in it.
@@ -74,18 +76,18 @@ std::vector<AnniversaryOccurrence> OccurrencesInYear(const AnniversaryDate &date
     AddLunarYear(date, y - 1, found);
     AddLunarYear(date, y, found);
     for (const AnniversaryOccurrence &o : found)
-        if (o.date.year == y) out.push_back(o);
-    std::sort(out.begin(), out.end(),
-              [](const auto &a, const auto &b) { return CompareCivilDates(a.date, b.date) < 0; });
+        if (LabelOfDay(o.day).year == y) out.push_back(o);
+    std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.day < b.day; });
     return out;
 }
 
-std::optional<AnniversaryOccurrence> NextOccurrence(const AnniversaryDate &date,
-                                                    const CivilDate &from, int years)
+std::optional<AnniversaryOccurrence> NextOccurrence(const AnniversaryDate &date, long long from,
+                                                    int years)
 {
-    for (int y = from.year; y <= from.year + years; ++y)
+    const int first = LabelOfDay(from).year;
+    for (int y = first; y <= first + years; ++y)
         for (const AnniversaryOccurrence &o : OccurrencesInYear(date, y))
-            if (CompareCivilDates(o.date, from) >= 0) return o;
+            if (o.day >= from) return o;
     return std::nullopt;
 }
 

@@ -29,7 +29,8 @@ struct AnniversaryDate {
 };
 
 struct AnniversaryOccurrence {
-    CivilDate date;
+    long long day = 0; // the engine's day number
+
     int year = 0;      // the lunar year of a lunar date, the civil year otherwise
     bool leap = false; // fell in the leap month
     friend bool operator==(const AnniversaryOccurrence &, const AnniversaryOccurrence &) = default;
@@ -38,14 +39,15 @@ struct AnniversaryOccurrence {
 // Whether month and day name a date that can occur at all (30 lunar days, 29 February).
 bool IsValidAnniversaryDate(const AnniversaryDate &date);
 
-// The occurrences within civil year y, in date order; none before the year `since`. A lunar
-// 30th in a month of 29 days falls on the 29th; 29 February falls on 28 February in other
-// years. A lunar year spans two civil years, so a civil year may hold two occurrences.
+// The occurrences within civil year y (as days are labelled), in date order; none before the
+// year `since`. A lunar 30th in a month of 29 days falls on the 29th; 29 February falls on 28
+// February in other years. A lunar year spans two civil years, so a civil year may hold two
+// occurrences.
 std::vector<AnniversaryOccurrence> OccurrencesInYear(const AnniversaryDate &date, int y);
 
-// The first occurrence on or after `from`, looking up to `years` civil years ahead.
-std::optional<AnniversaryOccurrence> NextOccurrence(const AnniversaryDate &date,
-                                                    const CivilDate &from, int years = 60);
+// The first occurrence on or after day `from`, looking up to `years` civil years ahead.
+std::optional<AnniversaryOccurrence> NextOccurrence(const AnniversaryDate &date, long long from,
+                                                    int years = 60);
 
 // "四月十一", "闰六月初一", "腊月三十", "5月21日".
 std::string AnniversaryDateText(const AnniversaryDate &date);

@@ -13,17 +13,6 @@
 namespace
 {
 
-// The platform's date decoding covers the years 1 ... 9999.
-constexpr double FirstValue = daycount::ValueDayOfDays(daycount::GregorianDays(1, 1, 1));
-constexpr double EndValue = daycount::ValueDayOfDays(daycount::GregorianDays(10000, 1, 1));
-
-// The engine's day number of a value, within the platform's years 1 ... 9999.
-std::optional<long long> DayOfValue(double value)
-{
-    if (!(value >= FirstValue && value < EndValue)) return std::nullopt;
-    return daycount::DaysOfValueDay(static_cast<long long>(std::floor(value)));
-}
-
 struct FixedHoliday {
     int month;
     int day;     // day of month, or 0 for an n-th weekday rule
@@ -75,84 +64,9 @@ std::string LunarMonthText(int month, bool leap)
     return leap ? "闰" + LunarMonthName(month) : LunarMonthName(month) + "月";
 }
 
-} // namespace
-
-CivilDate CivilDateOfValue(double value)
+// The civil festival of day n, whose label is civil.
+std::string CivilFestival(const CivilDate &civil, long long n)
 {
-    if (!std::isfinite(value)) return CivilDate{};
-    // Clamped far outside any date the program shows, so the arithmetic cannot overflow.
-    const double days = std::clamp(std::floor(value), -1e12, 1e12);
-    return daycount::GregorianFromDays(daycount::DaysOfValueDay(static_cast<long long>(days)));
-}
-
-double ValueOfCivilDate(int y, int m, int d)
-{
-    return static_cast<double>(daycount::ValueDayOfDays(daycount::GregorianDays(y, m, d)));
-}
-
-CivilDate LabelOfDay(long long n)
-{
-    return daycount::EngineDateFromDays(n);
-}
-
-void FillDayInfo(TChnCal &cal, double value)
-{
-    cal.DateValue = value;
-    if (const auto n = DayOfValue(value)) FillDayInfoOfDay(cal, *n);
-}
-
-void FillDayInfoOfDay(TChnCal &cal, long long n)
-{
-    // y/m/d are read once, as the day is labelled; the engine's functions below take them.
-    const CivilDate civil = LabelOfDay(n);
-    const int y = civil.year, m = civil.month, d = civil.day;
-    const ArrangedDay *arranged = ActiveHolidays().Find(y, m, d);
-    cal.DayMark = arranged ? ArrangementText(arranged->kind) : "";
-    cal.DayMarkName = arranged ? arranged->name : "";
-    const auto lunar = LunarDateOfDayCount(n);
-    if (!lunar) return;
-
-    cal.LunarYearNo = lunar->year;
-    cal.LunarYearText = std::to_string(lunar->year);
-    cal.YearCycle = CycleName(YearCycleOf(y, m, d));
-    cal.Animal = AnimalName(AnimalIndex(lunar->year));
-    cal.EraText = EraTextOf(y); // the civil year, not the lunar one
-
-    cal.LunarMonthNo = lunar->month;
-    cal.CnMonthText = LunarMonthText(lunar->month, lunar->leap);
-    cal.MonthCycle = CycleName(MonthCycleOf(y, m, d));
-
-    cal.CnDayText = LunarDayText(lunar->day);
-    cal.DayCycle = CycleName(DayCycleOf(y, m, d));
-    // Star signs and the western holidays go by the date as labelled.
-    cal.Constellation = ConstellationName(ConstellationOf(m, d));
-    cal.Holiday = HolidayOfDay(n);
-    cal.CnHoliday = CnHolidayOfDay(lunar->month, lunar->day, lunar->leap, n);
-    cal.SolarTerm = SolarTermText(y, m, d);
-}
-
-std::optional<LunarDate> LunarDateOfValue(double value)
-{
-    const auto n = DayOfValue(value);
-    return n ? LunarDateOfDay(*n) : std::nullopt;
-}
-
-std::optional<LunarDate> LunarDateOfDay(long long n)
-{
-    return LunarDateOfDayCount(n);
-}
-
-std::string HolidayOf(int day, double value)
-{
-    const auto n = DayOfValue(value);
-    if (!n) return {};
-    // The day of the month given replaces the value's own, as the month's cells ask.
-    return HolidayOfDay(*n - LabelOfDay(*n).day + day);
-}
-
-std::string HolidayOfDay(long long n)
-{
-    const CivilDate civil = LabelOfDay(n);
     std::string_view result;
     for (const FixedHoliday &h : Holidays) {
         if (h.month != civil.month || civil.year < h.since) continue;
@@ -167,18 +81,46 @@ std::string HolidayOfDay(long long n)
     return std::string(result);
 }
 
-std::string CnHolidayOf(int lunarMonth, int lunarDay, bool leap, double value)
+} // namespace
+
+void FillDayInfo(TChnCal &cal, long long n)
 {
-    const auto n = DayOfValue(value);
-    return n ? CnHolidayOfDay(lunarMonth, lunarDay, leap, *n) : std::string();
+    const ArrangedDay *arranged = ActiveHolidays().Find(n);
+    cal.DayMark = arranged ? ArrangementText(arranged->kind) : "";
+    cal.DayMarkName = arranged ? arranged->name : "";
+    const DayAttributes day = AttributesOfDay(n);
+    if (!day.lunar) return;
+    const LunarDate &lunar = *day.lunar;
+
+    cal.LunarYearNo = lunar.year;
+    cal.LunarYearText = std::to_string(lunar.year);
+    cal.YearCycle = CycleName(day.yearCycle);
+    cal.Animal = AnimalName(AnimalIndex(lunar.year));
+    cal.EraText = EraTextOf(day.label.year); // the civil year, not the lunar one
+
+    cal.LunarMonthNo = lunar.month;
+    cal.CnMonthText = LunarMonthText(lunar.month, lunar.leap);
+    cal.MonthCycle = CycleName(day.monthCycle);
+
+    cal.CnDayText = LunarDayText(lunar.day);
+    cal.DayCycle = CycleName(day.dayCycle);
+    cal.Constellation = ConstellationName(day.constellation);
+    cal.Holiday = CivilFestival(day.label, n);
+    cal.CnHoliday = CnHolidayOf(lunar.month, lunar.day, lunar.leap, n);
+    cal.SolarTerm = TermName(day.term);
 }
 
-std::string CnHolidayOfDay(int lunarMonth, int lunarDay, bool leap, long long n)
+std::string HolidayOf(long long n)
+{
+    return CivilFestival(LabelOfDay(n), n);
+}
+
+std::string CnHolidayOf(int lunarMonth, int lunarDay, bool leap, long long n)
 {
     if (lunarMonth == 12 && lunarDay != 1 && lunarDay != 5 && lunarDay != 7 && lunarDay != 8 &&
         lunarDay != 9 && lunarDay != 15) {
         // 除夕 is the last day before 春节, whichever month it closes.
-        const auto next = LunarDateOfDay(n + 1);
+        const auto next = LunarDateOf(n + 1);
         return (next && next->month == 1 && next->day == 1) ? "除夕" : "";
     }
     // A leap month repeats the number of its month but none of its festivals.
@@ -201,19 +143,18 @@ std::string CnHolidayOfDay(int lunarMonth, int lunarDay, bool leap, long long n)
     return {};
 }
 
-std::string CnHolidayOf(int lunarMonth, int lunarDay, double value)
-{
-    const std::string name = CnHolidayOf(lunarMonth, lunarDay, false, value);
-    if (name.empty() || name == "除夕") return name;
-    const auto lunar = LunarDateOfValue(value);
-    return (lunar && lunar->leap) ? std::string() : name;
-}
-
 std::string EraTextOf(int y)
 {
-    // The table is constant, so a lookup over rows split once equals a fresh split.
+    // The table is constant, so a lookup over rows split once equals a fresh split; a walk
+    // over days asks for the same year again and again.
     static const EraIndex index(EraRows());
-    return index.textOf(y);
+    thread_local int lastYear = 0;
+    thread_local std::string lastText = index.textOf(0);
+    if (y != lastYear) {
+        lastText = index.textOf(y);
+        lastYear = y;
+    }
+    return lastText;
 }
 
 std::string FieldOf(const std::string &text, char separator, int n, bool skipEmpty)

@@ -5,22 +5,19 @@
 
 #include <array>
 
-DayCaption DayCaptionOf(int y, int m, int d)
+DayCaption DayCaptionOf(long long n)
 {
-    static constexpr std::array<const char *, 7> Weekdays = {"周一", "周二", "周三", "周四",
-                                                             "周五", "周六", "周日"};
+    static constexpr std::array<const char *, 7> Weekdays = {"周日", "周一", "周二", "周三",
+                                                             "周四", "周五", "周六"};
     DayCaption caption;
-    const double value = ValueOfCivilDate(y, m, d);
-    const CivilDate label = LabelOfDay(daycount::GregorianDays(y, m, d));
+    const CivilDate label = LabelOfDay(n);
     caption.year = label.year;
     caption.month = label.month;
     caption.day = label.day;
-    // Value 0, 1899-12-30, was a Saturday.
-    const long long weekday = ((static_cast<long long>(value) + 5) % 7 + 7) % 7; // 0 = Monday
-    caption.weekday = Weekdays[static_cast<size_t>(weekday)];
+    caption.weekday = Weekdays[static_cast<size_t>(daycount::WeekdayOfDays(n))];
     caption.monthDay = std::to_string(label.month) + "月" + std::to_string(label.day) + "日";
     TChnCal cal;
-    FillDayInfo(cal, value);
+    FillDayInfo(cal, n);
     if (!cal.CnDayText.empty()) {
         caption.lunarMonth = cal.CnMonthText;
         if (caption.lunarMonth.find("月") == std::string::npos) caption.lunarMonth += "月";

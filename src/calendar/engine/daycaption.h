@@ -3,6 +3,8 @@
 // The heading of one day as the week, the printed page and the exports name it:
 // "周四 1月1日 初三 元旦 休".
 
+#include "daycount.h"
+
 #include <string>
 
 struct DayCaption {
@@ -17,9 +19,9 @@ struct DayCaption {
     std::string mark; // 休, 班 or empty
 };
 
-// The caption of the day whose proleptic Gregorian date (as QDate and the stored keys name it)
-// is y-m-d; before the reform it is shown under its Julian date.
-DayCaption DayCaptionOf(int y, int m, int d);
+// The caption of day n, the engine's day number (a QDate's is daycount::DayOfJulianDay of its
+// Julian day); before the reform it is shown under its Julian date.
+DayCaption DayCaptionOf(long long n);
 
 // "周四 1月1日 初三 元旦 休": the lunar day, or the lunar month on its first day ("冬月"), then
 // the festival and the mark where there are any.

@@ -13,6 +13,8 @@
 
 #include "floormath.h"
 
+#include <limits>
+
 struct CivilDate {
     int year = 0;
     int month = 0; // 1 ... 12
@@ -136,6 +138,20 @@ constexpr DayRange EngineMonthDays(int y, int m)
 
 // The Julian day number of noon of day count n (QDate::toJulianDay counts so).
 constexpr long long JulianDayOffset = 1721425;
+
+// A QDate meets the engine through its Julian day: n = DayOfJulianDay(date.toJulianDay()),
+// date = QDate::fromJulianDay(JulianDayOfDay(n)).
+constexpr long long DayOfJulianDay(long long julianDay)
+{
+    // An invalid QDate's Julian day is the lowest number; it stays the lowest day.
+    constexpr long long lowest = std::numeric_limits<long long>::min();
+    return julianDay < lowest + JulianDayOffset ? lowest : julianDay - JulianDayOffset;
+}
+
+constexpr long long JulianDayOfDay(long long n)
+{
+    return n + JulianDayOffset;
+}
 
 // The engine's civil date of a day count from -1 (0001-01-01) on.
 constexpr CivilDate EngineDateFromDays(long long n)

@@ -131,9 +131,13 @@ HolidayTable HolidayTable::Parse(std::string_view text, std::vector<HolidayLineE
     return table;
 }
 
-const ArrangedDay *HolidayTable::Find(int y, int m, int d) const
+const ArrangedDay *HolidayTable::Find(long long n) const
 {
-    const auto it = days_.find(KeyOf(y, m, d));
+    // The file's years 1 ... 9999; a day outside has no key.
+    if (n < daycount::GregorianDays(1, 1, 1) || n >= daycount::GregorianDays(10000, 1, 1))
+        return nullptr;
+    const CivilDate date = daycount::GregorianFromDays(n);
+    const auto it = days_.find(KeyOf(date.year, date.month, date.day));
     return it == days_.end() ? nullptr : &it->second;
 }
 

@@ -35,8 +35,9 @@ public:
     static HolidayTable Parse(std::string_view text,
                               std::vector<HolidayLineError> *errors = nullptr);
 
-    // The arranged day of a proleptic Gregorian date, or nullptr.
-    const ArrangedDay *Find(int y, int m, int d) const;
+    // The arranged day of day n (the engine's day number), or nullptr. The file's dates are
+    // proleptic Gregorian, as the platform writes them.
+    const ArrangedDay *Find(long long n) const;
     // Every arranged day from..to inclusive, in date order.
     std::vector<ArrangedDay> Range(const CivilDate &from, const CivilDate &to) const;
     // Years with at least one arranged day, ascending.

@@ -130,8 +130,10 @@ constexpr int LeapEntryAt(int y)
     return -1;
 }
 
-// Leap months counted from -849 through year y (year 0 included), plus one for 1200 ... 1499.
-// One entry per year -849 ... -1 and 1 ... 2100; year 0 has none.
+// Leap months counted from -849 through year y (year 0 included), plus one for 1200 ... 1499
+// (a correction of the old month count kept with the table; the lunar dates read the count
+// only from 1912, so it changes none). One entry per year -849 ... -1 and 1 ... 2100; year 0
+// has none.
 constexpr std::array<int, 2949> LeapCountTable = [] {
     std::array<int, 2949> out{};
     int count = 0;
@@ -153,9 +155,11 @@ constexpr int LeapCountSlot(int y)
 // ---------------------------------------------------------------- corrections
 
 // Months whose computed new moon lies within minutes of Beijing midnight and lands on the
-// wrong day; the published calendar is shifted by one day over the whole month. Found by
-// comparing every day with the reference data set (lunar-javascript 1.7.7), whose new moons
-// come from a fuller lunar theory than the series here.
+// wrong day; the published calendar is shifted by one day over the whole month. The runs of
+// days where the uncorrected lunar day differs from the reference data set (lunar-javascript
+// 1.7.7, tests/calendar/engine/reference1912.txt, 1912-2100), whose new moons come from a
+// fuller lunar theory than the series here; tools/engine_constants.py derives the table from
+// that file and fails when it differs.
 struct DaySpan {
     int year, fromMonth, fromDay, toMonth, toDay, delta;
 };
@@ -169,7 +173,9 @@ constexpr std::array<DaySpan, 6> LunarDaySpans = {{
 }};
 
 // Solar terms whose fitted moment falls on the wrong side of Beijing midnight: (year, term
-// number n, whole-day shift). Found against the same reference data set.
+// number n, whole-day shift). Every term day of the same reference data set where the
+// uncorrected fit differs, 1912-2100; the row for 1911 from the package's own terms of 1911.
+// tools/engine_constants.py derives both (the second with --package).
 struct TermShift {
     int year, n, delta;
 };
@@ -260,15 +266,15 @@ public:
 
     // The first j whose new moon may lie on or before day n: none above it can (the moments
     // grow by more than 28 days per step, the periodic terms stay within 0.64 day).
-    int StartFor(int n) const
+    static int StartFor(double meanStart, int n)
     {
         return static_cast<int>(
-            std::clamp(std::floor((n - MeanStart()) / 29.53058868) + 2, -2.0, double(LastJ)));
+            std::clamp(std::floor((n - meanStart) / 29.53058868) + 2, -2.0, double(LastJ)));
     }
 
-private:
     double MeanStart() const { return (29 * k_ + 693595) + u_; }
 
+private:
     double k_, u_, e_, S_, Q_, F_;
 };
 
@@ -292,6 +298,7 @@ constexpr int LastCachedYear = 2100;
 constexpr int TermCount = 26; // n = 0 ... 25
 
 struct CachedYear {
+    double meanStart = 0; // of the series, for NewMoonSeries::StartFor
     std::array<int, NewMoonSeries::LastJ - NewMoonSeries::FirstJ + 1> newMoons{};
     std::array<int, TermCount> termDays{}; // floor of TermDayOfYear(y, n)
 };
@@ -305,6 +312,7 @@ const CachedYear *CachedYearOf(int y)
         for (int y = FirstCachedYear; y <= LastCachedYear; ++y) {
             CachedYear &row = out[y - FirstCachedYear];
             const NewMoonSeries series(y);
+            row.meanStart = series.MeanStart();
             for (int j = NewMoonSeries::FirstJ; j <= NewMoonSeries::LastJ; ++j)
                 row.newMoons[j - NewMoonSeries::FirstJ] = series.Day(j);
             for (int n = 0; n < TermCount; ++n)
@@ -316,28 +324,36 @@ const CachedYear *CachedYearOf(int y)
     return &years[y - FirstCachedYear];
 }
 
-// A day as the engine's internal functions take it: its civil date and its day count, each
-// worked out once (DayCount: 0 for the ten dates the reform dropped).
+// A day as the internal functions take it: its number and the date it is labelled with, read
+// once at the public entry.
 struct Day {
     int y, m, d;
     int n;
 };
 
-Day DayOf(int y, int m, int d)
+std::optional<Day> EngineDay(long long n)
 {
-    return {y, m, d, DayCount(y, m, d)};
+    if (n < FirstDay || n > std::numeric_limits<int>::max()) return std::nullopt;
+    const CivilDate c = daycount::EngineDateFromDays(n);
+    return Day{c.year, c.month, c.day, static_cast<int>(n)};
+}
+
+// Days of civil year y before its first: the term moments count from here.
+int DaysBeforeYear(int y)
+{
+    return static_cast<int>(daycount::EngineDays(y, 1, 0));
 }
 
 int RawLunarDayOf(const Day &day)
 {
-    const int y = day.y;
     const int N = day.n;
-    const NewMoonSeries series(y);
-    const int jStart = series.StartFor(N);
-    if (const CachedYear *cached = CachedYearOf(y))
+    if (const CachedYear *cached = CachedYearOf(day.y))
         return LunarDayFromNewMoons(
-            N, jStart, [cached](int j) { return cached->newMoons[j - NewMoonSeries::FirstJ]; });
-    return LunarDayFromNewMoons(N, jStart, [&series](int j) { return series.Day(j); });
+            N, NewMoonSeries::StartFor(cached->meanStart, N),
+            [cached](int j) { return cached->newMoons[j - NewMoonSeries::FirstJ]; });
+    const NewMoonSeries series(day.y);
+    return LunarDayFromNewMoons(N, NewMoonSeries::StartFor(series.MeanStart(), N),
+                                [&series](int j) { return series.Day(j); });
 }
 
 // Whole day of the year of term n; the cached years read the table.
@@ -347,32 +363,17 @@ int TermDay(int y, int n)
     return cached ? cached->termDays[n] : static_cast<int>(std::floor(TermMoment(y, n)));
 }
 
-// Whole-month corrections of the month count over ranges of years, fitted together with the
-// leap table so that month numbers meet the historical calendars (the ranges 9-23 and
-// 237-240 are the 建丑 years of 王莽 and of 景初). No source for the fit was kept; since the
-// historic table covers the years from 0, only earlier years read it.
-int MonthOffset(int y)
-{
-    if (y <= -722) return 4;
-    if (y <= -256) return 3;
-    if (y == -255) return 1;
-    if (y <= 8) return 0;
-    if (y <= 23) return 1;
-    if (y <= 237) return 0;
-    if (y <= 240) return 1;
-    return 0;
-}
-
-// Lunar month (negative for a leap month) from the lunar day dl already computed: the months
-// since the epoch, day count -310443 (-849-01-21, fitted to the leap table's first year),
-// less the leap months counted, give the month's number.
+// Lunar month (negative for a leap month) from the lunar day dl already computed: the mean
+// months (Meeus, ch. 49's mean synodic month, 29.530588861 days, rounded) since the epoch, day
+// count -310443 (-849-01-21, fitted to the leap table's first year), less the leap months
+// counted, give the month's number. Only the computed years from 1912 reach it; there any
+// epoch from 11 days before to 15 days after gives the same months (tools/engine_constants.py).
 int LunarMonthFrom(const Day &day, int dl)
 {
     const int y = day.y, m = day.m, d = day.d;
     const int e = static_cast<int>(floorMod(dl, 100));
     const double months = (static_cast<double>(day.n) + 310443 - e) / 29.530588;
-    const long long n =
-        static_cast<long long>(std::nearbyint(months)) - LeapCount(y) + MonthOffset(y) - 3;
+    const long long n = static_cast<long long>(std::nearbyint(months)) - LeapCount(y) - 3;
     int M = static_cast<int>(floorMod(n, 12)) + 1;
     if (LeapMonthEntry(y - 1) == M && m == 1 && d < e) return -M;
     const int entry = LeapMonthEntry(y);
@@ -381,17 +382,13 @@ int LunarMonthFrom(const Day &day, int dl)
     return (M - 1) % 12 + 1;
 }
 
-// The day count of the first day of lunar year y, found by LunarToCivil's search; the cached
-// years keep the answer.
-std::optional<int> LunarNewYearDay(int y)
+// The day count of the first day of lunar year y, found by DayOfLunarDate's search; the
+// cached years keep the answer.
+std::optional<long long> LunarNewYearDay(int y)
 {
-    const auto search = [](int year) -> std::optional<int> {
-        const auto civil = LunarToCivil(LunarDate{year, 1, 1, false});
-        if (!civil) return std::nullopt;
-        return DayCount(civil->year, civil->month, civil->day);
-    };
-    static const std::vector<std::optional<int>> cached = [&search] {
-        std::vector<std::optional<int>> out;
+    const auto search = [](int year) { return DayOfLunarDate(LunarDate{year, 1, 1, false}); };
+    static const std::vector<std::optional<long long>> cached = [&search] {
+        std::vector<std::optional<long long>> out;
         for (int year = FirstCachedYear; year <= LastCachedYear; ++year)
             out.push_back(search(year));
         return out;
@@ -405,12 +402,10 @@ bool InTable(int y)
     return y >= FirstTableYear && y <= LastTableYear;
 }
 
-// Up to 1911 the calendar in official use, from the historic table; the dropped dates of 1582
-// keep the computed answer (no lunar day).
+// Up to 1911 the calendar in official use, from the historic table.
 std::optional<LunarDate> HistoricDateOf(const Day &day)
 {
-    if (day.y < 1 || day.y > historic::LastYear || CivilKind(day.y, day.m, day.d) == 0)
-        return std::nullopt;
+    if (day.y > historic::LastYear) return std::nullopt;
     return historic::LunarDateOfDay(day.n);
 }
 
@@ -546,8 +541,15 @@ int DayCount(int y, int m, int d)
 
 std::optional<CivilDate> DateFromDayCount(int n)
 {
-    if (n < -1) return std::nullopt;
-    return daycount::EngineDateFromDays(n);
+    if (n < FirstDay) return std::nullopt;
+    return LabelOfDay(n);
+}
+
+CivilDate LabelOfDay(long long n)
+{
+    // Clamped far outside any date the program shows, so the arithmetic cannot overflow.
+    constexpr long long Limit = 1'000'000'000'000;
+    return daycount::EngineDateFromDays(std::clamp(n, -Limit, Limit));
 }
 
 int CompareCivilDates(const CivilDate &a, const CivilDate &b)
@@ -581,42 +583,39 @@ int LeapCount(int y)
     return LeapCountTable[LeapCountSlot(y)];
 }
 
-int LunarDayOf(int y, int m, int d)
+int LunarDayOf(long long n)
 {
-    return LunarDayOf(DayOf(y, m, d));
+    const auto day = EngineDay(n);
+    return day ? LunarDayOf(*day) : -1;
 }
 
-int LunarMonthOf(int y, int m, int d)
+int LunarMonthOf(long long n)
 {
-    const Day day = DayOf(y, m, d);
-    if (const auto h = HistoricDateOf(day)) return h->leap ? -h->month : h->month;
-    return LunarMonthFrom(day, LunarDayOf(day));
+    const auto day = EngineDay(n);
+    if (!day) return 0;
+    if (const auto h = HistoricDateOf(*day)) return h->leap ? -h->month : h->month;
+    return LunarMonthFrom(*day, LunarDayOf(*day));
 }
 
-std::optional<LunarMonthDay> LunarMonthDayOf(int y, int m, int d)
+std::optional<LunarMonthDay> LunarMonthDayOf(long long n)
 {
-    return LunarMonthDayOf(DayOf(y, m, d));
+    const auto day = EngineDay(n);
+    return day ? LunarMonthDayOf(*day) : std::nullopt;
 }
 
-std::optional<LunarDate> LunarDateOf(int y, int m, int d)
+std::optional<LunarDate> LunarDateOf(long long n)
 {
-    return LunarDateOf(DayOf(y, m, d));
+    const auto day = EngineDay(n);
+    return day ? LunarDateOf(*day) : std::nullopt;
 }
 
-std::optional<LunarDate> LunarDateOfDayCount(long long n)
-{
-    if (n < -1 || n > std::numeric_limits<int>::max()) return std::nullopt;
-    const CivilDate c = daycount::EngineDateFromDays(n);
-    return LunarDateOf(Day{c.year, c.month, c.day, static_cast<int>(n)});
-}
-
-std::optional<CivilDate> LunarToCivil(const LunarDate &lunar)
+std::optional<long long> DayOfLunarDate(const LunarDate &lunar)
 {
     const int ly = lunar.year;
     if (ly >= historic::FirstYear && ly <= historic::LastYear) {
         const auto n = historic::DayOfLunarDate(lunar);
-        // Days of lunar year 0 before 0001-01-01 have no civil date here.
-        return n ? DateFromDayCount(static_cast<int>(*n)) : std::nullopt;
+        // Days of lunar year 0 before 0001-01-01 are not the engine's.
+        return n && *n >= FirstDay ? n : std::nullopt;
     }
     // No probe of another year could match; this also keeps the day counts in range.
     if (ly < FirstTableYear || ly > LastTableYear) return std::nullopt;
@@ -633,13 +632,11 @@ std::optional<CivilDate> LunarToCivil(const LunarDate &lunar)
         int mid = (lo + hi) / 2;
         if (bump) ++mid;
         if (hi - lo == 1) bump = true;
-        const auto civil = DateFromDayCount(mid);
-        const auto md = civil ? LunarMonthDayOf(civil->year, civil->month, civil->day)
-                              : std::optional<LunarMonthDay>();
+        const auto md = LunarMonthDayOf(mid);
         if (!md) {
-            // Outside the engine's years: before year 1 every probe is earlier than the
+            // Outside the engine's years: before its first day every probe is earlier than the
             // target, after 2100 later. Keep the year tracking from stepping on them.
-            if (!civil) {
+            if (mid < FirstDay) {
                 lo = mid;
                 direction = Forward;
                 previousMonth = 1;
@@ -654,7 +651,7 @@ std::optional<CivilDate> LunarToCivil(const LunarDate &lunar)
         if (direction == Backward && md->month > previousMonth) --trackedYear;
         const int r =
             CompareLunarDates(LunarDate{trackedYear, md->month, md->day, md->leap}, lunar);
-        if (r == 0) return civil;
+        if (r == 0) return mid;
         if (r < 0) {
             lo = mid;
             direction = Forward;
@@ -684,8 +681,14 @@ namespace
 // The moment of term n (days from the start of the year, Beijing time): the sun's mean motion
 // over a tropical year of 365.2423 days (Z), its equation of centre in days (W, about 1.9 days)
 // and a small periodic term (V), a condensed form of Meeus, Astronomical Algorithms, 2nd ed.,
-// ch. 25 (solar coordinates) and ch. 27 (equinoxes and solstices); no source of its fitted
-// constants was kept. TermShifts brings it to the published terms.
+// ch. 25 (solar coordinates) and ch. 27 (equinoxes and solstices). The years and the theory
+// the constants were fitted to were not kept, so they cannot be recomputed exactly.
+// tools/engine_constants.py solves ch. 25's apparent longitude for each term as in ch. 27
+// (Delta T of Espenak and Meeus, NASA TP-2006-214141): over 1901-2100 this fit lies within 17
+// minutes of it (6.7 rms), and a least-squares refit of its linear coefficients there gives
+// 365.24230 days a year, 15.21853 days a term and amplitudes 1.9469 and -0.01257 days, beside
+// the values below; V has no counterpart the script could name. TermShifts brings the fit to
+// the published terms.
 double TermMoment(int y, int n)
 {
     ClearUpperVectorState();
@@ -700,7 +703,7 @@ double TermMoment(int y, int n)
     const double W =
         (1.945 * std::sin(Q) - 0.01206 * std::sin(2 * Q)) * (1.048994 - 0.00002583 * dy);
     const double V = -0.0018 * std::sin(2.313908653 * dy - 0.439822951 - 3.0443 * n);
-    double result = Z + W + V - DayCount(y, 1, 0) - 1721425;
+    double result = Z + W + V - DaysBeforeYear(y) - 1721425;
     for (const TermShift &s : TermShifts)
         if (s.year == year && s.n == n) result += s.delta;
     return result;
@@ -713,28 +716,11 @@ double TermDayOfYear(int y, int n)
     return TermMoment(y, n);
 }
 
-std::optional<TermMonthDay> TermDate(int y, int i)
+std::optional<long long> TermDayOf(int y, int i)
 {
     if (i < 0 || i > 23) return std::nullopt;
-    // Walk the months on the day number (the floor of the moment), so that a moment late on
-    // a month's last day stays in that month.
-    int day = TermDay(y, i + 1);
-    int month = 1;
-    for (; month < 12 && day > MonthLength(y, month); ++month)
-        day -= MonthLength(y, month);
-    return TermMonthDay{month, day};
-}
-
-std::string SolarTermText(int y, int m, int d)
-{
-    if (m < 1 || m > 12 || d < 1 || d > MonthLength(y, m)) return {};
-    // Terms 2m - 1 and 2m belong to month m. Before the reform the Julian dates run up to ten
-    // days behind the seasons, so the next month's first term (up to 小寒 of y + 1, term 25)
-    // can fall on the last days of month m; without it those years would lose terms.
-    const int doy = DayOfYearNumber(y, m, d);
-    for (int n = 2 * m - 1; n <= 2 * m + 1; ++n)
-        if (TermDay(y, n) == doy) return TermName((n + 21) % 24);
-    return {};
+    // The floor of the moment, so that a moment late on a day stays on that day.
+    return DaysBeforeYear(y) + TermDay(y, i + 1);
 }
 
 int YearCycleIndex(int y)
@@ -747,17 +733,33 @@ int AnimalIndex(int y)
     return static_cast<int>(floorMod(y > 0 ? y - 4 : y - 3, 12));
 }
 
-int YearCycleOf(int y, int m, int d)
+namespace
 {
-    const bool beforeSpring = DayOfYearNumber(y, m, d) < TermDay(y, 3);
-    return YearCycleIndex(beforeSpring ? y - 1 : y);
+
+// Index into TermName of the term on the day, or -1.
+int TermIndexOf(const Day &day)
+{
+    // Terms 2m - 1 and 2m belong to month m. Before the reform the Julian dates run up to ten
+    // days behind the seasons, so the next month's first term (up to 小寒 of y + 1, term 25)
+    // can fall on the last days of month m; without it those years would lose terms.
+    const int doy = day.n - DaysBeforeYear(day.y);
+    for (int t = 2 * day.m - 1; t <= 2 * day.m + 1; ++t)
+        if (TermDay(day.y, t) == doy) return (t + 21) % 24;
+    return -1;
 }
 
-int MonthCycleOf(int y, int m, int d)
+int YearCycleOf(const Day &day)
+{
+    const bool beforeSpring = day.n - DaysBeforeYear(day.y) < TermDay(day.y, 3);
+    return YearCycleIndex(beforeSpring ? day.y - 1 : day.y);
+}
+
+int MonthCycleOf(const Day &day)
 {
     // Stem of the month that begins at 立春, by the stem of the year.
     constexpr std::array<int, 10> MonthStemStart = {2, 4, 6, 8, 0, 2, 4, 6, 8, 0};
-    const int doy = DayOfYearNumber(y, m, d);
+    const int y = day.y;
+    const int doy = day.n - DaysBeforeYear(y);
     int cycleYear = y;
     int s = 1;
     if (doy < TermDay(y, 3)) {
@@ -776,10 +778,42 @@ int MonthCycleOf(int y, int m, int d)
     return CycleIndexOf(stem, (s + 1) % 12);
 }
 
-int DayCycleOf(int y, int m, int d)
+int ConstellationOf(int m, int d)
 {
-    // The dropped dates of 1582 read as Julian, so their cycle runs on from 4 October.
-    return static_cast<int>(floorMod(daycount::EngineDays(y, m, d) + 14, 60));
+    // month * 100 + day of the first day of each sign, from 宝瓶 on.
+    constexpr std::array<int, 12> ConstellationBounds = {120, 219, 321, 421,  521,  622,
+                                                         723, 823, 923, 1023, 1123, 1222};
+    const int key = 100 * m + d;
+    for (int i = 0; i < 11; ++i)
+        if (ConstellationBounds[i] <= key && key < ConstellationBounds[i + 1]) return (i + 10) % 12;
+    return 9;
+}
+
+} // namespace
+
+std::string SolarTermText(long long n)
+{
+    const auto day = EngineDay(n);
+    return day ? TermName(TermIndexOf(*day)) : std::string();
+}
+
+int YearCycleOf(long long n)
+{
+    const auto day = EngineDay(n);
+    return day ? YearCycleOf(*day) : -1;
+}
+
+int MonthCycleOf(long long n)
+{
+    const auto day = EngineDay(n);
+    return day ? MonthCycleOf(*day) : -1;
+}
+
+int DayCycleOf(long long n)
+{
+    // The sixty days run on unbroken through every calendar change; 1949-10-01 was a 甲子 day
+    // and 洪武元年正月初四 (1368-01-23) an 乙亥 one, as 明史·太祖本纪 dates it.
+    return static_cast<int>(floorMod(n + 14, 60));
 }
 
 int CycleIndexOf(int stem, int branch)
@@ -790,13 +824,23 @@ int CycleIndexOf(int stem, int branch)
     return -1;
 }
 
-int ConstellationOf(int m, int d)
+int ConstellationOf(long long n)
 {
-    // month * 100 + day of the first day of each sign, from 宝瓶 on.
-    constexpr std::array<int, 12> ConstellationBounds = {120, 219, 321, 421,  521,  622,
-                                                         723, 823, 923, 1023, 1123, 1222};
-    const int key = 100 * m + d;
-    for (int i = 0; i < 11; ++i)
-        if (ConstellationBounds[i] <= key && key < ConstellationBounds[i + 1]) return (i + 10) % 12;
-    return 9;
+    const CivilDate label = LabelOfDay(n);
+    return ConstellationOf(label.month, label.day);
+}
+
+DayAttributes AttributesOfDay(long long n)
+{
+    DayAttributes out;
+    out.label = LabelOfDay(n);
+    out.dayCycle = DayCycleOf(n);
+    out.constellation = ConstellationOf(out.label.month, out.label.day);
+    const auto day = EngineDay(n);
+    if (!day) return out;
+    out.lunar = LunarDateOf(*day);
+    out.yearCycle = YearCycleOf(*day);
+    out.monthCycle = MonthCycleOf(*day);
+    out.term = TermIndexOf(*day);
+    return out;
 }

@@ -21,7 +21,7 @@ QStringList Texts(const std::vector<AnniversaryOccurrence> &occurrences)
 {
     QStringList out;
     for (const AnniversaryOccurrence &o : occurrences)
-        out << QDate(o.date.year, o.date.month, o.date.day).toString(Qt::ISODate) +
+        out << QDate::fromJulianDay(daycount::JulianDayOfDay(o.day)).toString(Qt::ISODate) +
                    (o.leap ? QStringLiteral("闰") : QString());
     return out;
 }
@@ -102,7 +102,7 @@ void TestAnniversary::occurrences()
     // Every lunar occurrence lies on the entry's month (or its leap month) in the engine.
     for (const AnniversaryOccurrence &o : found) {
         if (!date.lunar) continue;
-        const auto lunar = LunarDateOf(o.date.year, o.date.month, o.date.day);
+        const auto lunar = LunarDateOf(o.day);
         QVERIFY(lunar);
         QCOMPARE(lunar->month, date.month);
         QCOMPARE(lunar->leap, o.leap);
@@ -131,9 +131,9 @@ void TestAnniversary::nextOccurrence()
     QFETCH(AnniversaryDate, date);
     QFETCH(QDate, from);
     QFETCH(QDate, expected);
-    const auto next = NextOccurrence(date, CivilDate{from.year(), from.month(), from.day()}, 15);
+    const auto next = NextOccurrence(date, daycount::DayOfJulianDay(from.toJulianDay()), 15);
     QCOMPARE(next.has_value(), expected.isValid());
-    if (next) QCOMPARE(QDate(next->date.year, next->date.month, next->date.day), expected);
+    if (next) QCOMPARE(QDate::fromJulianDay(daycount::JulianDayOfDay(next->day)), expected);
 }
 
 void TestAnniversary::label_data()
@@ -166,7 +166,7 @@ void TestAnniversary::label()
     QFETCH(int, year);
     QFETCH(QString, label);
     const AnniversaryDate date = Lunar(4, 11, false, LeapRule::Ordinary, since);
-    const AnniversaryOccurrence occurrence{CivilDate{year, 5, 1}, year, false};
+    const AnniversaryOccurrence occurrence{DayCount(year, 5, 1), year, false};
     QCOMPARE(QString::fromStdString(AnniversaryLabel("外婆生日", date, kind, occurrence)), label);
 }
 

@@ -15,15 +15,23 @@ QString q(const std::string &s)
     return QString::fromStdString(s);
 }
 
-double value(int y, int m, int d)
+// The day of a proleptic Gregorian date, as a QDate names it.
+long long day(int y, int m, int d)
 {
-    return ValueOfCivilDate(y, m, d);
+    return daycount::GregorianDays(y, m, d);
 }
 
-// The value of a day given by its date as it was written at the time (Julian before 1582).
-double valueOfEngineDate(int y, int m, int d)
+// The day of a date as it was written at the time (Julian before 1582).
+long long engineDay(int y, int m, int d)
 {
-    return double(daycount::ValueDayOfDays(daycount::EngineDays(y, m, d)));
+    return daycount::EngineDays(y, m, d);
+}
+
+// What the platform's date-time value names: its proleptic Gregorian date, time of day ignored.
+CivilDate dateOfValue(double value)
+{
+    return daycount::GregorianFromDays(
+        daycount::DaysOfValueDay(static_cast<long long>(std::floor(value))));
 }
 
 // Every field of a filled object, in declaration order, as "Name=value".
@@ -31,7 +39,6 @@ QStringList fields(const TChnCal &c)
 {
     return {QStringLiteral("LunarYearNo=%1").arg(c.LunarYearNo),
             QStringLiteral("LunarMonthNo=%1").arg(c.LunarMonthNo),
-            QStringLiteral("DateValue=%1").arg(c.DateValue, 0, 'g', 17),
             "SolarTerm=" + q(c.SolarTerm),
             "Holiday=" + q(c.Holiday),
             "CnMonthText=" + q(c.CnMonthText),
@@ -64,7 +71,7 @@ private slots:
     void holidays();
     void lunarHolidays_data();
     void lunarHolidays();
-    void lunarHolidayFromValue();
+    void lunarHolidayOfDay();
     void eraTexts_data();
     void eraTexts();
     void eraOffsetCountsOn();
@@ -95,16 +102,16 @@ void TstChnCalendarUse::civilDateOfValue()
     QFETCH(int, year);
     QFETCH(int, month);
     QFETCH(int, day);
-    QCOMPARE(CivilDateOfValue(dateValue), (CivilDate{year, month, day}));
+    QCOMPARE(dateOfValue(dateValue), (CivilDate{year, month, day}));
 }
 
 void TstChnCalendarUse::valueRoundTrip()
 {
     // Consecutive values decode to consecutive proleptic Gregorian dates over 1 ... 9999.
-    CivilDate prev = CivilDateOfValue(-693594);
+    CivilDate prev = dateOfValue(-693594);
     QCOMPARE(prev, (CivilDate{0, 12, 31}));
     for (double v = -693593; v <= 2958465; v += 1) {
-        const CivilDate c = CivilDateOfValue(v);
+        const CivilDate c = dateOfValue(v);
         const bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
         const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         const bool follows =
@@ -112,7 +119,7 @@ void TstChnCalendarUse::valueRoundTrip()
             (c.year == prev.year && c.month == prev.month + 1 && c.day == 1) ||
             (c.year == prev.year + 1 && c.month == 1 && c.day == 1);
         if (!follows || c.day > lengths[c.month - 1] ||
-            ValueOfCivilDate(c.year, c.month, c.day) != v)
+            daycount::ValueDayOfDays(day(c.year, c.month, c.day)) != v)
             QFAIL(qPrintable(QStringLiteral("value %1").arg(v)));
         prev = c;
     }
@@ -120,9 +127,9 @@ void TstChnCalendarUse::valueRoundTrip()
 
 void TstChnCalendarUse::fillDayInfo_data()
 {
-    QTest::addColumn<double>("dateValue");
+    QTest::addColumn<long long>("n");
     QTest::addColumn<QStringList>("expected"); // the fields checked
-    QTest::newRow("2011-06-30") << value(2011, 6, 30)
+    QTest::newRow("2011-06-30") << day(2011, 6, 30)
                                 << QStringList{"LunarYearNo=2011",   "LunarMonthNo=5",
                                                "LunarYearText=2011", u"CnMonthText=五月"_qs,
                                                u"CnDayText=廿九"_qs, u"YearCycle=辛卯"_qs,
@@ -131,62 +138,62 @@ void TstChnCalendarUse::fillDayInfo_data()
                                                "EraText=",           "SolarTerm=",
                                                "Holiday=",           "CnHoliday="};
     QTest::newRow("2023 leap second month")
-        << value(2023, 3, 22)
+        << day(2023, 3, 22)
         << QStringList{u"CnMonthText=闰二"_qs, u"CnDayText=初一"_qs, "LunarMonthNo=2",
                        "LunarYearNo=2023"};
     QTest::newRow("day before the leap month")
-        << value(2023, 3, 21) << QStringList{u"CnMonthText=二月"_qs, u"CnDayText=三十"_qs};
-    QTest::newRow("2024 立春") << value(2024, 2, 4)
+        << day(2023, 3, 21) << QStringList{u"CnMonthText=二月"_qs, u"CnDayText=三十"_qs};
+    QTest::newRow("2024 立春") << day(2024, 2, 4)
                                << QStringList{u"SolarTerm=立春"_qs, u"YearCycle=甲辰"_qs,
                                               u"Animal=兔"_qs,      u"MonthCycle=丙寅"_qs,
                                               "LunarYearNo=2023",   u"CnMonthText=腊月"_qs};
-    QTest::newRow("2024 除夕") << value(2024, 2, 9)
+    QTest::newRow("2024 除夕") << day(2024, 2, 9)
                                << QStringList{u"CnHoliday=除夕"_qs, u"CnDayText=三十"_qs};
-    QTest::newRow("2024 春节") << value(2024, 2, 10)
+    QTest::newRow("2024 春节") << day(2024, 2, 10)
                                << QStringList{u"CnHoliday=春节"_qs, u"CnMonthText=正月"_qs,
                                               u"Animal=龙"_qs, "LunarYearText=2024"};
-    QTest::newRow("1916 春节 corrected") << value(1916, 2, 3) << QStringList{u"CnHoliday=春节"_qs};
-    QTest::newRow("1916 除夕 corrected") << value(1916, 2, 2) << QStringList{u"CnHoliday=除夕"_qs};
-    QTest::newRow("2009 端午节") << value(2009, 5, 28)
+    QTest::newRow("1916 春节 corrected") << day(1916, 2, 3) << QStringList{u"CnHoliday=春节"_qs};
+    QTest::newRow("1916 除夕 corrected") << day(1916, 2, 2) << QStringList{u"CnHoliday=除夕"_qs};
+    QTest::newRow("2009 端午节") << day(2009, 5, 28)
                                  << QStringList{u"CnHoliday=端午节"_qs, u"CnMonthText=五月"_qs};
     // The leap fifth month repeats the number, not the festival.
     QTest::newRow("2009 leap fifth, fifth day")
-        << value(2009, 6, 27)
+        << day(2009, 6, 27)
         << QStringList{"CnHoliday=", u"CnMonthText=闰五"_qs, u"CnDayText=初五"_qs};
     QTest::newRow("2025 leap sixth, seventh day")
-        << value(2025, 7, 31) << QStringList{"CnHoliday=", u"CnMonthText=闰六"_qs};
-    QTest::newRow("2025 七夕节") << value(2025, 8, 29) << QStringList{u"CnHoliday=七夕节"_qs};
+        << day(2025, 7, 31) << QStringList{"CnHoliday=", u"CnMonthText=闰六"_qs};
+    QTest::newRow("2025 七夕节") << day(2025, 8, 29) << QStringList{u"CnHoliday=七夕节"_qs};
     QTest::newRow("2024 中秋节 over 教师节 day")
-        << value(2024, 9, 17) << QStringList{u"CnHoliday=中秋节"_qs, "Holiday="};
-    QTest::newRow("2016 小暑 shifted") << value(2016, 7, 7) << QStringList{u"SolarTerm=小暑"_qs};
-    QTest::newRow("2016 day before 小暑") << value(2016, 7, 6) << QStringList{"SolarTerm="};
+        << day(2024, 9, 17) << QStringList{u"CnHoliday=中秋节"_qs, "Holiday="};
+    QTest::newRow("2016 小暑 shifted") << day(2016, 7, 7) << QStringList{u"SolarTerm=小暑"_qs};
+    QTest::newRow("2016 day before 小暑") << day(2016, 7, 6) << QStringList{"SolarTerm="};
     QTest::newRow("2083 立春 shifted")
-        << value(2083, 2, 3) << QStringList{u"SolarTerm=立春"_qs, u"YearCycle=癸卯"_qs};
+        << day(2083, 2, 3) << QStringList{u"SolarTerm=立春"_qs, u"YearCycle=癸卯"_qs};
     QTest::newRow("2083 day before 立春")
-        << value(2083, 2, 2) << QStringList{"SolarTerm=", u"YearCycle=壬寅"_qs};
-    QTest::newRow("1979 大寒 shifted") << value(1979, 1, 20) << QStringList{u"SolarTerm=大寒"_qs};
-    QTest::newRow("1979 day after 大寒") << value(1979, 1, 21) << QStringList{"SolarTerm="};
+        << day(2083, 2, 2) << QStringList{"SolarTerm=", u"YearCycle=壬寅"_qs};
+    QTest::newRow("1979 大寒 shifted") << day(1979, 1, 20) << QStringList{u"SolarTerm=大寒"_qs};
+    QTest::newRow("1979 day after 大寒") << day(1979, 1, 21) << QStringList{"SolarTerm="};
     QTest::newRow("2057 八月三十")
-        << value(2057, 9, 28) << QStringList{u"CnMonthText=八月"_qs, u"CnDayText=三十"_qs};
+        << day(2057, 9, 28) << QStringList{u"CnMonthText=八月"_qs, u"CnDayText=三十"_qs};
     QTest::newRow("2057 九月初一")
-        << value(2057, 9, 29) << QStringList{u"CnMonthText=九月"_qs, u"CnDayText=初一"_qs};
+        << day(2057, 9, 29) << QStringList{u"CnMonthText=九月"_qs, u"CnDayText=初一"_qs};
     QTest::newRow("2025-04-28 四月初一")
-        << value(2025, 4, 28) << QStringList{u"CnMonthText=四月"_qs, u"CnDayText=初一"_qs};
+        << day(2025, 4, 28) << QStringList{u"CnMonthText=四月"_qs, u"CnDayText=初一"_qs};
     // 武昌起义, 宣统三年八月十九 (historic lunar date, Qing calendar).
-    QTest::newRow("1911 era") << value(1911, 10, 10)
+    QTest::newRow("1911 era") << day(1911, 10, 10)
                               << QStringList{u"EraText=[清]逊帝 溥仪 宣统3年"_qs,
                                              u"CnMonthText=八月"_qs, u"CnDayText=十九"_qs};
-    QTest::newRow("1912 era") << value(1912, 1, 1)
+    QTest::newRow("1912 era") << day(1912, 1, 1)
                               << QStringList{u"EraText=[近、现代]中华民国  民国元年"_qs};
-    QTest::newRow("1911 中秋节") << value(1911, 10, 6) << QStringList{u"CnHoliday=中秋节"_qs};
+    QTest::newRow("1911 中秋节") << day(1911, 10, 6) << QStringList{u"CnHoliday=中秋节"_qs};
     // 庚子年闰八月 (1900): the leap month repeats the number, not the festival.
     QTest::newRow("1900 leap eighth, fifteenth day")
-        << value(1900, 10, 8)
+        << day(1900, 10, 8)
         << QStringList{u"CnMonthText=闰八"_qs, u"CnDayText=十五"_qs, "CnHoliday="};
     // 洪武元年正月初四, the founding of the Ming; the computed calendar put it in the twelfth
     // month.
     QTest::newRow("1368 春节 week")
-        << valueOfEngineDate(1368, 1, 23)
+        << engineDay(1368, 1, 23)
         << QStringList{"LunarYearNo=1368",
                        u"CnMonthText=正月"_qs,
                        u"CnDayText=初四"_qs,
@@ -196,23 +203,25 @@ void TstChnCalendarUse::fillDayInfo_data()
     // The same day shown under its proleptic Gregorian date (1368-01-31) keeps its lunar date
     // and its stem-branch day: the grid and the lunar texts name one day.
     QTest::newRow("1368 春节 week, as the grid shows it")
-        << value(1368, 1, 31)
+        << day(1368, 1, 31)
         << QStringList{"LunarYearNo=1368", u"CnMonthText=正月"_qs, u"CnDayText=初四"_qs,
                        u"DayCycle=乙亥"_qs};
-    QTest::newRow("1949 no era") << value(1949, 10, 1)
+    QTest::newRow("1949 no era") << day(1949, 10, 1)
                                  << QStringList{"EraText=", u"DayCycle=甲子"_qs};
-    QTest::newRow("mother's day") << value(2024, 5, 12) << QStringList{u"Holiday=母亲节"_qs};
-    QTest::newRow("time of day") << value(2024, 2, 10) + 0.99
-                                 << QStringList{u"CnHoliday=春节"_qs,
-                                                "DateValue=45332.989999999998"};
+    QTest::newRow("mother's day") << day(2024, 5, 12) << QStringList{u"Holiday=母亲节"_qs};
+    // After the reform its year's terms fall on the Gregorian dates of the seasons.
+    QTest::newRow("1582 霜降") << day(1582, 10, 24)
+                               << QStringList{u"SolarTerm=霜降"_qs, u"MonthCycle=庚戌"_qs};
+    QTest::newRow("1582 立冬") << day(1582, 11, 8)
+                               << QStringList{u"SolarTerm=立冬"_qs, u"MonthCycle=辛亥"_qs};
 }
 
 void TstChnCalendarUse::fillDayInfo()
 {
-    QFETCH(double, dateValue);
+    QFETCH(long long, n);
     QFETCH(QStringList, expected);
     TChnCal cal;
-    FillDayInfo(cal, dateValue);
+    FillDayInfo(cal, n);
     const QStringList got = fields(cal);
     for (const QString &field : expected) {
         const QString name = field.section('=', 0, 0) + '=';
@@ -225,76 +234,70 @@ void TstChnCalendarUse::fillDayInfo()
 
 void TstChnCalendarUse::fillDayInfoOutOfRange_data()
 {
-    QTest::addColumn<double>("dateValue");
-    QTest::newRow("2101-01-01") << value(2101, 1, 1);
-    QTest::newRow("9999-12-31") << value(9999, 12, 31);
-    QTest::newRow("before year 1") << value(1, 1, 1) - 1;
-    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
-    QTest::newRow("huge") << 1e300;
+    QTest::addColumn<long long>("n");
+    QTest::newRow("2101-01-01") << day(2101, 1, 1);
+    QTest::newRow("9999-12-31") << day(9999, 12, 31);
+    QTest::newRow("before year 1") << engineDay(1, 1, 1) - 1;
+    QTest::newRow("lowest") << std::numeric_limits<long long>::min();
+    QTest::newRow("highest") << std::numeric_limits<long long>::max();
 }
 
 void TstChnCalendarUse::fillDayInfoOutOfRange()
 {
-    QFETCH(double, dateValue);
+    QFETCH(long long, n);
     TChnCal cal;
-    FillDayInfo(cal, value(2024, 2, 10));
-    QStringList before = fields(cal);
-    FillDayInfo(cal, dateValue);
-    QStringList after = fields(cal);
-    // Only DateValue follows the call; everything else keeps the previous date's content.
-    QCOMPARE(std::isnan(cal.DateValue), std::isnan(dateValue));
-    if (!std::isnan(dateValue)) QCOMPARE(cal.DateValue, dateValue);
-    before.removeAt(2);
-    after.removeAt(2);
-    QCOMPARE(after, before);
-    QVERIFY(!LunarDateOfValue(dateValue));
+    FillDayInfo(cal, day(2024, 2, 10));
+    const QStringList before = fields(cal);
+    FillDayInfo(cal, n);
+    // Every field keeps the previous day's content.
+    QCOMPARE(fields(cal), before);
+    QVERIFY(!LunarDateOf(n));
 }
 
 void TstChnCalendarUse::fillDayInfoTwice()
 {
-    const double dates[] = {value(2011, 6, 30), value(1911, 10, 10), value(2023, 3, 22),
-                            value(2024, 2, 9),  value(2024, 5, 12),  value(2101, 1, 1)};
-    for (const double first : dates) {
+    const long long dates[] = {day(2011, 6, 30), day(1911, 10, 10), day(2023, 3, 22),
+                               day(2024, 2, 9),  day(2024, 5, 12),  day(2101, 1, 1)};
+    for (const long long first : dates) {
         TChnCal a;
         FillDayInfo(a, first);
         const QStringList expected = fields(a);
-        for (const double between : dates) {
+        for (const long long between : dates) {
             TChnCal b;
             FillDayInfo(b, first);
             FillDayInfo(b, between);
             FillDayInfo(b, first);
-            if (first != value(2101, 1, 1)) QCOMPARE(fields(b), expected);
+            if (first != day(2101, 1, 1)) QCOMPARE(fields(b), expected);
         }
     }
 }
 
 void TstChnCalendarUse::holidays_data()
 {
-    QTest::addColumn<double>("dateValue");
+    QTest::addColumn<long long>("n");
     QTest::addColumn<QString>("name");
-    QTest::newRow("元旦节") << value(2024, 1, 1) << u"元旦节"_qs;
-    QTest::newRow("劳动节") << value(2024, 5, 1) << u"劳动节"_qs;
-    QTest::newRow("青年节") << value(2024, 5, 4) << u"青年节"_qs;
-    QTest::newRow("first Sunday of May") << value(2024, 5, 5) << QString();
-    QTest::newRow("母亲节 second Sunday") << value(2024, 5, 12) << u"母亲节"_qs;
-    QTest::newRow("third Sunday of May") << value(2024, 5, 19) << QString();
-    QTest::newRow("父亲节 third Sunday") << value(2024, 6, 16) << u"父亲节"_qs;
-    QTest::newRow("second Sunday of June") << value(2024, 6, 9) << QString();
-    QTest::newRow("感恩节 fourth Thursday") << value(2024, 11, 28) << u"感恩节"_qs;
-    QTest::newRow("third Thursday of November") << value(2024, 11, 21) << QString();
-    QTest::newRow("fourth Thursday, early") << value(2029, 11, 22) << u"感恩节"_qs;
-    QTest::newRow("记者日") << value(2024, 11, 8) << u"记者日"_qs;
-    QTest::newRow("万圣节") << value(2024, 10, 31) << u"万圣节"_qs;
-    QTest::newRow("圣诞节") << value(2024, 12, 25) << u"圣诞节"_qs;
-    QTest::newRow("plain day") << value(2024, 3, 9) << QString();
+    QTest::newRow("元旦节") << day(2024, 1, 1) << u"元旦节"_qs;
+    QTest::newRow("劳动节") << day(2024, 5, 1) << u"劳动节"_qs;
+    QTest::newRow("青年节") << day(2024, 5, 4) << u"青年节"_qs;
+    QTest::newRow("first Sunday of May") << day(2024, 5, 5) << QString();
+    QTest::newRow("母亲节 second Sunday") << day(2024, 5, 12) << u"母亲节"_qs;
+    QTest::newRow("third Sunday of May") << day(2024, 5, 19) << QString();
+    QTest::newRow("父亲节 third Sunday") << day(2024, 6, 16) << u"父亲节"_qs;
+    QTest::newRow("second Sunday of June") << day(2024, 6, 9) << QString();
+    QTest::newRow("感恩节 fourth Thursday") << day(2024, 11, 28) << u"感恩节"_qs;
+    QTest::newRow("third Thursday of November") << day(2024, 11, 21) << QString();
+    QTest::newRow("fourth Thursday, early") << day(2029, 11, 22) << u"感恩节"_qs;
+    QTest::newRow("记者日") << day(2024, 11, 8) << u"记者日"_qs;
+    QTest::newRow("万圣节") << day(2024, 10, 31) << u"万圣节"_qs;
+    QTest::newRow("圣诞节") << day(2024, 12, 25) << u"圣诞节"_qs;
+    QTest::newRow("plain day") << day(2024, 3, 9) << QString();
 }
 
 void TstChnCalendarUse::holidays()
 {
-    QFETCH(double, dateValue);
+    QFETCH(long long, n);
     QFETCH(QString, name);
-    QCOMPARE(q(HolidayOf(CivilDateOfValue(dateValue).day, dateValue)), name);
+    QCOMPARE(q(HolidayOf(n)), name);
 }
 
 void TstChnCalendarUse::lunarHolidays_data()
@@ -302,9 +305,9 @@ void TstChnCalendarUse::lunarHolidays_data()
     QTest::addColumn<int>("month");
     QTest::addColumn<int>("day");
     QTest::addColumn<bool>("leap");
-    QTest::addColumn<double>("dateValue");
+    QTest::addColumn<long long>("n");
     QTest::addColumn<QString>("name");
-    const double any = value(2024, 6, 1);
+    const long long any = day(2024, 6, 1);
     QTest::newRow("春节") << 1 << 1 << false << any << u"春节"_qs;
     QTest::newRow("元宵节") << 1 << 15 << false << any << u"元宵节"_qs;
     QTest::newRow("端午节") << 5 << 5 << false << any << u"端午节"_qs;
@@ -313,11 +316,10 @@ void TstChnCalendarUse::lunarHolidays_data()
     QTest::newRow("中秋节") << 8 << 15 << false << any << u"中秋节"_qs;
     QTest::newRow("重阳节") << 9 << 9 << false << any << u"重阳节"_qs;
     QTest::newRow("腊八节") << 12 << 8 << false << any << u"腊八节"_qs;
-    QTest::newRow("除夕 on 30") << 12 << 30 << false << value(2024, 2, 9) << u"除夕"_qs;
-    QTest::newRow("除夕 on 29") << 12 << 29 << false << value(2021, 2, 11) << u"除夕"_qs;
-    QTest::newRow("29 of a 30-day month") << 12 << 29 << false << value(2024, 2, 8) << QString();
-    QTest::newRow("除夕 needs the next day")
-        << 12 << 30 << false << value(2100, 12, 31) << QString();
+    QTest::newRow("除夕 on 30") << 12 << 30 << false << day(2024, 2, 9) << u"除夕"_qs;
+    QTest::newRow("除夕 on 29") << 12 << 29 << false << day(2021, 2, 11) << u"除夕"_qs;
+    QTest::newRow("29 of a 30-day month") << 12 << 29 << false << day(2024, 2, 8) << QString();
+    QTest::newRow("除夕 needs the next day") << 12 << 30 << false << day(2100, 12, 31) << QString();
     QTest::newRow("plain day") << 3 << 3 << false << any << QString();
 }
 
@@ -326,17 +328,21 @@ void TstChnCalendarUse::lunarHolidays()
     QFETCH(int, month);
     QFETCH(int, day);
     QFETCH(bool, leap);
-    QFETCH(double, dateValue);
+    QFETCH(long long, n);
     QFETCH(QString, name);
-    QCOMPARE(q(CnHolidayOf(month, day, leap, dateValue)), name);
+    QCOMPARE(q(CnHolidayOf(month, day, leap, n)), name);
 }
 
-void TstChnCalendarUse::lunarHolidayFromValue()
+void TstChnCalendarUse::lunarHolidayOfDay()
 {
-    // Without the flag the value says whether the day lies in a leap month.
-    QCOMPARE(q(CnHolidayOf(5, 5, value(2009, 5, 28))), u"端午节"_qs);
-    QCOMPARE(q(CnHolidayOf(5, 5, value(2009, 6, 27))), QString());
-    QCOMPARE(q(CnHolidayOf(12, 30, value(2024, 2, 9))), u"除夕"_qs);
+    // The day's own lunar date says whether it lies in a leap month.
+    const auto festival = [](long long n) {
+        const auto l = LunarDateOf(n);
+        return l ? q(CnHolidayOf(l->month, l->day, l->leap, n)) : QString();
+    };
+    QCOMPARE(festival(day(2009, 5, 28)), u"端午节"_qs);
+    QCOMPARE(festival(day(2009, 6, 27)), QString());
+    QCOMPARE(festival(day(2024, 2, 9)), u"除夕"_qs);
 }
 
 void TstChnCalendarUse::eraTexts_data()

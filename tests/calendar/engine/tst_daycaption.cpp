@@ -1,5 +1,6 @@
 #include "daycaption.h"
 
+#include <QDate>
 #include <QTest>
 
 class TestDayCaption : public QObject
@@ -44,7 +45,7 @@ void TestDayCaption::shortCaption()
     QFETCH(int, d);
     QFETCH(QString, caption);
     QFETCH(QString, lunar);
-    const DayCaption day = DayCaptionOf(y, m, d);
+    const DayCaption day = DayCaptionOf(daycount::DayOfJulianDay(QDate(y, m, d).toJulianDay()));
     QCOMPARE(QString::fromStdString(ShortCaptionText(day)), caption);
     QCOMPARE(QString::fromStdString(LunarCaptionText(day)), lunar);
 }

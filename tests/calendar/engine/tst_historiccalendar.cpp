@@ -74,7 +74,7 @@ void TstHistoricCalendar::tableForm()
     }
     // The last table year hands over to the computed calendar on its new year.
     QCOMPARE(next, static_cast<long long>(DayCount(1912, 2, 18)));
-    QCOMPARE(*LunarDateOf(1912, 2, 18), lunar(1912, 1, 1));
+    QCOMPARE(*LunarDateOf(DayCount(1912, 2, 18)), lunar(1912, 1, 1));
     QVERIFY(historic::MonthsOf(historic::FirstYear - 1).empty());
     QVERIFY(historic::MonthsOf(historic::LastYear + 1).empty());
     QCOMPARE(historic::LeapMonthOf(historic::LastYear + 1), -1);
@@ -150,13 +150,12 @@ void TstHistoricCalendar::historicDates()
 {
     QFETCH(CivilDate, date);
     QFETCH(LunarDate, expected);
-    QCOMPARE(*LunarDateOf(date.year, date.month, date.day), expected);
-    QCOMPARE(*LunarMonthDayOf(date.year, date.month, date.day),
-             (LunarMonthDay{expected.month, expected.day, expected.leap}));
-    QCOMPARE(LunarDayOf(date.year, date.month, date.day), expected.day);
-    QCOMPARE(LunarMonthOf(date.year, date.month, date.day),
-             expected.leap ? -expected.month : expected.month);
-    QCOMPARE(*LunarToCivil(expected), date);
+    const long long n = DayCount(date.year, date.month, date.day);
+    QCOMPARE(*LunarDateOf(n), expected);
+    QCOMPARE(*LunarMonthDayOf(n), (LunarMonthDay{expected.month, expected.day, expected.leap}));
+    QCOMPARE(LunarDayOf(n), expected.day);
+    QCOMPARE(LunarMonthOf(n), expected.leap ? -expected.month : expected.month);
+    QCOMPARE(*DayOfLunarDate(expected), n);
 }
 
 void TstHistoricCalendar::invalidLunarDates_data()
@@ -175,7 +174,7 @@ void TstHistoricCalendar::invalidLunarDates_data()
 void TstHistoricCalendar::invalidLunarDates()
 {
     QFETCH(LunarDate, date);
-    QVERIFY(!LunarToCivil(date));
+    QVERIFY(!DayOfLunarDate(date));
 }
 
 void TstHistoricCalendar::roundTripOfEveryDay()
@@ -183,14 +182,14 @@ void TstHistoricCalendar::roundTripOfEveryDay()
     // Every civil day of 1 ... 2100 (the ten dropped dates of 1582 do not exist) has a lunar
     // date that leads back to it, and the lunar days run on without gap.
     CivilDate day = civil(1, 1, 1);
-    LunarDate prev = *LunarDateOf(1, 1, 1);
+    LunarDate prev = *LunarDateOf(DayCount(1, 1, 1));
     const int last = DayCount(2100, 12, 31);
     for (int n = DayCount(1, 1, 1); n <= last; ++n) {
         day = *DateFromDayCount(n);
-        const auto got = LunarDateOf(day.year, day.month, day.day);
+        const auto got = LunarDateOf(n);
         if (!got) QFAIL(qPrintable(text(day) + u" has no lunar date"_qs));
-        const auto back = LunarToCivil(*got);
-        if (!back || !(*back == day)) QFAIL(qPrintable(text(day) + u" round trip fails"_qs));
+        const auto back = DayOfLunarDate(*got);
+        if (!back || *back != n) QFAIL(qPrintable(text(day) + u" round trip fails"_qs));
         if (n > DayCount(1, 1, 1)) {
             const bool sameMonth = got->year == prev.year && got->month == prev.month &&
                                    got->leap == prev.leap && got->day == prev.day + 1;

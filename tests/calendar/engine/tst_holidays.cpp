@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <limits>
+
 namespace
 {
 
@@ -127,7 +129,7 @@ void TstHolidays::knownYears()
     // Every day of the year, so that an extra day fails as well as a missing one.
     const HolidayTable &table = BuiltInHolidays();
     for (QDate d(year, 1, 1); d.year() == year; d = d.addDays(1)) {
-        const ArrangedDay *day = table.Find(d.year(), d.month(), d.day());
+        const ArrangedDay *day = table.Find(daycount::DayOfJulianDay(d.toJulianDay()));
         const DayArrangement expected = offDays.contains(d)    ? DayArrangement::DayOff
                                         : workDays.contains(d) ? DayArrangement::WorkDay
                                                                : DayArrangement::None;
@@ -190,7 +192,7 @@ void TstHolidays::parseLines()
     QCOMPARE(static_cast<int>(table.Range({1, 1, 1}, {9999, 12, 31}).size()), days);
     if (days > 0) {
         // The first line of a date stands.
-        const ArrangedDay *first = table.Find(2030, 10, 1);
+        const ArrangedDay *first = table.Find(daycount::GregorianDays(2030, 10, 1));
         QVERIFY(first);
         QCOMPARE(first->kind, DayArrangement::DayOff);
         QCOMPARE(q(first->name), u"国庆节"_qs);
@@ -203,10 +205,13 @@ void TstHolidays::replaceYears()
     HolidayTable table = BuiltInHolidays();
     table.ReplaceYears(HolidayTable::Parse("2025-10-09\t休\t国庆节\n2040-01-01\t休\t元旦\n"));
     QCOMPARE(table.Range({2025, 1, 1}, {2025, 12, 31}).size(), std::size_t(1));
-    QVERIFY(table.Find(2025, 10, 9));
-    QVERIFY(!table.Find(2025, 10, 1));
-    QVERIFY(table.Find(2024, 10, 1));
-    QVERIFY(table.Find(2040, 1, 1));
+    QVERIFY(table.Find(daycount::GregorianDays(2025, 10, 9)));
+    QVERIFY(!table.Find(daycount::GregorianDays(2025, 10, 1)));
+    QVERIFY(table.Find(daycount::GregorianDays(2024, 10, 1)));
+    QVERIFY(table.Find(daycount::GregorianDays(2040, 1, 1)));
+    // Days beyond the file's years 1 ... 9999 have no arrangement.
+    QVERIFY(!table.Find(std::numeric_limits<long long>::max()));
+    QVERIFY(!table.Find(std::numeric_limits<long long>::min()));
     // An empty file changes nothing.
     HolidayTable same = BuiltInHolidays();
     same.ReplaceYears(HolidayTable::Parse("# nothing\n"));
@@ -218,7 +223,7 @@ void TstHolidays::dayInformation()
     ActiveGuard guard;
     const auto fill = [](int y, int m, int d) {
         TChnCal cal;
-        FillDayInfo(cal, ValueOfCivilDate(y, m, d));
+        FillDayInfo(cal, daycount::GregorianDays(y, m, d));
         return q(cal.DayMark) + u'/' + q(cal.DayMarkName);
     };
     QCOMPARE(fill(2024, 10, 1), u"休/国庆节"_qs);
@@ -229,8 +234,8 @@ void TstHolidays::dayInformation()
 
     // A reused object loses the mark of the day before.
     TChnCal cal;
-    FillDayInfo(cal, ValueOfCivilDate(2024, 10, 1));
-    FillDayInfo(cal, ValueOfCivilDate(2024, 10, 13));
+    FillDayInfo(cal, daycount::GregorianDays(2024, 10, 1));
+    FillDayInfo(cal, daycount::GregorianDays(2024, 10, 13));
     QCOMPARE(q(cal.DayMark), QString());
     QCOMPARE(q(cal.DayMarkName), QString());
 

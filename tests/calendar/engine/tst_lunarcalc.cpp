@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -20,6 +21,16 @@ LunarDate lunar(int y, int m, int d, bool leap = false)
 CivilDate civil(int y, int m, int d)
 {
     return CivilDate{y, m, d};
+}
+
+long long dayOf(int y, int m, int d)
+{
+    return DayCount(y, m, d);
+}
+
+long long dayOf(const CivilDate &c)
+{
+    return DayCount(c.year, c.month, c.day);
 }
 
 CivilDate nextDay(const CivilDate &c)
@@ -65,6 +76,7 @@ private slots:
     void cycles_data();
     void cycles();
     void dayCycleRunsOn();
+    void attributesOfDay();
     void cycleIndexOf_data();
     void cycleIndexOf();
     void constellations_data();
@@ -374,29 +386,34 @@ void TstLunarCalc::lunarDates()
 {
     QFETCH(CivilDate, date);
     QFETCH(LunarDate, expected);
-    const auto got = LunarDateOf(date.year, date.month, date.day);
+    const auto got = LunarDateOf(dayOf(date));
     QVERIFY(got);
     QCOMPARE(*got, expected);
-    const auto md = LunarMonthDayOf(date.year, date.month, date.day);
+    const auto md = LunarMonthDayOf(dayOf(date));
     QVERIFY(md);
     QCOMPARE(*md, (LunarMonthDay{expected.month, expected.day, expected.leap}));
-    QCOMPARE(LunarDayOf(date.year, date.month, date.day), expected.day);
-    QCOMPARE(LunarMonthOf(date.year, date.month, date.day),
-             expected.leap ? -expected.month : expected.month);
+    QCOMPARE(LunarDayOf(dayOf(date)), expected.day);
+    QCOMPARE(LunarMonthOf(dayOf(date)), expected.leap ? -expected.month : expected.month);
 }
 
 void TstLunarCalc::outsideTableYears()
 {
-    QVERIFY(!LunarDateOf(2101, 1, 1));
-    QVERIFY(!LunarDateOf(2101, 12, 31));
-    QVERIFY(!LunarMonthDayOf(2101, 6, 1));
-    QVERIFY(!LunarDateOf(-850, 6, 1));
-    QVERIFY(LunarMonthDayOf(-849, 6, 1));
-    // The ten dropped days of the reform have day count 0: no new moon before it.
-    QCOMPARE(LunarDayOf(1582, 10, 10), -1);
-    const auto md = LunarMonthDayOf(1582, 10, 10);
-    QVERIFY(md);
-    QCOMPARE(md->day, -1);
+    QVERIFY(!LunarDateOf(dayOf(2101, 1, 1)));
+    QVERIFY(!LunarDateOf(dayOf(2101, 12, 31)));
+    QVERIFY(!LunarMonthDayOf(dayOf(2101, 6, 1)));
+    // The engine's days begin with 0001-01-01; before it nothing is known.
+    QVERIFY(LunarDateOf(FirstDay));
+    QVERIFY(LunarMonthDayOf(FirstDay));
+    QVERIFY(!LunarDateOf(FirstDay - 1));
+    QVERIFY(!LunarMonthDayOf(FirstDay - 1));
+    QCOMPARE(LunarDayOf(FirstDay - 1), -1);
+    QCOMPARE(LunarMonthOf(FirstDay - 1), 0);
+    QCOMPARE(q(SolarTermText(FirstDay - 1)), QString());
+    QCOMPARE(YearCycleOf(FirstDay - 1), -1);
+    QCOMPARE(MonthCycleOf(FirstDay - 1), -1);
+    QVERIFY(!LunarDateOf(std::numeric_limits<long long>::max()));
+    // The reform dropped ten dates, not ten days: the lunar days run on from 4 to 15 October.
+    QCOMPARE(LunarDayOf(dayOf(1582, 10, 15)), LunarDayOf(dayOf(1582, 10, 4)) + 1);
 }
 
 void TstLunarCalc::lunarToCivil_data()
@@ -427,17 +444,17 @@ void TstLunarCalc::lunarToCivil()
     QFETCH(LunarDate, date);
     QFETCH(bool, found);
     QFETCH(CivilDate, expected);
-    const auto got = LunarToCivil(date);
+    const auto got = DayOfLunarDate(date);
     QCOMPARE(bool(got), found);
-    if (found) QCOMPARE(*got, expected);
+    if (found) QCOMPARE(LabelOfDay(*got), expected);
 }
 
 void TstLunarCalc::walkOf1901To2100()
 {
     CivilDate day = civil(1901, 1, 1);
-    LunarDate prev = *LunarDateOf(1901, 1, 1);
+    LunarDate prev = *LunarDateOf(dayOf(1901, 1, 1));
     for (; day.year <= 2100; day = nextDay(day)) {
-        const auto got = LunarDateOf(day.year, day.month, day.day);
+        const auto got = LunarDateOf(dayOf(day));
         if (!got) QFAIL("no lunar date");
         const LunarDate l = *got;
         if (!(day == civil(1901, 1, 1))) {
@@ -461,14 +478,12 @@ void TstLunarCalc::walkOf1901To2100()
                                      .arg(day.day)));
             }
         }
-        if (const auto back = LunarToCivil(l); back && !(*back == day))
-            QFAIL(qPrintable(QStringLiteral("%1-%2-%3 round trip gives %4-%5-%6")
+        if (const auto back = DayOfLunarDate(l); back && *back != dayOf(day))
+            QFAIL(qPrintable(QStringLiteral("%1-%2-%3 round trip gives day %4")
                                  .arg(day.year)
                                  .arg(day.month)
                                  .arg(day.day)
-                                 .arg(back->year)
-                                 .arg(back->month)
-                                 .arg(back->day)));
+                                 .arg(*back)));
         prev = l;
     }
 }
@@ -500,6 +515,9 @@ void TstLunarCalc::termDates_data()
     QTest::newRow("冬至 2023") << 2023 << 21 << 12 << 22;
     // A moment late on a month's last day belongs to that day, not to "day 0" of the next.
     QTest::newRow("寒露 1487 on 30 September") << 1487 << 16 << 9 << 30;
+    // After the reform its year's terms fall on the Gregorian dates of the seasons.
+    QTest::newRow("霜降 1582 on 24 October") << 1582 << 17 << 10 << 24;
+    QTest::newRow("冬至 1582 on 22 December") << 1582 << 21 << 12 << 22;
 }
 
 void TstLunarCalc::termDates()
@@ -508,29 +526,30 @@ void TstLunarCalc::termDates()
     QFETCH(int, index);
     QFETCH(int, month);
     QFETCH(int, day);
-    // TermDate counts from 小寒 (its i is term n - 1), TermNames from 立春.
-    const auto got = TermDate(year, (index + 2) % 24);
+    // TermDayOf counts from 小寒 (its i is term n - 1), TermNames from 立春.
+    const auto got = TermDayOf(year, (index + 2) % 24);
     QVERIFY(got);
-    QCOMPARE(*got, (TermMonthDay{month, day}));
-    QCOMPARE(q(SolarTermText(year, month, day)), q(TermName(index)));
+    QCOMPARE(LabelOfDay(*got), civil(year, month, day));
+    QCOMPARE(q(SolarTermText(*got)), q(TermName(index)));
     const CivilDate next = nextDay(civil(year, month, day));
-    QCOMPARE(q(SolarTermText(next.year, next.month, next.day)), QString());
-    QVERIFY(!TermDate(year, 24));
-    QVERIFY(!TermDate(year, -1));
+    QCOMPARE(q(SolarTermText(dayOf(next))), QString());
+    QVERIFY(!TermDayOf(year, 24));
+    QVERIFY(!TermDayOf(year, -1));
 }
 
 void TstLunarCalc::termsOfEveryYear()
 {
     // Every term falls once a year. Before the reform the Julian dates lag the seasons, so
     // terms cross into the month before and 小寒 can fall in the December before or after.
+    // The year of the reform has its 小寒 in the Julian December before it and the next in
+    // January 1583; every other term once.
     for (int y = 1; y <= 2100; ++y) {
         QMap<QString, int> seen;
-        for (int m = 1; m <= 12; ++m)
-            for (int d = 1; d <= MonthLength(y, m); ++d)
-                if (const QString name = q(SolarTermText(y, m, d)); !name.isEmpty()) ++seen[name];
+        for (long long n = dayOf(y, 1, 1); n <= dayOf(y, 12, 31); ++n)
+            if (const QString name = q(SolarTermText(n)); !name.isEmpty()) ++seen[name];
         for (int i = 0; i < 24; ++i) {
             const int count = seen.value(q(TermName(i)));
-            const bool ok = (y < 1582 && i == 22) ? count <= 2 : count == 1;
+            const bool ok = (y <= 1582 && i == 22) ? count <= 2 : count == 1;
             if (!ok)
                 QFAIL(qPrintable(
                     QStringLiteral("%1 has %2 times %3").arg(y).arg(count).arg(q(TermName(i)))));
@@ -569,23 +588,22 @@ void TstLunarCalc::termShifts()
     QFETCH(int, n);
     QFETCH(int, month);
     QFETCH(int, day);
-    QCOMPARE(*TermDate(year, n - 1), (TermMonthDay{month, day}));
+    QCOMPARE(LabelOfDay(*TermDayOf(year, n - 1)), civil(year, month, day));
     const QString name = q(TermName((n + 21) % 24));
-    QCOMPARE(q(SolarTermText(year, month, day)), name);
+    QCOMPARE(q(SolarTermText(dayOf(year, month, day))), name);
     const int count = DayCount(year, month, day);
     for (const int neighbour : {count - 1, count + 1}) {
         const CivilDate c = *DateFromDayCount(neighbour);
-        QCOMPARE(q(SolarTermText(c.year, c.month, c.day)), QString());
+        QCOMPARE(q(SolarTermText(dayOf(c))), QString());
     }
     // The odd terms begin the solar months, and 立春 the cycle year.
     if (n % 2 == 1) {
         const CivilDate before = *DateFromDayCount(count - 1);
-        QCOMPARE(MonthCycleOf(year, month, day),
-                 (MonthCycleOf(before.year, before.month, before.day) + 1) % 60);
+        QCOMPARE(MonthCycleOf(dayOf(year, month, day)), (MonthCycleOf(dayOf(before)) + 1) % 60);
     }
     if (n == 3) {
-        QCOMPARE(YearCycleOf(year, month, day), YearCycleIndex(year));
-        QCOMPARE(YearCycleOf(year, month, day - 1), YearCycleIndex(year - 1));
+        QCOMPARE(YearCycleOf(dayOf(year, month, day)), YearCycleIndex(year));
+        QCOMPARE(YearCycleOf(dayOf(year, month, day) - 1), YearCycleIndex(year - 1));
     }
 }
 
@@ -608,7 +626,8 @@ void TstLunarCalc::cycles_data()
     QTest::newRow("day 1949-10-01") << "day" << civil(1949, 10, 1) << 0;
     QTest::newRow("day 1582-10-04") << "day" << civil(1582, 10, 4) << 9;
     QTest::newRow("day 1582-10-15") << "day" << civil(1582, 10, 15) << 10;
-    QTest::newRow("day 1700-12-31") << "day" << civil(1700, 12, 31) << DayCycleOf(1701, 1, 1) - 1;
+    QTest::newRow("day 1700-12-31")
+        << "day" << civil(1700, 12, 31) << DayCycleOf(dayOf(1701, 1, 1)) - 1;
 }
 
 void TstLunarCalc::cycles()
@@ -617,9 +636,9 @@ void TstLunarCalc::cycles()
     QFETCH(CivilDate, date);
     QFETCH(int, index);
     int got = -1;
-    if (kind == "year") got = YearCycleOf(date.year, date.month, date.day);
-    if (kind == "month") got = MonthCycleOf(date.year, date.month, date.day);
-    if (kind == "day") got = DayCycleOf(date.year, date.month, date.day);
+    if (kind == "year") got = YearCycleOf(dayOf(date));
+    if (kind == "month") got = MonthCycleOf(dayOf(date));
+    if (kind == "day") got = DayCycleOf(dayOf(date));
     QCOMPARE(got, index);
 }
 
@@ -633,13 +652,30 @@ void TstLunarCalc::dayCycleRunsOn()
     QCOMPARE(AnimalIndex(-1), 8);
     // The day cycle has its own formula; it must step by one across the reform and every
     // century rule.
-    int prev = DayCycleOf(1, 1, 1);
+    int prev = DayCycleOf(dayOf(1, 1, 1));
     for (int n = 0; n <= DayCount(2100, 12, 31); ++n) {
         const CivilDate c = *DateFromDayCount(n);
-        const int cycle = DayCycleOf(c.year, c.month, c.day);
+        const int cycle = DayCycleOf(dayOf(c));
         if (cycle != (prev + 1) % 60)
             QFAIL(qPrintable(QStringLiteral("%1-%2-%3").arg(c.year).arg(c.month).arg(c.day)));
         prev = cycle;
+    }
+}
+
+void TstLunarCalc::attributesOfDay()
+{
+    // The one-pass form gives what the single functions give, on the engine's edges too.
+    std::vector<long long> days = {FirstDay - 1, FirstDay, dayOf(1582, 10, 4), dayOf(1582, 10, 15),
+                                   dayOf(2101, 1, 1)};
+    for (long long n = dayOf(1901, 1, 1); n <= dayOf(2100, 12, 31); n += 3)
+        days.push_back(n);
+    for (const long long n : days) {
+        const DayAttributes a = AttributesOfDay(n);
+        const bool same = a.label == LabelOfDay(n) && a.lunar == LunarDateOf(n) &&
+                          a.yearCycle == YearCycleOf(n) && a.monthCycle == MonthCycleOf(n) &&
+                          a.dayCycle == DayCycleOf(n) && TermName(a.term) == SolarTermText(n) &&
+                          a.constellation == ConstellationOf(n);
+        if (!same) QFAIL(qPrintable(QStringLiteral("day %1").arg(n)));
     }
 }
 
@@ -691,7 +727,7 @@ void TstLunarCalc::constellations()
     QFETCH(int, month);
     QFETCH(int, day);
     QFETCH(QString, name);
-    QCOMPARE(q(ConstellationName(ConstellationOf(month, day))), name);
+    QCOMPARE(q(ConstellationName(ConstellationOf(dayOf(2024, month, day)))), name);
 }
 
 QTEST_APPLESS_MAIN(TstLunarCalc)

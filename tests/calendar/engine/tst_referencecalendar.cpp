@@ -96,7 +96,7 @@ void TstReferenceCalendar::everyDay()
                 --month;
                 LunarDate expected = month.value();
                 expected.day = static_cast<int>(n - month.key()) + 1;
-                const auto actual = LunarDateOf(y, m, d);
+                const auto actual = LunarDateOf(n);
                 QVERIFY2(actual.has_value(), date);
                 QVERIFY2(*actual == expected,
                          date + " lunar " + QByteArray::number(actual->year) + '/' +
@@ -107,8 +107,8 @@ void TstReferenceCalendar::everyDay()
                              QByteArray::number(expected.day));
                 const int term = terms.indexOf(doy);
                 const std::string expectedTerm = term < 0 ? "" : CivilOrderTerms[term];
-                QVERIFY2(SolarTermText(y, m, d) == expectedTerm,
-                         date + " term " + QByteArray::fromStdString(SolarTermText(y, m, d)) +
+                QVERIFY2(SolarTermText(n) == expectedTerm,
+                         date + " term " + QByteArray::fromStdString(SolarTermText(n)) +
                              ", reference " + QByteArray::fromStdString(expectedTerm));
             }
         }
