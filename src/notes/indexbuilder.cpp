@@ -93,6 +93,11 @@ bool TIndexBuilder::transaction(NotesDatabase &db, const std::function<NotesErro
     sqlite3 *handle = db.handle();
     for (;;) {
         if (cancelled()) return false;
+        // The daily copy of the window's connection would start over at each of our commits.
+        if (NotesDatabase::copyingInSteps()) {
+            if (!rest()) return false;
+            continue;
+        }
         if ((error = execSql(handle, "begin immediate"))) {
             // Another program writes: its turn, then ours.
             if (error.primary() != SQLITE_BUSY && error.primary() != SQLITE_LOCKED) return true;

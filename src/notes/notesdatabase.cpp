@@ -34,6 +34,10 @@ int retryWrite(void *, int attempt)
     ::usleep(1000);
     return 1;
 }
+
+// Copies in steps running in this process (backupTo).
+std::atomic<int> g_steppedCopies{0};
+
 // Mapping the file lets a scan of all notes read the pages in place rather than copy each
 // through a read call: about half the time of a one-character search of a large notebook.
 constexpr const char *kMmap = "pragma mmap_size = 1073741824";
@@ -237,6 +241,11 @@ NotesError NotesDatabase::backupTo(const QString &target, int pages, const Pause
     execSql(copy, "pragma synchronous = off");
     sqlite3_backup *backup = sqlite3_backup_init(copy, "main", m_db, "main");
     if (!backup) return fail(NotesError::sqlite(sqlite3_extended_errcode(copy), copy));
+    struct Running {
+        bool stepped;
+        explicit Running(bool s) : stepped(s) { g_steppedCopies += stepped; }
+        ~Running() { g_steppedCopies -= stepped; }
+    } running(pages > 0);
     // Written out step by step: on a journalling file system the saves' fsync of the log would
     // otherwise carry the copy's pages gathered since the last one.
     QFile written(target);
@@ -272,6 +281,11 @@ NotesError NotesDatabase::backupTo(const QString &target, int pages, const Pause
     if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
         return fail(NotesError::own(NotesError::Failed, QStringLiteral("cannot sync ") + target));
     return {};
+}
+
+bool NotesDatabase::copyingInSteps()
+{
+    return g_steppedCopies.load() > 0;
 }
 
 NotesError NotesDatabase::restoreFrom(const QString &source)

@@ -62,6 +62,9 @@ public:
     using Pause = std::function<void()>;
     NotesError backupTo(const QString &target, int pages = -1, const Pause &pause = {},
                         const std::atomic<bool> *cancel = nullptr) const;
+    // Whether a copy in steps runs in this process: a write through another connection makes
+    // it start over, so background work that can wait does (TIndexBuilder).
+    static bool copyingInSteps();
     // Copies a database file into this connection (the online backup API the other way), in one
     // transaction: the file, its log and every other connection see the old or the new notes.
     NotesError restoreFrom(const QString &source);

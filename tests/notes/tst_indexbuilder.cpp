@@ -4,6 +4,7 @@
 #include "notestore.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <thread>
 
@@ -18,6 +19,7 @@ private slots:
     void resumesWhereStopped();
     void savesDuringBuild();
     void progressAndNothingToDo();
+    void waitsForSteppedCopy();
 };
 
 namespace
@@ -236,6 +238,35 @@ void TstIndexBuilder::progressAndNothingToDo()
         ++ends;
     }));
     QCOMPARE(ends, 1);
+}
+
+// A copy in steps of the notebook's connection (the daily backup) starts over at every commit of
+// another connection: the builder waits until it is done, then builds.
+void TstIndexBuilder::waitsForSteppedCopy()
+{
+    NotesFixture f(0);
+    makeUpgraded(f, 300);
+    NotesDatabase notebook;
+    QVERIFY(!notebook.open(f.path(), NotesDatabase::Mode::ReadWrite));
+    TIndexBuilder builder;
+    TIndexBuilder::Pace pace;
+    pace.workMs = 0;
+    pace.restMs = 1;
+    builder.setPace(pace);
+    int steps = 0;
+    QList<int> staleDuringCopy;
+    const NotesError error = notebook.backupTo(f.dir.filePath(QStringLiteral("copy.db")), 2, [&] {
+        if (steps++ == 0)
+            builder.start(f.path());
+        else
+            staleDuringCopy.append(f.staleCount());
+        QThread::msleep(2);
+    });
+    QVERIFY2(!error, qPrintable(error.detail));
+    QVERIFY(steps > 3);
+    QCOMPARE(staleDuringCopy, QList<int>(steps - 1, 300));
+    QTRY_VERIFY_WITH_TIMEOUT(!builder.running(), 20000);
+    QCOMPARE(f.staleCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstIndexBuilder)
