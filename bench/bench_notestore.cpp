@@ -1,8 +1,10 @@
-// The cost of one keystroke's save, and the start-up time to the first shown window.
+// The cost of one keystroke's save, of a click on another day in the calendar, and the
+// start-up time to the first shown window.
 //   bench_notestore                        all benchmarks
 //   bench_notestore --startup-child DIR T  (internal) start the notebook in DIR, report the
 //                                          time from T (CLOCK_MONOTONIC ns) to its first paint
 
+#include "chncalendar.h"
 #include "mainfrm.h"
 #include "notebookapp.h"
 #include "notesdatabase.h"
@@ -224,6 +226,21 @@ QByteArray longNote(int runs, int runsPerParagraph)
     return Rtf::write(doc);
 }
 
+// Starts the notebook on the program folder set and shows its window; null, with the
+// benchmark skipped, when it did not start.
+TMainFrm *startShown(std::unique_ptr<TNotebookApp> &app, benchmark::State &state)
+{
+    app = std::make_unique<TNotebookApp>();
+    if (app->start() != TNotebookApp::Outcome::Running) {
+        state.SkipWithError("the notebook did not start");
+        return nullptr;
+    }
+    TMainFrm *frm = app->MainFrm();
+    frm->show();
+    QCoreApplication::processEvents();
+    return frm;
+}
+
 void BM_LoadLongWeek(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -239,14 +256,9 @@ void BM_LoadLongWeek(benchmark::State &state)
              {"20110627", "20110628", "20110629", "20110630", "20110701", "20110702"})
             insert.bind(1, QString::fromLatin1(key)).bindBlob(2, note).run();
     }
-    auto app = std::make_unique<TNotebookApp>();
-    if (app->start() != TNotebookApp::Outcome::Running) {
-        state.SkipWithError("the notebook did not start");
-        return;
-    }
-    TMainFrm *frm = app->MainFrm();
-    frm->show();
-    QCoreApplication::processEvents();
+    std::unique_ptr<TNotebookApp> app;
+    TMainFrm *frm = startShown(app, state);
+    if (!frm) return;
     const double week = ValueOfDate(QDate(2011, 6, 29));
     const double other = ValueOfDate(QDate(2011, 6, 20));
     std::vector<double> ms;
@@ -275,6 +287,52 @@ BENCHMARK(BM_LoadLongWeek)
     ->Args({30000, 40})
     ->UseManualTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// A click on another day of the calendar within the shown week, with the calendar's paint: in
+// the same month its marks stay; across a month's end the new month's note days are read. A
+// note on every other day of the year.
+void BM_ChooseDay(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    ProgramFolder::setRoot(programFolderWithDatabase(dir));
+    {
+        NotesDatabase db;
+        db.open(dir.filePath(QStringLiteral("Data/UserData.db")), NotesDatabase::Mode::ReadWrite,
+                NotesDatabase::KeepSchema);
+        SqlStatement insert(db.handle(), "insert into tb_NewKQ(YearMonthStr, Content, ContentBak) "
+                                         "values(?, 'x', 'x')");
+        for (QDate day(2026, 1, 1); day.year() == 2026; day = day.addDays(2))
+            insert.bind(1, day.toString(QStringLiteral("yyyyMMdd"))).run();
+    }
+    std::unique_ptr<TNotebookApp> app;
+    TMainFrm *frm = startShown(app, state);
+    if (!frm) return;
+    // 2026-06-30 is a Tuesday: the week runs into July.
+    const bool otherMonth = state.range(0) != 0;
+    const double days[2] = {ValueOfDate(QDate(2026, 6, otherMonth ? 30 : 29)),
+                            ValueOfDate(otherMonth ? QDate(2026, 7, 1) : QDate(2026, 6, 30))};
+    frm->chnRili()->setDateTime(days[1]);
+    std::vector<double> ms;
+    int i = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        frm->chnRili()->setDateTime(days[i++ % 2]);
+        frm->chnRili()->repaint();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1000);
+    }
+    reportPercentiles(state, ms);
+    app.reset();
+    ProgramFolder::setRoot({});
+}
+BENCHMARK(BM_ChooseDay)
+    ->ArgName("other_month")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(400)
     ->Unit(benchmark::kMillisecond);
 
 // From the process start to the first paint of the main window, in a fresh process each time

@@ -1,37 +1,29 @@
 #include "mainfrm.h"
 #include "synclink.h"
 
-#include "anniversaryfrm.h"
 #include "autobackup.h"
-#include "backupfrm.h"
+#include "calendarmarks.h"
 #include "chncalendar.h"
 #include "editcommands.h"
 #include "findpanel.h"
 #include "formsize.h"
-#include "historyfrm.h"
 #include "holidayfile.h"
 #include "kqresources.h"
 #include "loginlock.h"
 #include "notesearch.h"
-#include "noteversions.h"
 #include "noticeline.h"
-#include "pagesui.h"
+#include "optionsmenu.h"
 #include "picturebutton.h"
-#include "programfolder.h"
 #include "services.h"
-#include "textfile.h"
 #include "uistyle.h"
 #include "untpwset.h"
-#include "weblinks.h"
 #include "webstrip.h"
-#include "weekexport.h"
 #include "weeklist.h"
 #include "windowbounds.h"
 #include "windowdrag.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -44,9 +36,6 @@
 
 namespace
 {
-
-// One value: 1 shows the 休 and 班 marks of the calendar, 0 hides them.
-const QString kWorkdayMarksFile = QStringLiteral("data\\WorkdayMarks.ini");
 
 // Designed client area; pnlRight is anchored to all four sides of it.
 constexpr int kDesignWidth = 913, kDesignHeight = 530;
@@ -106,10 +95,10 @@ QString DateCaption(const QDate &date)
 }
 
 TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_store(store), m_services(services),
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_services(services),
       m_wallpaper(services), m_session(store, services),
       m_bounds(std::make_unique<WindowBounds>(*this, services, QSize(kDesignWidth, kDesignHeight))),
-      m_drag(std::make_unique<WindowDrag>())
+      m_drag(std::make_unique<WindowDrag>()), m_anniversaries([this] { return notesHandle(); })
 {
     KqResources::init();
     setObjectName(QStringLiteral("MainFrm"));
@@ -213,13 +202,16 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     connect(&m_session, &WeekSession::weekLoaded, this, &TMainFrm::showWeek);
     connect(&m_session, &WeekSession::noticeChanged, this,
             [this] { m_notice->setWeekNotice(m_session.notice()); });
-    connect(&m_session, &WeekSession::noteMarksChanged, this, &TMainFrm::refreshNoteMarks);
+    m_marks = new CalendarMarks(
+        *m_chnRili, [this](const QList<QDate> &days) { return m_session.noteDays(days); },
+        m_anniversaries, this);
+    connect(&m_session, &WeekSession::noteMarksChanged, m_marks, &CalendarMarks::notesChanged);
     connect(&m_session, &WeekSession::moved, m_view, &WeekView::markSelectedDay);
     // The question kept the week: back to its day; the same week is not reloaded.
     connect(&m_session, &WeekSession::stayed, m_chnRili, &TChnCalendar::setDateTime);
 
+    m_popSysset = new TOptionsMenu(*this, m_services);
     createEditingTools();
-    createOptionsMenu();
     createFindPanel();
     ResizeGrip::install(this);
 
@@ -242,45 +234,10 @@ void TMainFrm::showWeek()
     const QDate monday = shown.addDays(1 - shown.dayOfWeek());
     for (int n = 0; n < 6; ++n) {
         QStringList names;
-        for (int day = n; m_anniversaries && shown.isValid() && day <= (n == 5 ? 6 : n); ++day)
-            names += m_anniversaries->namesOn(monday.addDays(day));
+        for (int day = n; shown.isValid() && day <= (n == 5 ? 6 : n); ++day)
+            names += m_anniversaries.namesOn(monday.addDays(day));
         m_view->setDayNotes(n, names.join(u'、'));
     }
-}
-
-void TMainFrm::createOptionsMenu()
-{
-    m_popSysset = new QMenu(this);
-    m_popSysset->setObjectName(QStringLiteral("popSysset"));
-    const auto item = [this](const char *name, const QString &caption, void (TMainFrm::*slot)()) {
-        QAction *action = m_popSysset->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-    const auto separator = [this](const char *name) {
-        m_popSysset->addSeparator()->setObjectName(QLatin1String(name));
-    };
-    item("N_DataOut", QStringLiteral("内   容   导   出"), &TMainFrm::N_DataOutClick);
-    item("N_Find", QStringLiteral("查找记事"), &TMainFrm::N_FindClick);
-    item("N_PrintWeek", QStringLiteral("打印本周…"), &TMainFrm::N_PrintWeekClick);
-    item("N_ExportPdf", QStringLiteral("导出 PDF…"), &TMainFrm::N_ExportPdfClick);
-    item("N_ExportAll", QStringLiteral("导出全部记事…"), &TMainFrm::N_ExportAllClick);
-    item("N_BgTransparent", QStringLiteral("背景透明度调节"), &TMainFrm::N_BgTransparentClick);
-    QAction *marks = m_popSysset->addAction(QStringLiteral("显示休班标记"));
-    marks->setObjectName(QStringLiteral("N_WorkdayMarks"));
-    marks->setCheckable(true);
-    connect(marks, &QAction::triggered, this, &TMainFrm::N_WorkdayMarksClick);
-    separator("N8");
-    item("N7", QStringLiteral("登陆密码"), &TMainFrm::passwordClick);
-    item("N_Backup", QStringLiteral("备份与恢复"), &TMainFrm::N_BackupClick);
-    item("N_Anniversaries", QStringLiteral("纪念日"), &TMainFrm::N_AnniversariesClick);
-    item("N_SyncSet", QStringLiteral("同步设置…"), &TMainFrm::N_SyncSetClick);
-    item("N_SyncNow", QStringLiteral("立即同步"), &TMainFrm::N_SyncNowClick);
-    item("N_help", QStringLiteral("帮助说明"), &TMainFrm::N_helpClick);
-    item("N_Submit", QStringLiteral("意见反馈"), &TMainFrm::N_SubmitClick);
-    separator("N4");
-    item("N_ExitPrj", QStringLiteral("退出程序"), &TMainFrm::N_ExitPrjClick);
 }
 
 void TMainFrm::createEditingTools()
@@ -292,7 +249,7 @@ void TMainFrm::createEditingTools()
     menu->addSeparator()->setObjectName(QStringLiteral("N_HistorySeparator"));
     QAction *history = menu->addAction(QStringLiteral("历史版本"));
     history->setObjectName(QStringLiteral("N_History"));
-    connect(history, &QAction::triggered, this, &TMainFrm::N_HistoryClick);
+    connect(history, &QAction::triggered, this, [this] { m_popSysset->showVersions(); });
 }
 
 bool TMainFrm::FormCreate()
@@ -316,12 +273,10 @@ bool TMainFrm::FormCreate()
         holidayNotice();
     });
     holidayNotice();
-    anniversariesChanged();
-    // Marks stay on unless the file holds 0; the file is written when the user chooses.
-    const auto marksFile = TextFile::readLines(ProgramFolder::path(kWorkdayMarksFile));
-    const bool marks = !marksFile || marksFile->isEmpty() || marksFile->first().trimmed() != u"0";
-    m_chnRili->setShowWorkdayMarks(marks);
-    m_popSysset->findChild<QAction *>(QStringLiteral("N_WorkdayMarks"))->setChecked(marks);
+    m_anniversaries.reload();
+    m_marks->loadWorkdayMarks();
+    m_popSysset->findChild<QAction *>(QStringLiteral("N_WorkdayMarks"))
+        ->setChecked(m_chnRili->ShowWorkdayMarks());
 
     // The week is loaded once, here, whether or not the control's value changes.
     const QDateTime now = m_services.now();
@@ -329,6 +284,7 @@ bool TMainFrm::FormCreate()
         const QSignalBlocker quiet(m_chnRili);
         m_chnRili->setDateTime(ValueOfDateTime(now));
     }
+    m_marks->refresh();
     LoadWeekNotes(selectedDateTime());
 
     // Before the window is ever shown, so that a refused password shows no notes.
@@ -362,7 +318,7 @@ void TMainFrm::CreateSecondaryWindows()
     // DeskBGSetFrm and MixPicFrm only hold state of the wallpaper flow and came with it.
     m_wallpaper.PicSelFrm(this);
     m_wallpaper.InforFrm(this);
-    if (!m_pwsetFrm) m_pwsetFrm = new TpwsetFrm(m_services, this);
+    passwordWindow();
     m_wallpaper.SetTransFrm(this);
 }
 
@@ -515,38 +471,6 @@ void TMainFrm::lblSetClick()
     m_popSysset->popup(m_lblSet->mapToGlobal(QPoint(0, m_lblSet->height())));
 }
 
-void TMainFrm::N_DataOutClick()
-{
-    WeekExport::N_DataOutClick(m_services, this, WeekList, m_view->boxes(), selectedDateTime());
-}
-
-void TMainFrm::N_PrintWeekClick()
-{
-    std::array<const QTextDocument *, 6> boxes{};
-    // A refused note is not in its box; the print reads it from the database.
-    for (int i = 0; i < 6; ++i)
-        boxes[i] = m_session.refused(i) ? nullptr : m_session.document(i);
-    PagesUi::printWeek(m_services, this, notesHandle(), DateOfValueOrEpoch(WeekList[0].Date),
-                       boxes);
-}
-
-void TMainFrm::N_ExportPdfClick()
-{
-    m_session.saveIfReady();
-    PagesUi::exportPdf(m_services, this, notesHandle(), DateOfValueOrEpoch(selectedDateTime()));
-}
-
-void TMainFrm::N_ExportAllClick()
-{
-    m_session.saveIfReady();
-    PagesUi::exportAll(m_services, this, notesHandle());
-}
-
-void TMainFrm::N_FindClick()
-{
-    m_findPanel->open();
-}
-
 void TMainFrm::createFindPanel()
 {
     m_findPanel = new TFindPanel([this](const QDate &day) { return openFoundDay(day); }, this);
@@ -554,19 +478,16 @@ void TMainFrm::createFindPanel()
     // Every change is saved as it is typed: a search reads what the boxes show.
     connect(&m_session, &WeekSession::saved, m_findPanel, &TFindPanel::notesChanged);
     m_findPanel->setDayFinder([this](const QStringList &words) {
-        return m_anniversaries
-                   ? FindAnniversaries(m_anniversaries->entries(), words, m_services.now().date())
-                   : QList<TNoteSearch::Hit>();
+        return FindAnniversaries(m_anniversaries.entries(), words, m_services.now().date());
     });
     const auto shortcut = [this](const QKeySequence &keys, auto slot) {
         auto *s = new QShortcut(keys, this);
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, slot);
     };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { N_FindClick(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { m_findPanel->open(); });
     shortcut(QKeySequence(Qt::Key_F3), [this] { m_findPanel->findNext(); });
     shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { m_findPanel->findPrevious(); });
-    refreshNoteMarks();
     placeFindPanel();
 }
 
@@ -584,41 +505,30 @@ QTextEdit *TMainFrm::openFoundDay(const QDate &day)
 {
     // Through the calendar, so that the week loads as after a click.
     if (DateOfValue(selectedDateTime()) != day) m_chnRili->setDateTime(ValueOfDate(day));
-    const QString key = DateKeyOf(ValueOfDate(day));
-    for (int i = 0; i < 6; ++i)
-        if (WeekList[i].DateKey == key) return m_view->box(i);
-    return nullptr; // the week did not change: a failed save is being asked about
+    // Null when the week did not change: a failed save is being asked about.
+    const int slot = m_session.slotOf(day);
+    return slot < 0 ? nullptr : m_view->box(slot);
 }
 
 void TMainFrm::refreshNoteMarks()
 {
-    m_chnRili->setNoteDays([this](const QDate &day) { return m_session.hasNote(day); });
+    m_marks->notesChanged();
 }
 
-void TMainFrm::N_BgTransparentClick()
+QMenu *TMainFrm::popSysset() const
 {
-    const QColor colour = m_wallpaper.N_BgTransparentClick(this);
-    for (TNoteBox *box : m_view->boxes())
-        box->setBackgroundColor(colour);
+    return m_popSysset;
 }
 
-void TMainFrm::N_WorkdayMarksClick(bool checked)
-{
-    m_chnRili->setShowWorkdayMarks(checked);
-    if (!TextFile::writeLines(ProgramFolder::path(kWorkdayMarksFile),
-                              {checked ? QStringLiteral("1") : QStringLiteral("0")}))
-        m_services.message(this, QStringLiteral("无法保存设置文件“WorkdayMarks.ini”。"));
-}
-
-void TMainFrm::passwordClick()
+TpwsetFrm &TMainFrm::passwordWindow()
 {
     if (!m_pwsetFrm) m_pwsetFrm = new TpwsetFrm(m_services, this);
-    m_pwsetFrm->ShowModal();
+    return *m_pwsetFrm;
 }
 
 void TMainFrm::startSync()
 {
-    if (!m_sync) m_sync = new TSyncLink(*this, m_services, databasePath());
+    if (!m_sync) m_sync = new TSyncLink(*this, m_services, m_session.databasePath());
 }
 
 void TMainFrm::setSyncNotice(const QString &notice)
@@ -626,122 +536,37 @@ void TMainFrm::setSyncNotice(const QString &notice)
     m_notice->setSyncNotice(notice);
 }
 
-void TMainFrm::N_SyncSetClick()
-{
-    startSync();
-    m_sync->openSettings();
-}
-
-void TMainFrm::N_SyncNowClick()
-{
-    startSync();
-    m_sync->syncNow();
-}
-
-void TMainFrm::N_BackupClick()
-{
-    // Typing not yet written would otherwise be lost to a restore or missing from a backup.
-    m_session.saveIfReady();
-    if (!m_store.database()) return;
-    TBackupFrm window(
-        m_services, this, *m_store.database(),
-        [this](const TNoteBackup::Info &backup) { return restoreBackup(backup.path); });
-    window.ShowModal();
-}
-
-void TMainFrm::N_HistoryClick()
-{
-    const auto *commands = findChild<TEditCommands *>();
-    const int slot = m_view->slotOf(commands ? commands->targetBox() : nullptr);
-    if (slot < 0) return;
-    m_session.saveIfReady();
-    NotesError error;
-    const auto versions = m_session.versions(slot, &error);
-    if (!versions) {
-        m_services.message(
-            this, QStringLiteral("无法读取历史版本：") +
-                      StoreErrorReason(error, ProgramFolder::path(QStringLiteral("Data"))));
-        return;
-    }
-    const QDate day = QDate::fromString(m_session.key(slot), QStringLiteral("yyyyMMdd"));
-    THistoryFrm window(m_services, this);
-    window.setVersions(day.toString(QStringLiteral("yyyy年M月d日")), *versions,
-                       m_session.editable(slot));
-    if (window.ShowModal() != QDialog::Accepted || !window.chosen()) return;
-    m_session.restoreVersion(slot, window.chosen()->content);
-}
-
-QString TMainFrm::databasePath() const
-{
-    return m_store.database() ? m_store.database()->path() : QString();
-}
-
 sqlite3 *TMainFrm::notesHandle() const
 {
-    return m_store.database() ? m_store.database()->handle() : nullptr;
+    return m_session.database() ? m_session.database()->handle() : nullptr;
 }
 
 TNoteBackup::Result TMainFrm::restoreBackup(const QString &backupPath)
 {
-    m_session.saveIfReady();
-    if (!m_store.database()) return {false, {}, NotesError::own(NotesError::Missing, {}), {}};
-    // Into the open connection: the store and the search see the restored notes at their next
-    // read.
-    const TNoteBackup::Result result =
-        TNoteBackup::restore(*m_store.database(), backupPath, m_services.now());
-    LoadWeekNotes(m_session.shownDate());
-    refreshNoteMarks();
+    const TNoteBackup::Result result = m_session.restoreBackup(backupPath);
     anniversariesChanged();
     return result;
 }
 
-void TMainFrm::N_AnniversariesClick()
-{
-    if (!m_anniversaries) return;
-    TAnniversaryFrm window(m_services, this, m_anniversaries->handle(),
-                           DateOfValue(selectedDateTime()).value_or(m_services.now().date()),
-                           [this] { anniversariesChanged(); });
-    window.ShowModal();
-}
-
 void TMainFrm::anniversariesChanged()
 {
-    if (!m_anniversaries)
-        m_anniversaries = std::make_unique<AnniversaryBook>([this] { return notesHandle(); });
-    m_anniversaries->reload();
-    m_chnRili->setAnniversaryDays(
-        [this](const QDate &day) { return m_anniversaries->namesOn(day); });
+    m_anniversaries.reload();
+    m_marks->anniversariesChanged();
     showWeek();
 }
 
 void TMainFrm::startAutoBackup()
 {
     if (!m_autoBackup) {
-        if (!m_store.database()) return;
-        m_autoBackup = new TAutoBackup(m_services, *m_store.database(), this);
+        if (!m_session.database()) return;
+        m_autoBackup = new TAutoBackup(m_services, *m_session.database(), this);
         connect(m_autoBackup, &TAutoBackup::finished, this,
                 [this](const TNoteBackup::Result &result) {
-                    m_notice->backupFinished(result.ok, result.error, databasePath());
+                    m_notice->backupFinished(result.ok, result.error, m_session.databasePath());
                 });
         m_autoBackup->startTimer();
     }
     m_autoBackup->check();
-}
-
-void TMainFrm::N_helpClick()
-{
-    QDesktopServices::openUrl(WebLinks::helpUrl());
-}
-
-void TMainFrm::N_SubmitClick()
-{
-    QDesktopServices::openUrl(WebLinks::feedbackUrl());
-}
-
-void TMainFrm::N_ExitPrjClick()
-{
-    // The notes are saved already, unless the last save failed; the bounds are not written.
-    if (m_session.confirmLeave()) m_services.quit();
 }
 
 void TMainFrm::placeStoreNotice()

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class CalendarMarks;
 class QLabel;
 class QMenu;
 class NoticeLine;
@@ -27,6 +28,7 @@ class THolidayFileWatcher;
 class TFindPanel;
 class TSyncLink;
 struct sqlite3;
+class TOptionsMenu;
 class TPictureButton;
 class TpwsetFrm;
 class WebStrip;
@@ -69,15 +71,22 @@ public:
     QWidget *pnlLeft() const { return m_pnlLeft; }
     TChnCalendar *chnRili() const { return m_chnRili; }
     WebStrip *pnlWeb() const { return m_pnlWeb; }
-    QMenu *popSysset() const { return m_popSysset; }
+    QMenu *popSysset() const;
     TWallpaperFlow &wallpaper() { return m_wallpaper; }
     TpwsetFrm *pwsetFrm() const { return m_pwsetFrm; }
+    // The password window, made at the first need when the secondary windows are not there.
+    TpwsetFrm &passwordWindow();
     TFindPanel *findPanel() const { return m_findPanel; }
-    // Builds the calendar's month again with the marks of days with notes read afresh (after
-    // the notes changed other than through the boxes).
+    CalendarMarks &marks() const { return *m_marks; }
+    // The calendar's marks of days with notes read afresh (after the notes changed other than
+    // through the boxes).
     void refreshNoteMarks();
+    // The kept days were changed: read again for the calendar and the week's captions.
+    void anniversariesChanged();
     // The calendar's DateTime.
     double selectedDateTime() const;
+    // The notes database's handle for the pages' and the kept days' reads; null without one.
+    sqlite3 *notesHandle() const;
 
     bool notesReady() const { return m_session.ready(); }
     bool shown() const { return m_session.active(); }
@@ -106,12 +115,6 @@ public:
     void startSync();
     TSyncLink *sync() const { return m_sync; }
     void setSyncNotice(const QString &notice);
-    // n = 1 ... 6: puts a version's RTF into the box as one edit, saved as typing is.
-    void restoreVersion(int n, const QByteArray &content)
-    {
-        m_session.restoreVersion(n - 1, content);
-    }
-
     // Maximised, or back to the bounds it had before.
     void toggleMaximized();
 
@@ -122,25 +125,8 @@ public slots:
     void closeClick();
     void minimizeClick();
 
-    // Options menu and its items.
+    // Opens the options menu under its label.
     void lblSetClick();
-    void N_DataOutClick();
-    void N_PrintWeekClick();
-    void N_ExportPdfClick();
-    void N_ExportAllClick();
-    void N_FindClick();
-    void N_BgTransparentClick();
-    void N_WorkdayMarksClick(bool checked);
-    void passwordClick();
-    void N_BackupClick();
-    void N_AnniversariesClick();
-    void N_SyncSetClick();
-    void N_SyncNowClick();
-    // The boxes' menu: the versions of the focused box's day.
-    void N_HistoryClick();
-    void N_helpClick();
-    void N_SubmitClick();
-    void N_ExitPrjClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -151,16 +137,11 @@ protected:
 
 private:
     void FormShow();
-    void createOptionsMenu();
     // The tool row above the boxes and the boxes' menu.
     void createEditingTools();
     // pnlRight and the title row follow the window's size.
     void followWindowSize();
     void placeStoreNotice();
-    // The notes database file, empty for a store without one.
-    QString databasePath() const;
-    // The notes database's handle for the pages' reads; null without a database.
-    sqlite3 *notesHandle() const;
     // The apply button shows a running apply: busy and deaf to clicks.
     void showApplyRunning(bool running);
     // The find panel, Ctrl+F and F3, and the calendar's marks of days with notes.
@@ -169,7 +150,6 @@ private:
     QTextEdit *openFoundDay(const QDate &day);
     void showWeek();
 
-    TNoteStore &m_store;
     Services &m_services;
     TWallpaperFlow m_wallpaper;
     WeekSession m_session;
@@ -188,7 +168,7 @@ private:
     TChnCalendar *m_chnRili = nullptr;
     WebStrip *m_pnlWeb = nullptr;
     WeekView *m_view = nullptr;
-    QMenu *m_popSysset = nullptr;
+    TOptionsMenu *m_popSysset = nullptr;
 
     TpwsetFrm *m_pwsetFrm = nullptr; // owned as a child window
     TFindPanel *m_findPanel = nullptr;
@@ -201,6 +181,6 @@ private:
     THolidayFileWatcher *m_holidays = nullptr; // the user's holiday file and its notice
     std::unique_ptr<WindowDrag> m_drag;
     // The kept days: marks and names in the calendar and the week, reminders while running.
-    std::unique_ptr<AnniversaryBook> m_anniversaries;
-    void anniversariesChanged();
+    AnniversaryBook m_anniversaries;
+    CalendarMarks *m_marks = nullptr;
 };

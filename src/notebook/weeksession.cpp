@@ -13,6 +13,8 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 
+#include <algorithm>
+
 WeekSession::WeekSession(TNoteStore &store, Services &services, QObject *parent)
     : QObject(parent), m_store(store), m_services(services)
 {
@@ -259,18 +261,41 @@ QString WeekSession::databasePath() const
     return m_store.database() ? m_store.database()->path() : QString();
 }
 
-bool WeekSession::hasNote(const QDate &day)
+QSet<QDate> WeekSession::noteDays(const QList<QDate> &days) const
 {
-    const QDate month(day.year(), day.month(), 1);
-    if (day.day() == 1 || month != m_marksMonth) {
-        m_marksMonth = month;
-        m_markDays.clear();
-        if (NotesDatabase *db = m_store.database()) {
-            const TNoteSearch::Marks marks = TNoteSearch(*db).monthMarks(day.year(), day.month());
-            if (marks.ok) m_markDays = marks.days;
-        }
+    QSet<QDate> marked;
+    NotesDatabase *db = m_store.database();
+    if (!db) return marked;
+    const QSet<QDate> wanted(days.begin(), days.end());
+    QDate month;
+    for (const QDate &day : days) {
+        if (QDate(day.year(), day.month(), 1) == month) continue;
+        month = QDate(day.year(), day.month(), 1);
+        const TNoteSearch::Marks marks = TNoteSearch(*db).monthMarks(day.year(), day.month());
+        for (const int d : marks.days)
+            if (const QDate date(day.year(), day.month(), d); wanted.contains(date))
+                marked.insert(date);
     }
-    return m_markDays.contains(day.day());
+    return marked;
+}
+
+int WeekSession::slotOf(const QDate &day) const
+{
+    // By date, not by key: Sunday's own key is stored nowhere.
+    for (int n = 0; n < 7; ++n)
+        if (DateOfValue(WeekList[n].Date) == day) return std::min(n, 5);
+    return -1;
+}
+
+TNoteBackup::Result WeekSession::restoreBackup(const QString &backupPath)
+{
+    saveIfReady();
+    if (!m_store.database()) return {false, {}, NotesError::own(NotesError::Missing, {}), {}};
+    const TNoteBackup::Result result =
+        TNoteBackup::restore(*m_store.database(), backupPath, m_services.now());
+    load(m_shownDate);
+    emit noteMarksChanged();
+    return result;
 }
 
 std::optional<QList<TNoteVersions::Version>> WeekSession::versions(int n, NotesError *error) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notebackup.h"
 #include "notestore.h"
 #include "noteversions.h"
 #include "weeklist.h"
@@ -8,6 +9,7 @@
 #include <QFont>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -89,11 +91,19 @@ public:
     // is kept as a version.
     void restoreVersion(int n, const QByteArray &content);
 
-    // The notes database file, for readers of their own (the search).
+    // The box of the loaded week that holds the day's note, -1 for a day of another week.
+    int slotOf(const QDate &day) const;
+
+    // The notes database, null for a store without one; its file, for readers of their own
+    // (the search).
+    NotesDatabase *database() const { return m_store.database(); }
     QString databasePath() const;
-    // Whether the day has a note, for the calendar's marks. A month's build asks for its days
-    // in order, so its first day reads the month afresh: one query per build.
-    bool hasNote(const QDate &day);
+    // The days among these that have a note (not blanks only), for the calendar's marks: one
+    // read a month. None when the notes cannot be read.
+    QSet<QDate> noteDays(const QList<QDate> &days) const;
+    // Puts a backup in place of the notes, in the open connection (the notes it replaces are
+    // kept as a backup of their own), after saving what was typed, and loads the week again.
+    TNoteBackup::Result restoreBackup(const QString &backupPath);
     // The kept versions of the note n, newest first; nullopt with the store's words on error.
     std::optional<QList<TNoteVersions::Version>> versions(int n, NotesError *error) const;
 
@@ -139,7 +149,4 @@ private:
     double m_shownDate = 0;
     // The date the calendar moved to while the switch waits for the question.
     std::optional<double> m_pendingDate;
-    // The days with notes of one month, read at its build.
-    QDate m_marksMonth;
-    QList<int> m_markDays;
 };

@@ -3,6 +3,7 @@
 
 #include "appfixture.h"
 
+#include "anniversarystore.h"
 #include "bmpfile.h"
 #include "chncalendar.h"
 #include "dategrid.h"
@@ -12,6 +13,7 @@
 #include "loginfile.h"
 #include "loginlock.h"
 #include "mainfrm.h"
+#include "notebackup.h"
 #include "notebookapp.h"
 #include "textfile.h"
 #include "untpwset.h"
@@ -61,8 +63,8 @@ bool put(const QString &path, const QByteArray &content)
 }
 
 // The screen the services report: larger than the window, with a panel at the bottom.
-const QRect kScreen(0, 0, 1280, 1024);
-const QRect kAvailable(0, 0, 1280, 984);
+const QRect kScreen = AppFixture::kScreen;
+const QRect kAvailable = AppFixture::kAvailable;
 
 QRect primaryScreen()
 {
@@ -86,6 +88,15 @@ QRect firstRunBounds()
     QRect r(0, 0, 906, 540);
     r.moveCenter(kAvailable.center());
     return r;
+}
+
+// The cell of a day of the calendar's month; an empty one when it is not shown.
+TcnDateInf shownDay(const TMainFrm *frm, int day)
+{
+    for (int t = 1; t <= 37; ++t)
+        if (frm->chnRili()->Cell(t).Used && frm->chnRili()->Cell(t).DayOfMonth == day)
+            return frm->chnRili()->Cell(t);
+    return {};
 }
 
 QWidget *child(QWidget *w, const char *name)
@@ -129,13 +140,7 @@ class TstMainWindow : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { TNotebookApp::initApplication(); }
-    void init()
-    {
-        messages.clear();
-        services = std::make_unique<FakeServices>();
-        services->onMessage = [this](const FakeServices::Message &m) { messages << m.text; };
-        services->setScreen(kScreen, kAvailable);
-    }
+    void init() { services = AppFixture::makeServices(messages); }
 
     void firstRunCreatesTheSettingsFiles()
     {
@@ -292,9 +297,8 @@ private slots:
         const QString path = folder.dir.filePath("Data/FormSize.ini");
         QVERIFY(TextFile::writeLines(path, {"1", "950", "560", "20", "30", "7"}));
         const QByteArray before = bytes(path);
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         frm->setGeometry(60, 70, 1000, 620);
 
         frm->popSysset()->findChild<QAction *>("N_ExitPrj")->trigger();
@@ -345,9 +349,8 @@ private slots:
         QFETCH(QByteArray, button);
         QFETCH(QRect, place);
         AppFixture folder(*services);
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         frm->resize(1100, 600);
         auto *picture = qobject_cast<QLabel *>(child(frm, button.constData()));
         QCOMPARE(picture->geometry().topLeft(), place.topLeft());
@@ -388,9 +391,8 @@ private slots:
         QFETCH(QPoint, at);
         QFETCH(bool, maximises);
         AppFixture folder(*services);
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         frm->setGeometry(50, 60, 906, 540);
         QCOMPARE(frm->childAt(at), child(frm, "imgBG"));
         QTest::mouseDClick(frm->windowHandle(), Qt::LeftButton, {}, at);
@@ -409,9 +411,8 @@ private slots:
     void dragAndResize()
     {
         AppFixture folder(*services);
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         frm->setGeometry(50, 60, 906, 540);
 
         QWidget *bg = child(frm, "imgBG");
@@ -461,9 +462,8 @@ private slots:
         QFETCH(QRect, pnlRight);
         QFETCH(QList<int>, separators);
         AppFixture folder(*services);
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         frm->resize(window);
         QCOMPARE(frm->size(), window);
         QCOMPARE(frm->pnlRight()->geometry(), pnlRight);
@@ -490,9 +490,8 @@ private slots:
     void optionsMenu()
     {
         AppFixture folder(*services);
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         auto *lblSet = frm->findChild<QLabel *>("lblSet");
         QCOMPARE(lblSet->text(), u"|  选项"_qs);
         QCOMPARE(lblSet->cursor().shape(), Qt::PointingHandCursor);
@@ -545,9 +544,8 @@ private slots:
         QFETCH(QColor, colour);
         AppFixture folder(*services);
         QVERIFY(put(folder.dir.filePath("Data/SetTrans.ini"), file));
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         for (int n = 1; n <= 6; ++n)
             QCOMPARE(frm->redt(n)->backgroundColor(), colour);
     }
@@ -608,12 +606,7 @@ private slots:
         frm->show();
         QVERIFY(QTest::qWaitForWindowActive(frm));
         frm->chnRili()->setDateTime(value(2011, 7, 5));
-        const auto marked = [frm](int day) {
-            for (int t = 1; t <= 37; ++t)
-                if (frm->chnRili()->Cell(t).Used && frm->chnRili()->Cell(t).DayOfMonth == day)
-                    return frm->chnRili()->Cell(t).HasNote;
-            return false;
-        };
+        const auto marked = [frm](int day) { return shownDay(frm, day).HasNote; };
         QVERIFY(!marked(5));
         frm->redt(2)->setFocus();
         QTest::keyClicks(frm->redt(2), "tue");
@@ -639,6 +632,50 @@ private slots:
         QVERIFY(!marked(20));
     }
 
+    // A restore and a change of the kept days give the calendar their marks at once, and the
+    // month moved to shows its own.
+    void marksFollowRestoreAndKeptDays()
+    {
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.startShown();
+        QVERIFY(frm);
+        const auto marked = [frm](int day) { return shownDay(frm, day).HasNote; };
+        // Today is Wednesday 2026-06-17; the backup holds Monday's note only.
+        frm->redt(1)->setFocus();
+        QTest::keyClicks(frm->redt(1), "monday");
+        const TNoteBackup::Result backup = TNoteBackup::make(
+            *frm->session().database(), services->now(), TNoteBackup::Kind::Manual);
+        QVERIFY(backup.ok);
+        frm->redt(3)->setFocus();
+        QTest::keyClicks(frm->redt(3), "wednesday");
+        frm->redt(1)->selectAll();
+        QTest::keyClick(frm->redt(1), Qt::Key_Delete);
+        QVERIFY(!marked(15));
+        QVERIFY(marked(17));
+        QVERIFY(frm->restoreBackup(backup.path).ok);
+        QVERIFY(marked(15));
+        QVERIFY(!marked(17));
+
+        QString error;
+        for (const int month : {6, 7}) {
+            AnniversaryEntry entry;
+            entry.name = u"纪念日%1"_qs.arg(month);
+            entry.kind = AnniversaryKind::Memorial;
+            entry.date = {false, month, 20 + month};
+            QVERIFY2(AnniversaryStore::add(frm->notesHandle(), entry, &error), qPrintable(error));
+        }
+        QVERIFY(shownDay(frm, 26).Anniversaries.isEmpty());
+        frm->anniversariesChanged();
+        QVERIFY(shownDay(frm, 26).Anniversaries.join(u'|').contains(u"纪念日6"_qs));
+        QVERIFY(shownDay(frm, 27).Anniversaries.isEmpty());
+        frm->chnRili()->setDateTime(value(2026, 7, 1));
+        QVERIFY(shownDay(frm, 26).Anniversaries.isEmpty());
+        QVERIFY(shownDay(frm, 27).Anniversaries.join(u'|').contains(u"纪念日7"_qs));
+        QVERIFY(!marked(15));
+        frm->chnRili()->setDateTime(value(2026, 6, 1));
+        QVERIFY(marked(15));
+    }
+
     void stripOffline_data()
     {
         QTest::addColumn<bool>("localPage");
@@ -652,9 +689,8 @@ private slots:
         AppFixture folder(*services);
         const QString page = WebLinks::localPagePath();
         if (localPage) QVERIFY(put(page, "<html><body><p>本地页面</p></body></html>"));
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         WebLinkView *view = frm->pnlWeb()->view();
         if (localPage) {
             QTRY_COMPARE(view->currentUrl(), QUrl::fromLocalFile(page));
@@ -777,9 +813,8 @@ private slots:
             if (dialog.isVisible()) dialog.reject();
             return dialog.result();
         };
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         frm->redt(1)->setFocus();
         QTest::keyClicks(frm->redt(1), "wallpaper note");
         QTest::mouseClick(child(frm, "imgAppToDesk"), Qt::LeftButton, {}, {20, 10});
@@ -824,9 +859,8 @@ private slots:
             desktopWorking = false;
             return DesktopWallpaper::Result{true, {}};
         };
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         QCOMPARE(frm->wallpaper().FBgIndex, 2);
         QWidget *button = child(frm, "imgAppToDesk");
 

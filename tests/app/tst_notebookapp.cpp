@@ -239,14 +239,8 @@ class TstNotebookApp : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { TNotebookApp::initApplication(); }
-    void init()
-    {
-        messages.clear();
-        services = std::make_unique<FakeServices>();
-        services->onMessage = [this](const FakeServices::Message &m) { messages << m.text; };
-        // A screen with room for the designed window; the test platform's own is smaller.
-        services->setScreen({0, 0, 1280, 1024}, {0, 0, 1280, 984});
-    }
+    // The test platform's own screen has no room for the designed window.
+    void init() { services = AppFixture::makeServices(messages); }
 
     // Qt's own dialogs (file, colour, font) show Chinese buttons, whatever the session locale.
     void qtDialogTextsInChinese()
@@ -302,9 +296,8 @@ private slots:
     void sundayIsStoredUnderSaturday()
     {
         AppFixture folder(*services);
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         frm->LoadWeekNotes(value(2011, 7, 3));
         QTest::keyClicks(frm->redt(6), "weekend");
         QCOMPARE(folder.row("20110702")->plain, u"weekend"_qs);
@@ -328,9 +321,8 @@ private slots:
                              "'second')",
                              "insert into tb_NewKQ(YearMonthStr, Content) values('20110630', "
                              "null)"}));
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         const QByteArray before = fileHash(folder.database());
         frm->LoadWeekNotes(value(2011, 6, 29));
         QCOMPARE(fileHash(folder.database()), before);
@@ -529,9 +521,8 @@ private slots:
     void saveFailsWhileAnotherProgramWrites()
     {
         AppFixture folder(*services);
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         {
             QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
             other.setDatabaseName(folder.database());
@@ -588,9 +579,8 @@ private slots:
         QFETCH(bool, left);
         QFETCH(bool, saved);
         AppFixture folder(*services);
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         frm->chnRili()->setDateTime(value(2011, 6, 29));
         QTest::keyClicks(frm->redt(3), "kept");
         QCOMPARE(folder.row("20110629")->plain, u"kept"_qs);
@@ -659,9 +649,8 @@ private slots:
         AppFixture folder(*services);
         QVERIFY(folder.exec({"insert into tb_NewKQ(YearMonthStr, Content) values('20110629', x'" +
                              QString::fromLatin1(note.toHex()) + "')"}));
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         frm->chnRili()->setDateTime(value(2011, 6, 29));
         QCOMPARE(frm->noteRefused(3), refused);
         QCOMPARE(frm->redt(3)->isReadOnly(), refused);
@@ -693,9 +682,8 @@ private slots:
                                  QString::fromLatin1(plainNote(30000, 0).toHex()) + "')",
                              "insert into tb_NewKQ(YearMonthStr, Content) values('20110702', x'" +
                                  QString::fromLatin1(plainNote(30000, 0).toHex()) + "')"}));
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         frm->chnRili()->setDateTime(value(2011, 6, 29));
         WriteLock lock(folder.database());
         QTest::keyClicks(frm->redt(2), "x");

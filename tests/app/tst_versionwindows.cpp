@@ -104,9 +104,8 @@ private slots:
                        .arg(d, 2, 10, QChar('0'))
                        .arg(d);
         QVERIFY2(folder.exec(rows), qPrintable(folder.lastError));
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         if (edit != u"bold") typeAtEnd(frm->redt(3), u"ab"_qs);
         if (edit != u"type") {
             QTextCharFormat bold;
@@ -149,9 +148,8 @@ private slots:
         AppFixture folder(*services);
         QVERIFY(folder.exec({u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) "
                              "values('20261209', '原来', '原来')"_qs}));
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         typeAtEnd(frm->redt(3), u"a"_qs);
         services->clock = kStart.addSecs(60);
         for (const QDate &day : chosen)
@@ -176,9 +174,8 @@ private slots:
         QVERIFY(folder.exec({u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) "
                              u"values('20261209', '原来的记事', "
                              "'原来的记事')"_qs}));
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         TNoteBox *box = frm->redt(3);
         typeAtEnd(box, u"改了"_qs);
         QCOMPARE(folder.row(kWednesday)->plain, u"原来的记事改了"_qs);
@@ -264,9 +261,8 @@ private slots:
         AppFixture folder(*services);
         QVERIFY(folder.exec(
             {u"insert into tb_NewKQ(YearMonthStr, Content, ContentBak) values('20261209', '备份前', '备份前')"_qs}));
-        TMainFrm *frm = folder.start();
+        TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
-        QVERIFY(folder.show());
         QTRY_VERIFY(!frm->autoBackup()->running());
         QVERIFY(frm->storeNotice().isEmpty());
         services->clock = kStart.addSecs(3600);

@@ -70,7 +70,15 @@ int main(int argc, char *argv[])
         QList<int> days;
         for (const QString &day : parser.value(notesOption).split(u','))
             days.append(day.toInt());
-        calendar.setNoteDays([days](const QDate &date) { return days.contains(date.day()); });
+        // The days of whichever month is shown.
+        const auto mark = [&calendar, days] {
+            QSet<QDate> marked;
+            for (const int day : days)
+                marked.insert(calendar.date().addDays(day - calendar.date().day()));
+            calendar.setNoteDays(marked);
+        };
+        QObject::connect(&calendar, &TChnCalendar::dateChanged, &calendar, mark);
+        mark();
     }
     // The first show sets the control to now; the chosen date follows.
     calendar.show();

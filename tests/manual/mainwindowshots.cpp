@@ -21,6 +21,7 @@
 #include "weeklist.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -28,6 +29,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -177,7 +179,7 @@ int main(int argc, char *argv[])
             if (auto *add = window->findChild<QAbstractButton *>(QStringLiteral("btnAdd")))
                 add->click();
         });
-        frm->N_AnniversariesClick();
+        frm->popSysset()->findChild<QAction *>(QStringLiteral("N_Anniversaries"))->trigger();
     } else if (args[3] == QLatin1String("windows")) {
         at(2011, 6, 29);
         type(frm->redt(1), QStringLiteral("周例会 9:30\n整理上周报告"));
@@ -192,7 +194,7 @@ int main(int argc, char *argv[])
         shotModal(prefix, "picsel");
         frm->wallpaper().imgAddToDeskClick(frm);
         shotModal(prefix, "trans");
-        frm->N_BgTransparentClick();
+        frm->popSysset()->findChild<QAction *>(QStringLiteral("N_BgTransparent"))->trigger();
         SystemServices system;
         shotModal(prefix, "open");
         system.choosePictures(frm);

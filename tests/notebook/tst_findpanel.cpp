@@ -7,9 +7,9 @@
 #include "weeklist.h"
 
 #include "fakeservices.h"
-#include "fontsubstitutions.h"
 #include "notesfixture.h"
 #include "programfolder.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,23 +47,10 @@ void type(QWidget *widget, const QString &text)
 
 // The find panel in a notebook window on a real notes database: the list, the count, and the
 // way a row leads to its day, its box and its match.
-class TstFindPanel : public QObject
+class TstFindPanel : public WindowTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        installFontSubstitutions();
-        QVERIFY(folder.isValid());
-        QDir(folder.path()).mkpath(QStringLiteral("Data"));
-        ProgramFolder::setRoot(folder.path());
-        services.clock = QDateTime(QDate(2011, 6, 29), QTime(9, 0));
-        services.onMessage = [](const FakeServices::Message &m) {
-            QFAIL(qPrintable(QStringLiteral("unexpected message: ") + m.text));
-        };
-    }
-    void cleanupTestCase() { ProgramFolder::setRoot({}); }
-
     void init()
     {
         notes = std::make_unique<NotesFixture>();
@@ -299,8 +286,6 @@ private:
     int foundCount() const { return list()->model()->rowCount(); }
     QModelIndex foundRow(int i) const { return list()->model()->index(i, 0); }
 
-    QTemporaryDir folder;
-    FakeServices services;
     std::unique_ptr<NotesFixture> notes;
     std::unique_ptr<TNoteStore> store;
     std::unique_ptr<TMainFrm> frm;

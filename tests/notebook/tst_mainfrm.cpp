@@ -7,11 +7,11 @@
 #include "weeklist.h"
 
 #include "fakeservices.h"
-#include "fontsubstitutions.h"
 #include "formsize.h"
 #include "memorystore.h"
 #include "programfolder.h"
 #include "textfile.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,24 +39,10 @@ double value(int y, int m, int d)
 
 } // namespace
 
-class TstMainFrm : public QObject
+class TstMainFrm : public WindowTest
 {
     Q_OBJECT
 private slots:
-    // The window's settings files go to a program folder of the test's own.
-    void initTestCase()
-    {
-        installFontSubstitutions();
-        QVERIFY(folder.isValid());
-        QDir(folder.path()).mkpath(QStringLiteral("Data"));
-        ProgramFolder::setRoot(folder.path());
-        services.clock = QDateTime(QDate(2011, 6, 29), QTime(9, 0));
-        services.onMessage = [](const FakeServices::Message &m) {
-            QFAIL(qPrintable(QStringLiteral("unexpected message: ") + m.text));
-        };
-    }
-    void cleanupTestCase() { ProgramFolder::setRoot({}); }
-
     // The designed panel 594 x 445 and a larger one.
     void arrangeBoxes_data()
     {
@@ -566,11 +552,6 @@ private slots:
         QCOMPARE(saved.values.mid(1), (QList<int>{expected.width(), expected.height(), 0, 0}));
         QFile::remove(FormSize::path());
     }
-
-    // SQLite's words become a short Chinese reason; texts of our own pass through.
-private:
-    QTemporaryDir folder;
-    FakeServices services;
 };
 
 QTEST_MAIN(TstMainFrm)

@@ -77,6 +77,24 @@ private slots:
         QVERIFY(store->plain.value(key).endsWith(u"早记"_qs));
     }
 
+    // The box that holds a day: Sunday's note is in the weekend box; other weeks have none.
+    void slotOfDay_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("slot");
+        QTest::newRow("Monday") << QDate(2011, 6, 27) << 0;
+        QTest::newRow("Saturday") << QDate(2011, 7, 2) << 5;
+        QTest::newRow("Sunday") << QDate(2011, 7, 3) << 5;
+        QTest::newRow("Sunday before") << QDate(2011, 6, 26) << -1;
+        QTest::newRow("Monday after") << QDate(2011, 7, 4) << -1;
+    }
+    void slotOfDay()
+    {
+        QFETCH(QDate, day);
+        QFETCH(int, slot);
+        QCOMPARE(session->slotOf(day), slot);
+    }
+
     // Another day of the same week keeps the documents, their text and their undo steps and
     // reads nothing; another week loads afresh.
     void moveTo_data()

@@ -38,6 +38,13 @@ public:
         outcome = app().start();
         return outcome == TNotebookApp::Outcome::Running ? app().MainFrm() : nullptr;
     }
+    // Starts the program and shows its window as the program does: the window, or null when
+    // the program did not come to run or the window did not show.
+    TMainFrm *startShown()
+    {
+        TMainFrm *window = start();
+        return window && show() ? window : nullptr;
+    }
     TMainFrm *frm() { return app().MainFrm(); }
     // Ends the program, as its exit does; the folder stays.
     void stop() { m_app.reset(); }
@@ -49,6 +56,20 @@ public:
         window->show();
         return QTest::qWaitForWindowExposed(window);
     }
+
+    // Fresh services for a test of the running notebook, on a screen with room for the
+    // designed window and a panel at the bottom; the text of every message goes to `texts`,
+    // emptied first.
+    static std::unique_ptr<FakeServices> makeServices(QStringList &texts)
+    {
+        texts.clear();
+        auto services = std::make_unique<FakeServices>();
+        services->onMessage = [&texts](const FakeServices::Message &m) { texts << m.text; };
+        services->setScreen(kScreen, kAvailable);
+        return services;
+    }
+    static inline const QRect kScreen{0, 0, 1280, 1024};
+    static inline const QRect kAvailable{0, 0, 1280, 984};
 
     TNotebookApp::Outcome outcome = TNotebookApp::Outcome::DatabaseFailed;
 

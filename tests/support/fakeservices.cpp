@@ -18,6 +18,13 @@ void FakeServices::showMessage(QWidget *parent, const QString &text, const QStri
     if (onMessage) onMessage(messages.last());
 }
 
+void FakeServices::failOnMessage()
+{
+    onMessage = [](const Message &m) {
+        QFAIL(qPrintable(QStringLiteral("unexpected message: ") + m.text));
+    };
+}
+
 int FakeServices::runModal(QDialog &dialog)
 {
     ++modalRuns;

@@ -22,6 +22,8 @@ public:
     QStringList texts() const;
     // Called after each message is recorded.
     std::function<void(const Message &)> onMessage;
+    // Sets onMessage to fail the running test: for tests that expect no message at all.
+    void failOnMessage();
 
     // Answers a modal dialog; unset, the test fails and the dialog is rejected.
     std::function<int(QDialog &)> modalRunner;

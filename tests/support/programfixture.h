@@ -3,14 +3,12 @@
 // A temporary program folder with the shipped empty database, and a second connection that
 // reads the database as another program would.
 
-#include "programfolder.h"
+#include "tempprogramfolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QUuid>
 #include <QVariant>
 
@@ -22,16 +20,13 @@ struct NoteRow {
     QString plain;
 };
 
-class ProgramFixture
+class ProgramFixture : public TempProgramFolder
 {
 public:
     explicit ProgramFixture(bool withDatabase = true)
     {
-        QDir(dir.path()).mkpath(QStringLiteral("Data"));
         if (withDatabase) QFile::copy(QStringLiteral(KQ_PRISTINE_DB), database());
-        ProgramFolder::setRoot(dir.path());
     }
-    ~ProgramFixture() { ProgramFolder::setRoot({}); }
 
     QString database() const { return dir.filePath(QStringLiteral("Data/UserData.db")); }
 
@@ -71,7 +66,6 @@ public:
         return std::nullopt;
     }
 
-    QTemporaryDir dir;
     QString lastError;
 
 private:

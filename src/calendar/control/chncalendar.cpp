@@ -315,15 +315,7 @@ void TChnCalendar::SelectDate(const QDate &date, double value)
 
 void TChnCalendar::BuildMonth()
 {
-    TMonthSettings settings = MonthSettings();
-    if (FHasNote)
-        for (const QDate &day : DaysOfShownMonth(FDate))
-            if (FHasNote(day)) settings.NoteDays.insert(day);
-    if (FAnniversaries)
-        for (const QDate &day : DaysOfShownMonth(FDate))
-            if (QStringList names = FAnniversaries(day); !names.isEmpty())
-                settings.Anniversaries.insert(day, std::move(names));
-    FModel = BuildMonthModel(FDate, settings);
+    FModel = BuildMonthModel(FDate, MonthSettings());
     FBuilt = true;
 
     FYearLabel->setText(QString::number(FModel.Year));
@@ -355,26 +347,19 @@ TMonthSettings TChnCalendar::MonthSettings() const
     settings.ColorCnHolDay = FColorCnHolDay;
     settings.ShowWorkdayMarks = FShowWorkdayMarks;
     settings.NoteDays = FNoteDays;
+    settings.Anniversaries = FAnniversaries;
     return settings;
 }
 
 void TChnCalendar::setNoteDays(const QSet<QDate> &days)
 {
-    FHasNote = nullptr;
     FNoteDays = days;
     if (FBuilt) BuildMonth();
 }
 
-void TChnCalendar::setNoteDays(std::function<bool(const QDate &)> hasNote)
+void TChnCalendar::setAnniversaryDays(const QHash<QDate, QStringList> &names)
 {
-    FHasNote = std::move(hasNote);
-    FNoteDays.clear();
-    if (FBuilt) BuildMonth();
-}
-
-void TChnCalendar::setAnniversaryDays(std::function<QStringList(const QDate &)> names)
-{
-    FAnniversaries = std::move(names);
+    FAnniversaries = names;
     if (FBuilt) BuildMonth();
 }
 

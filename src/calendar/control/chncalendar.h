@@ -178,12 +178,9 @@ public:
     // The days with notes, of the shown month or of any: the shown month is rebuilt at once,
     // without signals. A host refreshes them on dateChanged when it keeps one month's days.
     void setNoteDays(const QSet<QDate> &days);
-    // For hosts that answer per day: asked for every day of each month built, in order; the
-    // answers are the month's note days. An empty function marks none.
-    void setNoteDays(std::function<bool(const QDate &)> hasNote);
-    // The kept days of a day, marked in its cell and named in the info line: asked for every
-    // day of each month built; the shown month is rebuilt at once.
-    void setAnniversaryDays(std::function<QStringList(const QDate &)> names);
+    // The kept days' names by day, marked in their cells and named in the info line; given and
+    // rebuilt as the note days are.
+    void setAnniversaryDays(const QHash<QDate, QStringList> &names);
 
     // The month model, read by hosts and tests: entries 1 ... 50, week-number rows 1 ... 6.
     const TMonthModel &Month() const { return FModel; }
@@ -253,6 +250,7 @@ private:
     QDate FDate;
     std::function<QDateTime()> FClock;
     QSet<QDate> FNoteDays;
+    QHash<QDate, QStringList> FAnniversaries;
 
     bool FShowTitle = false;
     bool FShowWeekNum = false;
@@ -288,8 +286,6 @@ private:
     bool FShowWorkdayMarks = true;
 
     TMonthModel FModel;
-    std::function<bool(const QDate &)> FHasNote;
-    std::function<QStringList(const QDate &)> FAnniversaries;
     bool FMouseDown = false;
     bool FSettingCell = false;
 

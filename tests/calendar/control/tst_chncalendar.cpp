@@ -369,32 +369,24 @@ void TestChnCalendar::changeSeesBuiltMonth()
 
 void TestChnCalendar::noteDays()
 {
-    // The provider is asked for the shown month at once and again for every month built.
+    // Days of the shown month or of any, taken without a signal; later months read the same.
     FCal->setDateTime(Day(2011, 6, 30));
     QVERIFY(!FCal->Cell(4).HasNote);
-    QList<QDate> asked;
     QSignalSpy changes(FCal.get(), &TChnCalendar::OnChange);
-    FCal->setNoteDays([&](const QDate &day) {
-        asked << day;
-        return day.day() == 1 || day == QDate(2011, 7, 31);
-    });
+    FCal->setNoteDays(QSet<QDate>{QDate(2011, 6, 1), QDate(2011, 7, 3), QDate(2011, 8, 3)});
+    FCal->setAnniversaryDays({{QDate(2011, 6, 30), {u"外婆生日"_qs}}});
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(asked.size(), 30);
     QVERIFY(FCal->Cell(4).HasNote);
     QVERIFY(!FCal->Cell(5).HasNote);
+    QCOMPARE(FCal->Cell(33).Anniversaries, QStringList{u"外婆生日"_qs});
+    QVERIFY(FCal->Month().InfoText.contains(u"外婆生日"_qs));
     FCal->setDateTime(Day(2011, 7, 2));
-    QVERIFY(FCal->Cell(6).HasNote);
-    QVERIFY(FCal->Cell(36).HasNote);
-    QVERIFY(!FCal->Cell(35).HasNote);
-    FCal->setNoteDays(std::function<bool(const QDate &)>());
-    QVERIFY(!FCal->Cell(6).HasNote);
-    // As data: the days given, of this month or any, without a signal.
-    FCal->setNoteDays(QSet<QDate>{QDate(2011, 7, 3), QDate(2011, 8, 3)});
-    QCOMPARE(changes.count(), 1);
     QVERIFY(FCal->Cell(8).HasNote);
     QVERIFY(!FCal->Cell(6).HasNote);
     FCal->setDateTime(Day(2011, 8, 2));
     QVERIFY(FCal->Cell(4).HasNote);
+    FCal->setNoteDays({});
+    QVERIFY(!FCal->Cell(4).HasNote);
 }
 
 void TestChnCalendar::layoutGrid_data()

@@ -399,10 +399,9 @@ void TestChnCalendarPaint::anniversaryCorners()
 {
     // October 2024: kept days on the 12th (a Saturday worked, with a note) and the 14th.
     FCal->setDateTime(Day(2024, 10, 1));
-    FCal->setNoteDays([](const QDate &day) { return day.day() == 12; });
-    FCal->setAnniversaryDays([](const QDate &day) {
-        return day.day() == 12 || day.day() == 14 ? QStringList{u"外婆生日"_qs} : QStringList();
-    });
+    FCal->setNoteDays(QSet<QDate>{QDate(2024, 10, 12)});
+    FCal->setAnniversaryDays(
+        {{QDate(2024, 10, 12), {u"外婆生日"_qs}}, {QDate(2024, 10, 14), {u"外婆生日"_qs}}});
     const QColor ink(0xE0, 0x6C, 0x00);
     const auto corner = [&](int col, int row) {
         const QRect cell = CellInControl(col, row);
