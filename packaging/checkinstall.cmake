@@ -42,7 +42,8 @@ foreach(f IN ITEMS Data data source bin/Data bin/data kqnotebook kqnotes kqcal
     endif()
 endforeach()
 if(EXISTS "${BUILD}/kqnotes")
-    foreach(f IN ITEMS bin/kqnotes share/man/man1/kqnotes.1.gz share/man/zh_CN/man1/kqnotes.1.gz)
+    foreach(f IN ITEMS bin/kqnotes libexec/kqnotebook/kqnotes-full share/man/man1/kqnotes.1.gz
+            share/man/zh_CN/man1/kqnotes.1.gz)
         if(NOT EXISTS "${root}/${f}")
             message(FATAL_ERROR "kqnotes is built but not installed: ${f}")
         endif()
@@ -50,7 +51,7 @@ if(EXISTS "${BUILD}/kqnotes")
 endif()
 # Nothing but the tree's own folders at the prefix's root.
 file(GLOB top RELATIVE "${root}" "${root}/*")
-list(REMOVE_ITEM top bin share)
+list(REMOVE_ITEM top bin libexec share)
 if(top)
     message(FATAL_ERROR "installed at the prefix's root: ${top}")
 endif()

@@ -21,8 +21,8 @@ packages=(
   fonts-noto-cjk
   # tests, screenshots, the wallpaper installer tests
   xvfb xauth x11-apps libglib2.0-bin gsettings-desktop-schemas
-  # benchmarks
-  libbenchmark-dev
+  # benchmarks; the sqlite3 shell that kqnotes search is timed against
+  libbenchmark-dev sqlite3
   # the Plasma wallpaper installer test talks to a stand-in over a private session bus
   dbus-daemon
   # the desktop entry and AppStream checks; the Debian package (dpkg-shlibdeps, file)

@@ -13,9 +13,10 @@
 // Reasons are in the window's words. The notes are only read (sync aside): the
 // database is opened read-only and the notebook's single-instance lock is never taken, so it
 // works while the notebook runs.
+// Built twice: kqnotes reads the notes on Qt Core alone and hands every other command to
+// kqnotes-full (KQ_NOTES_ALL_COMMANDS), the same program with pages, sync and kept days.
 
 #include "datearg.h"
-#include "kqnotes_anniversaries.h"
 #include "kqnotescli.h"
 #include "notebackup.h"
 #include "notesdatabase.h"
@@ -31,14 +32,25 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unistd.h>
 
+#ifdef KQ_NOTES_ALL_COMMANDS
+#include "kqnotes_anniversaries.h"
+
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv);
 int runExportCommand(const QString &command, const QStringList &args, const QString &database);
 int SyncCommand(const QString &database, QStringList args);
+#else
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
+{
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+#endif
 
 namespace
 {
@@ -135,8 +147,22 @@ int search(NotesDatabase &db, const QStringList &words)
     const TNoteSearch::Result result = TNoteSearch(db).find(words.join(u' '));
     if (!result.ok)
         return fail(QStringLiteral("查找失败：") + StoreErrorReason(result.error, QString()));
-    for (const TNoteSearch::Hit &hit : result.hits)
-        print(hit.date.toString(QStringLiteral("yyyy-MM-dd")) + u'\t' + oneLine(hit.snippet));
+    // Thousands of lines for a common word: written as one block, the day without the locale.
+    QByteArray lines;
+    lines.reserve(result.hits.size() * 128);
+    for (const TNoteSearch::Hit &hit : result.hits) {
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d-%02d-%02d\t", hit.date.year(), hit.date.month(),
+                      hit.date.day());
+        lines += day;
+        // The line ends and tabs are ASCII in UTF-8 as well.
+        const qsizetype from = lines.size();
+        lines += hit.snippet.toUtf8();
+        for (char *c = lines.data() + from; c != lines.data() + lines.size(); ++c)
+            if (*c == '\t' || *c == '\r' || *c == '\n') *c = ' ';
+        lines += '\n';
+    }
+    std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
     return result.hits.isEmpty() ? NotFound : Found;
 }
 
@@ -168,6 +194,29 @@ int history(NotesDatabase &db, const QString &key, const QString &day)
     return Found;
 }
 
+#ifndef KQ_NOTES_ALL_COMMANDS
+char **g_argv = nullptr;
+
+// Replaces this process with kqnotes-full and the same arguments: beside kqnotes in a program
+// folder, in its own folder once installed.
+int runAllCommands()
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    for (const QString &folder :
+         {here, QDir(here).filePath(QStringLiteral(KQ_NOTES_FULL_FROM_BIN))}) {
+        const QByteArray program =
+            QFile::encodeName(QDir(folder).filePath(QStringLiteral("kqnotes-full")));
+        if (::access(program.constData(), X_OK) != 0) continue;
+        std::fflush(stdout);
+        ::execv(program.constData(), g_argv);
+        return fail(
+            QStringLiteral("无法运行 %1：%2")
+                .arg(QFile::decodeName(program), QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    return fail(QStringLiteral("找不到 kqnotes-full，kqnotes 的安装不完整"));
+}
+#endif
+
 int run(QStringList args)
 {
     if (args.size() == 1 &&
@@ -189,11 +238,17 @@ int run(QStringList args)
                                  : QDir(dataFolder).absoluteFilePath(QStringLiteral("UserData.db"));
     if (args.isEmpty()) return fail(QString::fromUtf8(kUsage));
     const QString command = args.takeFirst();
+#ifdef KQ_NOTES_ALL_COMMANDS
     if (const std::optional<int> status = RunAnniversaryCommand(command, args, database))
         return *status;
 
     if (command == QLatin1String("pdf") || command == QLatin1String("export"))
         return runExportCommand(command, args, database);
+#else
+    if (command != QLatin1String("search") && command != QLatin1String("show") &&
+        command != QLatin1String("history") && command != QLatin1String("backup"))
+        return runAllCommands();
+#endif
     std::optional<QString> key;
     if (command == QLatin1String("search")) {
         if (TNoteSearch::words(args.join(u' ')).isEmpty()) return fail(QString::fromUtf8(kUsage));
@@ -216,8 +271,10 @@ int run(QStringList args)
                         StoreErrorReason(made.error, QFileInfo(database).absolutePath()));
         print(made.path);
         return Found;
+#ifdef KQ_NOTES_ALL_COMMANDS
     } else if (command == QLatin1String("sync")) {
         return SyncCommand(database, args);
+#endif
     } else {
         return fail(QString::fromUtf8(kUsage));
     }
@@ -233,6 +290,9 @@ int run(QStringList args)
 
 int main(int argc, char *argv[])
 {
+#ifndef KQ_NOTES_ALL_COMMANDS
+    g_argv = argv;
+#endif
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     return run(app->arguments().mid(1));
 }

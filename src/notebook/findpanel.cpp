@@ -449,7 +449,11 @@ void TFindPanel::showResult(quint64 generation, const QStringList &words,
     m_shownWords = words;
     QList<TNoteSearch::Hit> hits;
     if (m_findDays && !words.isEmpty()) hits = m_findDays(words);
-    if (result.ok) hits += result.hits;
+    // Shared, not copied row by row, when no kept day leads the list.
+    if (result.ok && hits.isEmpty())
+        hits = result.hits;
+    else if (result.ok)
+        hits += result.hits;
     if (!result.ok) {
         m_lblCount->setText(
             QStringLiteral("无法查找：%1")

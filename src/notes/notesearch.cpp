@@ -4,6 +4,14 @@
 #include "notesschema.h"
 #include "notessql.h"
 
+#include <QHash>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace
 {
 
@@ -15,23 +23,6 @@ const QString kEllipsis = QStringLiteral("…");
 qsizetype codePoints(const QString &word)
 {
     return word.toUcs4().size();
-}
-
-// A word that the SQL LIKE operator already matches the way match() does: SQLite folds the
-// case of ASCII letters only, so words with other cased letters are left to match().
-bool likeMatchesExactly(const QString &word)
-{
-    for (const QChar c : word)
-        if (c.unicode() >= 0x80 && (c.toLower() != c || c.toUpper() != c)) return false;
-    return true;
-}
-
-QString likePattern(QString word)
-{
-    word.replace(u'\\', QStringLiteral("\\\\"))
-        .replace(u'%', QStringLiteral("\\%"))
-        .replace(u'_', QStringLiteral("\\_"));
-    return u'%' + word + u'%';
 }
 
 // An FTS5 query for the notes that hold every trigram of every word: a superset of the notes
@@ -57,6 +48,315 @@ std::optional<QDate> dateOfKey(const QString &key)
     if (key.size() != 8) return std::nullopt;
     const QDate date = QDate::fromString(key, QStringLiteral("yyyyMMdd"));
     return date.isValid() ? std::optional(date) : std::nullopt;
+}
+
+std::optional<QDate> dateOfKey(QByteArrayView key)
+{
+    // The keys the notebook writes, read without the date parser.
+    if (key.size() == 8 &&
+        std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const auto number = [&](int at, int length) {
+            int value = 0;
+            for (int i = at; i < at + length; ++i)
+                value = value * 10 + (key[i] - '0');
+            return value;
+        };
+        const QDate date(number(0, 4), number(4, 2), number(6, 2));
+        return date.isValid() ? std::optional(date) : std::nullopt;
+    }
+    return dateOfKey(QString::fromUtf8(key));
+}
+
+// The snippet of a match within the line [lineStart, lineEnd) of text; the line may reach
+// beyond the text given (lineStart -1, lineEnd size() + 1) when only a window of it was read.
+TNoteSearch::Hit cutLine(const QDate &date, const QString &text, qsizetype lineStart,
+                         qsizetype lineEnd, TNoteSearch::Match match)
+{
+    qsizetype from = std::max(lineStart, match.start - kBefore);
+    qsizetype to = std::min(lineEnd, std::max(from + kSnippetLength, match.start + match.length));
+    // Use the room left at the end of a short line for more of what comes before the match.
+    from = std::max(lineStart, std::min(from, to - kSnippetLength));
+    // Never half of a character outside the first plane.
+    if (from > 0 && text[from].isLowSurrogate() && text[from - 1].isHighSurrogate()) ++from;
+    if (to > 0 && to < text.size() && text[to - 1].isHighSurrogate() && text[to].isLowSurrogate())
+        --to;
+
+    TNoteSearch::Hit hit;
+    hit.date = date;
+    hit.snippet.reserve(to - from + 2 * kEllipsis.size());
+    if (from > lineStart) hit.snippet += kEllipsis;
+    hit.matchStart = hit.snippet.size() + match.start - from;
+    hit.matchLength = match.length;
+    hit.snippet += QStringView(text).sliced(from, to - from);
+    if (to < lineEnd) hit.snippet += kEllipsis;
+    hit.snippet.replace(u'\t', u' ');
+    return hit;
+}
+
+// Case classes of Qt's case-insensitive comparison, which is equality of case folds: each fold
+// that another code point folds to, with all the members of its class. A character outside
+// every class matches only itself. No character beyond the first two planes has a case.
+const QHash<char32_t, QList<char32_t>> &foldClasses()
+{
+    static const QHash<char32_t, QList<char32_t>> classes = [] {
+        QHash<char32_t, QList<char32_t>> made;
+        for (char32_t c = 0; c < 0x20000; ++c) {
+            const char32_t folded = QChar::toCaseFolded(c);
+            if (folded == c) continue;
+            QList<char32_t> &members = made[folded];
+            if (members.isEmpty()) members.append(folded);
+            members.append(c);
+        }
+        return made;
+    }();
+    return classes;
+}
+
+// Whether a character may be in a case class: case mappings exist for letters, letter numbers
+// (Roman numerals), symbols (circled letters) and a combining mark, never for ideographs,
+// digits, punctuation or blanks. A Chinese query so needs no table of classes.
+bool mayHaveCase(char32_t c)
+{
+    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    switch (QChar::category(c)) {
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Separator_Space:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_PrivateUse:
+        return false;
+    default:
+        return true;
+    }
+}
+
+char32_t fold(char32_t c)
+{
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return QChar::toCaseFolded(c);
+}
+
+// The C library's search, several times faster here than QByteArrayView's.
+qsizetype indexOfBytes(QByteArrayView text, QByteArrayView word)
+{
+    const void *at = memmem(text.data(), size_t(text.size()), word.data(), size_t(word.size()));
+    return at ? static_cast<const char *>(at) - text.data() : -1;
+}
+
+constexpr bool isContinuation(char c)
+{
+    return (uchar(c) & 0xC0) == 0x80;
+}
+
+// One code point of UTF-8 at p, which moves past it; a byte that starts no valid sequence is
+// U+FFFD on its own.
+char32_t decode(const char *&p, const char *end)
+{
+    const uchar lead = uchar(*p++);
+    if (lead < 0x80) return lead;
+    const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+    if (more < 0 || lead > 0xF4 || end - p < more) return 0xFFFD;
+    char32_t c = lead & (0x3F >> more);
+    for (int i = 0; i < more; ++i) {
+        if (!isContinuation(p[i])) return 0xFFFD;
+        c = (c << 6) | (uchar(p[i]) & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0xFFFD;
+    p += more;
+    return c;
+}
+
+struct ByteMatch {
+    qsizetype at = 0;     // bytes into the text
+    qsizetype length = 0; // bytes of the text matched
+    qsizetype units = 0;  // UTF-16 units of the word
+};
+
+// A word of the query, looked for in UTF-8 as match() looks for it in UTF-16: the notes are
+// never converted whole.
+struct Needle {
+    enum class Kind {
+        Bytes,     // no cased character: the same bytes
+        AsciiCase, // cased characters are ASCII letters only: bytes ignoring ASCII case
+        Folds,     // code point by code point, comparing folds
+        Never,     // half a surrogate pair, which no stored text holds
+    };
+    Kind kind = Kind::Bytes;
+    QByteArray bytes; // UTF-8; for AsciiCase in lower case
+    std::u32string folded;
+    // Characters outside ASCII that share an ASCII letter's class (the Kelvin sign, the long
+    // s): a text that holds one is compared by folds.
+    QList<QByteArray> foreignCase;
+    qsizetype units = 0;
+
+    static Needle of(const QString &word)
+    {
+        Needle n;
+        n.units = word.size();
+        n.bytes = word.toUtf8();
+        bool cased = false, foreign = false;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            const QChar c = word[i];
+            char32_t code = c.unicode();
+            if (c.isHighSurrogate() && i + 1 < word.size() && word[i + 1].isLowSurrogate())
+                code = QChar::surrogateToUcs4(c, word[++i]);
+            else if (c.isSurrogate())
+                n.kind = Kind::Never;
+            n.folded.push_back(fold(code));
+            if (!mayHaveCase(code)) continue;
+            const auto members = foldClasses().constFind(n.folded.back());
+            if (members == foldClasses().cend()) continue;
+            cased = true;
+            if (code >= 0x80) {
+                foreign = true;
+                continue;
+            }
+            for (const char32_t member : *members)
+                if (member >= 0x80) n.foreignCase.append(QString::fromUcs4(&member, 1).toUtf8());
+        }
+        if (n.kind == Kind::Never) return n;
+        n.kind = foreign ? Kind::Folds : cased ? Kind::AsciiCase : Kind::Bytes;
+        if (n.kind == Kind::AsciiCase) n.bytes = n.bytes.toLower();
+        return n;
+    }
+
+    std::optional<ByteMatch> findIn(QByteArrayView text) const
+    {
+        switch (kind) {
+        case Kind::Bytes:
+            return found(indexOfBytes(text, bytes));
+        case Kind::AsciiCase: {
+            // A match by folds starts no later than the first one ignoring ASCII case, and
+            // ends within four bytes for each character of it.
+            const qsizetype at = indexOfAsciiCase(text);
+            const QByteArrayView before =
+                at < 0 ? text : text.first(std::min(text.size(), at + 4 * units));
+            for (const QByteArray &other : foreignCase)
+                if (indexOfBytes(before, other) >= 0) return findFolds(text);
+            return found(at);
+        }
+        case Kind::Folds:
+            return findFolds(text);
+        case Kind::Never:
+            break;
+        }
+        return std::nullopt;
+    }
+
+private:
+    // A match of the word's own bytes, or of as many ignoring ASCII case.
+    std::optional<ByteMatch> found(qsizetype at) const
+    {
+        if (at < 0) return std::nullopt;
+        return ByteMatch{at, bytes.size(), units};
+    }
+
+    qsizetype indexOfAsciiCase(QByteArrayView text) const
+    {
+        const char first = bytes[0];
+        const char upper = first >= 'a' && first <= 'z' ? char(first - 32) : first;
+        const qsizetype last = text.size() - bytes.size(); // the last place a match can start
+        for (qsizetype from = 0; from <= last;) {
+            // The nearer of the next first byte in either case.
+            const char *begin = text.data() + from;
+            const qsizetype span = last - from + 1;
+            const void *lower = std::memchr(begin, first, size_t(span));
+            const qsizetype lowerSpan = lower ? static_cast<const char *>(lower) - begin : span;
+            const void *other =
+                upper != first ? std::memchr(begin, upper, size_t(lowerSpan)) : nullptr;
+            const char *at = static_cast<const char *>(other ? other : lower);
+            if (!at) return -1;
+            qsizetype i = 1;
+            while (i < bytes.size() &&
+                   (at[i] >= 'A' && at[i] <= 'Z' ? at[i] + 32 : at[i]) == bytes[i])
+                ++i;
+            if (i == bytes.size()) return at - text.data();
+            from = at - text.data() + 1;
+        }
+        return -1;
+    }
+
+    std::optional<ByteMatch> findFolds(QByteArrayView text) const
+    {
+        const char *const begin = text.data();
+        const char *const end = begin + text.size();
+        for (const char *start = begin; start < end;) {
+            const char *p = start;
+            size_t k = 0;
+            while (k < folded.size() && p < end && fold(decode(p, end)) == folded[k])
+                ++k;
+            if (k == folded.size()) return ByteMatch{start - begin, p - start, units};
+            decode(start, end);
+        }
+        return std::nullopt;
+    }
+};
+
+// The earliest match of any word when all of them occur.
+std::optional<ByteMatch> firstMatch(QByteArrayView text, const std::vector<Needle> &needles)
+{
+    std::optional<ByteMatch> first;
+    for (const Needle &needle : needles) {
+        const std::optional<ByteMatch> m = needle.findIn(text);
+        if (!m) return std::nullopt;
+        if (!first || m->at < first->at) first = m;
+    }
+    return first;
+}
+
+// The snippet of a match in a note's UTF-8, converting only the part of its line that the
+// snippet can show: as many characters on either side as a snippet holds.
+TNoteSearch::Hit hitIn(const QDate &date, QByteArrayView text, const ByteMatch &m)
+{
+    const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *from = begin + m.at;
+    for (qsizetype n = 0; n < kSnippetLength && from > begin && !isLineEnd(from[-1]); ++n) {
+        do
+            --from;
+        while (from > begin && isContinuation(*from) && !isLineEnd(from[-1]));
+    }
+    const char *const matchEnd = begin + m.at + m.length;
+    const char *to = matchEnd;
+    for (qsizetype n = 0; n < kSnippetLength && to < end && !isLineEnd(*to); ++n) {
+        ++to;
+        while (to < end && isContinuation(*to))
+            ++to;
+    }
+    const auto units = [](const char *p, const char *end) {
+        qsizetype n = 0;
+        for (; p != end; ++p)
+            n += !isContinuation(*p) + (uchar(*p) >= 0xF0);
+        return n;
+    };
+    QString window = QString::fromUtf8(from, to - from);
+    qsizetype matchStart = units(from, begin + m.at);
+    // Bytes that are no UTF-8 (written by another program) may become fewer characters than
+    // counted: the parts are then decoded one by one.
+    if (units(from, to) != window.size()) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        window = QString(to - from, Qt::Uninitialized); // never more units than bytes
+        QChar *out = decoder.appendToBuffer(window.data(), QByteArrayView(from, begin + m.at));
+        matchStart = out - window.constData();
+        out = decoder.appendToBuffer(out, QByteArrayView(begin + m.at, matchEnd));
+        out = decoder.appendToBuffer(out, QByteArrayView(matchEnd, to));
+        window.truncate(out - window.constData());
+    }
+    const bool wholeStart = from == begin || isLineEnd(from[-1]);
+    const bool wholeEnd = to == end || isLineEnd(*to);
+    return cutLine(date, window, wholeStart ? 0 : -1, wholeEnd ? window.size() : window.size() + 1,
+                   {matchStart, m.units});
 }
 
 } // namespace
@@ -101,25 +401,7 @@ TNoteSearch::Hit TNoteSearch::makeHit(const QDate &date, const QString &text, Ma
     qsizetype lineEnd = match.start + match.length;
     while (lineEnd < text.size() && !isLineEnd(text[lineEnd]))
         ++lineEnd;
-
-    qsizetype from = std::max(lineStart, match.start - kBefore);
-    const qsizetype to =
-        std::min(lineEnd, std::max(from + kSnippetLength, match.start + match.length));
-    // Use the room left at the end of a short line for more of what comes before the match.
-    from = std::max(lineStart, std::min(from, to - kSnippetLength));
-
-    Hit hit;
-    hit.date = date;
-    hit.snippet = text.mid(from, to - from);
-    hit.snippet.replace(u'\t', u' ');
-    hit.matchStart = match.start - from;
-    hit.matchLength = match.length;
-    if (from > lineStart) {
-        hit.snippet.prepend(kEllipsis);
-        hit.matchStart += kEllipsis.size();
-    }
-    if (to < lineEnd) hit.snippet.append(kEllipsis);
-    return hit;
+    return cutLine(date, text, lineStart, lineEnd, match);
 }
 
 bool TNoteSearch::isBlank(const QString &text)
@@ -138,56 +420,70 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
         return result;
     }
     sqlite3 *db = m_db.handle();
-    QStringList indexed, filtered;
+    QStringList indexed;
     for (const QString &word : all)
-        (codePoints(word) >= 3 ? indexed : filtered).append(word);
+        if (codePoints(word) >= 3) indexed.append(word);
     result.usedIndex = !indexed.isEmpty() && TNotesSchema::hasSearchIndex(db);
-    if (!result.usedIndex) filtered = all;
 
     // Every row is listed with its key so that only the first row of a key counts, as in the
-    // note store; the text is fetched only for rows that may match.
-    QStringList conditions, values;
+    // note store. Without the index every note is read: finding a word in UTF-8 here is
+    // cheaper than SQLite's LIKE, which also stopped at a NUL.
+    QByteArray sql = "select rowid, YearMonthStr, ContentBak from tb_NewKQ";
+    QString match;
     if (result.usedIndex) {
+        match = ftsQuery(indexed);
         // Notes written since they were indexed are read whole.
-        conditions.append(
+        const QByteArray candidates =
             TNotesSchema::hasStaleList(db)
-                ? QStringLiteral("rowid in (select rowid from tb_NewKQ_fts where tb_NewKQ_fts "
-                                 "match ?%1 union select NoteID from tb_NoteStale)")
-                : QStringLiteral(
-                      "rowid in (select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?%1)"));
-        values.append(ftsQuery(indexed));
+                ? "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1 union select NoteID "
+                  "from tb_NoteStale"
+                : "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1";
+        SqlStatement count(db, "select count(*) from (" + candidates + ")");
+        count.bind(1, match);
+        const qint64 found = count.next() ? count.integer(0) : 0;
+        const qint64 rows = queryInteger(db, "select max(rowid) from tb_NewKQ");
+        // A word in most notes is looked for in every note, as without the index. Otherwise
+        // the text comes back only for candidate rows: for a word in many notes the rows are
+        // read in table order, straight through, for a rarer one through their keys.
+        if (found * 2 > rows) {
+            match.clear();
+        } else {
+            sql = "select rowid, YearMonthStr, case when rowid in (" + candidates +
+                  ") then ContentBak end from tb_NewKQ";
+            if (found * 8 <= rows)
+                sql += " where YearMonthStr in (select YearMonthStr from tb_NewKQ where rowid "
+                       "in (" +
+                       candidates + "))";
+        }
     }
-    for (const QString &word : filtered) {
-        if (!likeMatchesExactly(word)) continue;
-        conditions.append(QStringLiteral("ContentBak like ?%1 escape '\\'"));
-        values.append(likePattern(word));
-    }
-    for (int i = 0; i < conditions.size(); ++i)
-        conditions[i] = conditions[i].arg(i + 1);
-    const QString candidate =
-        conditions.isEmpty() ? QStringLiteral("1") : conditions.join(QStringLiteral(" and "));
-    // The text comes back only for candidate rows (null for the others), the condition
-    // evaluated once per row. Rows come in table order, read straight through; the order of
-    // days is made here.
-    const QString sql = result.usedIndex
-                            // Only the rows of keys that have a candidate row.
-                            ? QStringLiteral("select rowid, YearMonthStr, case when %1 then "
-                                             "ContentBak end from tb_NewKQ where YearMonthStr in "
-                                             "(select YearMonthStr from tb_NewKQ where %1)")
-                            : QStringLiteral("select rowid, YearMonthStr, case when %1 then "
-                                             "ContentBak end from tb_NewKQ");
-    SqlStatement query(db, sql.arg(candidate).toUtf8().constData());
-    for (int i = 0; i < values.size(); ++i)
-        query.bind(i + 1, values[i]);
+    SqlStatement query(db, sql.constData());
+    if (!match.isEmpty()) query.bind(1, match);
+
+    std::vector<Needle> needles;
+    needles.reserve(all.size());
+    for (const QString &word : all)
+        needles.push_back(Needle::of(word));
+    // Rows come in table order, read straight through; the order of days is made after.
     struct Row {
         qint64 rowid;
-        QString key;
-        std::optional<QString> text;
+        std::string key;
+        qsizetype hit; // in hits, or -1
     };
     std::vector<Row> rows;
-    while (query.next())
-        rows.push_back({query.integer(0), query.text(1),
-                        query.isNull(2) ? std::nullopt : std::optional(query.text(2))});
+    std::vector<Hit> hits;
+    while (query.next()) {
+        const QByteArrayView key = query.utf8(1);
+        Row row{query.integer(0), std::string(key.data(), size_t(key.size())), -1};
+        if (const QByteArrayView text = query.utf8(2); !text.isEmpty()) {
+            if (const std::optional<QDate> date = dateOfKey(key)) {
+                if (const std::optional<ByteMatch> m = firstMatch(text, needles)) {
+                    row.hit = qsizetype(hits.size());
+                    hits.push_back(hitIn(*date, text, *m));
+                }
+            }
+        }
+        rows.push_back(std::move(row));
+    }
     if (query.error()) {
         result.error = query.error();
         return result;
@@ -196,15 +492,12 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
     std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
         return a.key != b.key ? a.key > b.key : a.rowid < b.rowid;
     });
-    const QString *previousKey = nullptr;
+    result.hits.reserve(qsizetype(hits.size()));
+    const std::string *previousKey = nullptr;
     for (const Row &row : rows) {
         if (previousKey && row.key == *previousKey) continue;
         previousKey = &row.key;
-        if (!row.text) continue;
-        const std::optional<QDate> date = dateOfKey(row.key);
-        if (!date) continue;
-        if (const std::optional<Match> m = match(*row.text, all))
-            result.hits.append(makeHit(*date, *row.text, *m));
+        if (row.hit >= 0) result.hits.append(std::move(hits[size_t(row.hit)]));
     }
     result.ok = true;
     return result;

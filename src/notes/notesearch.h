@@ -15,8 +15,8 @@ class NotesDatabase;
 // split at blanks into words that must all occur in the day's note, as substrings, ignoring
 // case. Words of three or more characters are looked up in the full-text index when the
 // database has one, together with the notes written since they were indexed (TNoteIndex);
-// shorter words, and every word in a database without the index, are matched by reading the
-// notes.
+// shorter words, every word in a database without the index, and words that the index finds in
+// most notes, are matched by reading the notes (in their UTF-8, converting only the snippet).
 class TNoteSearch
 {
 public:

@@ -117,6 +117,12 @@ QString SqlStatement::text(int column) const
     return data ? QString::fromUtf16(data, bytes / 2) : QString();
 }
 
+QByteArrayView SqlStatement::utf8(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+}
+
 QByteArray SqlStatement::bytes(int column) const
 {
     if (sqlite3_column_type(m_stmt, column) == SQLITE_TEXT) {

@@ -3,6 +3,7 @@
 #include "noteserror.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 struct sqlite3;
@@ -40,6 +41,8 @@ public:
     bool isNull(int column) const;
     // Text as stored, NUL characters included.
     QString text(int column) const;
+    // A text's UTF-8 as SQLite holds it, valid until the next step: no copy and no conversion.
+    QByteArrayView utf8(int column) const;
     // A blob, or the UTF-8 of a text (rows written by other tools may hold RTF as text).
     QByteArray bytes(int column) const;
     qint64 integer(int column) const;

@@ -22,6 +22,10 @@ void fillNotes(NotesFixture &f)
     f.addNote(QStringLiteral("2026120x"), QStringLiteral("a key that is no date: 牛奶 report"));
     f.addNote(QStringLiteral("20261120"), QStringLiteral("progress 50% done_now"));
     f.addNote(QStringLiteral("20261121"), QStringLiteral("He said \"hello\" twice"));
+    // Letters that fold to ASCII ones (the Kelvin sign, the long s), a capital outside the
+    // first plane, and a NUL that another program wrote.
+    f.addNote(QStringLiteral("20261114"),
+              QStringLiteral("\u212Aelvin ſun \U00010400x ") + QChar(0) + QStringLiteral("后面"));
 }
 
 QStringList datesOf(const TNoteSearch::Result &result)
@@ -43,6 +47,8 @@ private slots:
     void matching();
     void snippet_data();
     void snippet();
+    void foreignBytes();
+    void agreesWithMatchingText();
     void indexAgreesWithScan();
     void monthMarks_data();
     void monthMarks();
@@ -80,6 +86,11 @@ void TstNoteSearch::matching_data()
     row("quotes in a word", QStringLiteral("\"hello\""), {QStringLiteral("1121")});
     row("a query keyword is text", QStringLiteral("NOT"), {QStringLiteral("1130")});
     row("blank query", QStringLiteral("  \t "), {});
+    row("Kelvin sign found by k", QStringLiteral("KELVIN"), {QStringLiteral("1114")});
+    row("long s found by s", QStringLiteral("Sun"), {QStringLiteral("1114")});
+    row("capital outside the first plane, by its small letter", QStringLiteral("\U00010428X"),
+        {QStringLiteral("1114")});
+    row("text after a NUL", QStringLiteral("后面"), {QStringLiteral("1114")});
 }
 
 void TstNoteSearch::matching()
@@ -126,6 +137,37 @@ void TstNoteSearch::snippet_data()
     QTest::newRow("match near the end of a long line")
         << QString(100, u'甲') + QStringLiteral("尾") << QStringLiteral("尾")
         << QStringLiteral("…") + QString(79, u'甲') + QStringLiteral("尾") << QStringLiteral("尾");
+    QTest::newRow("match at the start of a long line")
+        << QStringLiteral("目标") + QString(100, u'乙') << QStringLiteral("目标")
+        << QStringLiteral("目标") + QString(78, u'乙') + QStringLiteral("…")
+        << QStringLiteral("目标");
+    QTest::newRow("match at the start of a line")
+        << QStringLiteral("第一行\r\n目标在行首\r\n") << QStringLiteral("目标")
+        << QStringLiteral("目标在行首") << QStringLiteral("目标");
+    QTest::newRow("match at the end of a line and of the note")
+        << QStringLiteral("行尾是目标\n末行目标") << QStringLiteral("目标")
+        << QStringLiteral("行尾是目标") << QStringLiteral("目标");
+    QTest::newRow("mixed Latin case, the text's case kept")
+        << QStringLiteral("Ein kleines WeeKLY-Treffen") << QStringLiteral("wEEkly")
+        << QStringLiteral("Ein kleines WeeKLY-Treffen") << QStringLiteral("WeeKLY");
+    // A character outside the first plane is two UTF-16 units: a cut never halves one.
+    const QString face = QStringLiteral("\U0001F600");
+    QTest::newRow("pair at the cut before the match")
+        << face.repeated(60) + QStringLiteral("乙目标") + face.repeated(60)
+        << QStringLiteral("目标")
+        << QStringLiteral("…") + face.repeated(9) + QStringLiteral("乙目标") + face.repeated(29) +
+               QStringLiteral("…")
+        << QStringLiteral("目标");
+    QTest::newRow("pair at the cut after the match")
+        << QStringLiteral("目标乙") + face.repeated(60) << QStringLiteral("目标")
+        << QStringLiteral("目标乙") + face.repeated(38) + QStringLiteral("…")
+        << QStringLiteral("目标");
+    QTest::newRow("three-byte characters at a long line's cuts")
+        << QString(300, u'甲') + QStringLiteral("目标") + QString(300, u'乙')
+        << QStringLiteral("目标")
+        << QStringLiteral("…") + QString(20, u'甲') + QStringLiteral("目标") + QString(58, u'乙') +
+               QStringLiteral("…")
+        << QStringLiteral("目标");
 }
 
 void TstNoteSearch::snippet()
@@ -140,6 +182,77 @@ void TstNoteSearch::snippet()
     const TNoteSearch::Hit hit = TNoteSearch::makeHit(QDate(2026, 12, 9), text, *m);
     QCOMPARE(hit.snippet, snippet);
     QCOMPARE(hit.snippet.mid(hit.matchStart, hit.matchLength), highlighted);
+    // The same from the stored note, which is cut in its UTF-8.
+    NotesFixture f(0);
+    f.addNote(QStringLiteral("20261209"), text);
+    const TNoteSearch::Result found = TNoteSearch(f.notes()).find(query);
+    QVERIFY(found.ok);
+    QCOMPARE(found.hits.size(), 1);
+    QCOMPARE(found.hits[0].snippet, snippet);
+    QCOMPARE(found.hits[0].matchStart, hit.matchStart);
+    QCOMPARE(found.hits[0].matchLength, hit.matchLength);
+}
+
+// Bytes that are no UTF-8, written by another program, are shown as replacement characters
+// and the match is still marked where it is.
+void TstNoteSearch::foreignBytes()
+{
+    NotesFixture f(0);
+    // 好, two stray bytes, 目标
+    QVERIFY(f.exec(QStringLiteral("insert into tb_NewKQ (YearMonthStr, ContentBak) values "
+                                  "('20261209', cast(x'e5a5bdff80e79baee6a087' as text))")));
+    const TNoteSearch::Result found = TNoteSearch(f.notes()).find(QStringLiteral("目标"));
+    QVERIFY(found.ok);
+    QCOMPARE(found.hits.size(), 1);
+    const TNoteSearch::Hit &hit = found.hits[0];
+    QVERIFY(hit.snippet.startsWith(u'好') && hit.snippet.endsWith(QStringLiteral("目标")));
+    QCOMPARE(hit.snippet.mid(hit.matchStart, hit.matchLength), QStringLiteral("目标"));
+}
+
+// Random notes from an alphabet of characters that case folding, UTF-8 and the cuts treat
+// apart: every query finds what matching each note's text in UTF-16 finds, with the same
+// snippet and mark, through the index and without it.
+void TstNoteSearch::agreesWithMatchingText()
+{
+    const std::u32string alphabet =
+        U"会月aAkKsSſ\u212AéÉ\U00010400\U00010428\U0001F600 \t\r\n"; // blanks last
+    const auto pick = [&](QRandomGenerator &random, size_t count) {
+        const char32_t c = alphabet[random.bounded(quint32(count))];
+        return QString::fromUcs4(&c, 1);
+    };
+    QRandomGenerator random(20261214);
+    NotesFixture indexed, scanned(0);
+    QList<std::pair<QDate, QString>> notes; // newest first
+    for (int day = 0; day < 200; ++day) {
+        QString text;
+        for (int i = random.bounded(120); i > 0; --i)
+            text += pick(random, alphabet.size());
+        const QDate date = QDate(2020, 1, 1).addDays(day);
+        indexed.addNote(date.toString(QStringLiteral("yyyyMMdd")), text);
+        scanned.addNote(date.toString(QStringLiteral("yyyyMMdd")), text);
+        notes.prepend({date, text});
+    }
+    for (int n = 0; n < 300; ++n) {
+        QString query;
+        for (int i = 1 + random.bounded(4); i > 0; --i)
+            query += pick(random, alphabet.size() - 4);
+        if (random.bounded(3) == 0) query += u' ' + pick(random, 3);
+        const QStringList words = TNoteSearch::words(query);
+        QList<TNoteSearch::Hit> expected;
+        for (const auto &[date, text] : notes)
+            if (const std::optional<TNoteSearch::Match> m = TNoteSearch::match(text, words))
+                expected.append(TNoteSearch::makeHit(date, text, *m));
+        for (NotesFixture *f : {&indexed, &scanned}) {
+            const TNoteSearch::Result found = TNoteSearch(f->notes()).find(query);
+            QVERIFY(found.ok);
+            QCOMPARE(found.hits.size(), expected.size());
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                QCOMPARE(found.hits[i].date, expected[i].date);
+                QCOMPARE(found.hits[i].snippet, expected[i].snippet);
+                QCOMPARE(found.hits[i].matchStart, expected[i].matchStart);
+            }
+        }
+    }
 }
 
 // Random notes from a small alphabet of Chinese, Latin of both cases and line ends: every
