@@ -4,6 +4,7 @@
 // Each timed benchmark reports its median (p50_ms) and p99 as counters.
 
 #include "autobackup.h"
+#include "indexbuilder.h"
 #include "notebackup.h"
 #include "noteindex.h"
 #include "notesdatabase.h"
@@ -142,6 +143,10 @@ struct Notebooks {
         timer.start();
         TNotesSchema::migrate(c.db.handle());
         migrateMs = timer.nsecsElapsed() / 1e6;
+        // The index as the notebook's builder leaves it, built here without its pauses.
+        TIndexBuilder builder;
+        builder.setPace({1000, 0, 256});
+        builder.build(c.db);
         execSql(c.db.handle(), "pragma wal_checkpoint(truncate)");
     }
 };
@@ -531,7 +536,79 @@ void BM_SaveDuringBackup(benchmark::State &state)
 }
 BENCHMARK(BM_SaveDuringBackup)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The first start of this version on a 20-year notebook: index filled and tables made.
+// The first start of this version on a 20-year notebook: the index built in the background by
+// the notebook's builder, at its own pace, while the UI thread saves a keystroke every 5 ms on the
+// window's connection. open_ms: the upgrade at open, before the window; build_ms: until the
+// builder is done (merge included); the save percentiles are the pauses typing sees meanwhile,
+// idle_ the same saves after it; longest_lock_ms: the builder's longest transaction.
+void BM_SaveDuringIndexBuild(benchmark::State &state)
+{
+    std::vector<double> ms, idle;
+    double openMs = 0, buildMs = 0, longestLock = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("UserData.db"));
+        QFile::copy(notebooks().v0, path);
+        QElapsedTimer timer;
+        timer.start();
+        NotesDatabase db;
+        if (const NotesError e = db.open(path, NotesDatabase::Mode::ReadWrite)) {
+            state.SkipWithError(qPrintable(e.detail));
+            return;
+        }
+        openMs = timer.nsecsElapsed() / 1e6;
+        TNoteStore store(db);
+        TIndexBuilder builder;
+        store.setNewWeekListener([&](const QStringList &keys) { builder.setBusyKeys(keys); });
+        std::array<TNoteStore::Slot, 6> week;
+        QString text = QStringLiteral("开会");
+        for (int i = 0; i < 6; ++i)
+            week[i] = {QDate(2025, 12, 8).addDays(i).toString(QStringLiteral("yyyyMMdd")),
+                       rtfOf(text), text};
+        for (const TNoteStore::Slot &slot : week)
+            store.readNote(slot.key);
+        const auto save = [&](std::vector<double> &into) {
+            text += QStringLiteral("字");
+            week[2].plainText = text;
+            week[2].content = rtfOf(text);
+            const auto start = std::chrono::steady_clock::now();
+            const std::array<NotesError, 6> errors = store.saveWeek(week);
+            into.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+            for (const NotesError &e : errors)
+                if (e) {
+                    std::fprintf(stderr, "save failed: %s\n", qPrintable(e.detail));
+                    state.SkipWithError("a save failed");
+                }
+            QThread::msleep(5);
+        };
+        save(idle); // the week's keys go to the builder
+        std::atomic<bool> done = false;
+        timer.restart();
+        builder.start(path, [&](const TIndexBuilder::Progress &p) {
+            longestLock = p.longestMs;
+            done = p.done;
+        });
+        while (!done && builder.running())
+            save(ms);
+        buildMs = timer.nsecsElapsed() / 1e6;
+        builder.stop();
+        if (!done) state.SkipWithError("the builder failed");
+        state.SetIterationTime(buildMs / 1000);
+        for (std::size_t i = 0; i < ms.size() / 3; ++i)
+            save(idle);
+    }
+    reportPercentiles(state, ms);
+    reportPercentiles(state, idle, "idle_");
+    state.counters["saves"] = double(ms.size());
+    state.counters["open_ms"] = openMs;
+    state.counters["build_ms"] = buildMs;
+    state.counters["longest_lock_ms"] = longestLock;
+}
+BENCHMARK(BM_SaveDuringIndexBuild)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The first start of this version on a 20-year notebook: tables made, the index left empty.
 void BM_Migrate(benchmark::State &state)
 {
     for (auto _ : state) {

@@ -1,10 +1,14 @@
 // Start benchmark: the time from launching the notebook to its first painted window, against a
 // minimal Qt program with the same parts (bench/startminimal), for generated notebooks of 0, 1,
 // 20 and 50 years, with a warm and a cold file cache, in interleaved runs.
-//   startbench [--runs N] [--keep DIR] [--baseline PROGRAM]
+//   startbench [--runs N] [--keep DIR] [--program PATH] [--baseline PROGRAM]
+//   startbench --upgrade [--runs N] [--keep DIR] [--program PATH]
 // --baseline: another build of the notebook (say, of the main branch), launched on the same
 // notebooks in the same interleaved runs, so that a change is measured against it under the
 // same load; the machine's load average is printed before and after.
+// --upgrade: the first start after the upgrade of a 20- and a 50-year notebook of the original
+// table, each run on a fresh copy: the time to the first window, and, in a run of its own, the
+// time until the search index holds every note (polled in the file from here).
 // Cold: the kernel's caches are dropped (echo 3 > /proc/sys/vm/drop_caches) where permitted;
 // otherwise the pages of the notebook's files, of both programs and of the libraries they map
 // are evicted one file at a time (posix_fadvise DONTNEED), and the report says so.
@@ -30,6 +34,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,7 +64,8 @@ QString noteText(QRandomGenerator &random)
     return text;
 }
 
-bool makeNotebook(const QString &folder, int years, QString *error)
+bool makeNotebook(const QString &folder, int years, QString *error,
+                  int version = TNotesSchema::currentVersion())
 {
     QDir().mkpath(folder + QStringLiteral("/Data"));
     bool ok = true;
@@ -67,6 +73,7 @@ bool makeNotebook(const QString &folder, int years, QString *error)
     sqlite3_open(QFile::encodeName(folder + QStringLiteral("/Data/UserData.db")).constData(), &db);
     execSql(db, "pragma journal_mode = wal");
     for (const TNotesSchema::Step &step : TNotesSchema::parse(TNotesSchema::builtInScript())) {
+        if (step.version > version) break;
         if (execSql(db, step.sql.toUtf8().constData())) ok = false;
         execSql(db, QByteArray("pragma user_version = ") + QByteArray::number(step.version));
     }
@@ -208,6 +215,84 @@ double median(QList<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// A portable notebook folder at `folder`: the program, its source/ and a copy of `data`.
+bool preparePortable(const QString &folder, const QString &program, const QString &data)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder + QStringLiteral("/Data"));
+    return QFile::copy(data, folder + QStringLiteral("/Data/UserData.db")) &&
+           copyTree(QFileInfo(program).absolutePath() + QStringLiteral("/source"),
+                    folder + QStringLiteral("/source")) &&
+           QFile::copy(program, folder + QStringLiteral("/kqnotebook"));
+}
+
+// Milliseconds from the launch until the database holds no note the index lacks, or -1. The
+// program is ended then.
+double launchUntilIndexed(const QString &folder)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(folder + QStringLiteral("/Data/UserData.db")).constData(),
+                    &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto indexed = [db] {
+        if (queryInteger(db, "pragma user_version") < TNotesSchema::currentVersion()) return false;
+        SqlStatement stale(db, "select count(*) from tb_NoteStale");
+        return stale.next() && stale.integer(0) == 0;
+    };
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(folder + QStringLiteral("/kqnotebook"), {});
+    double ms = -1;
+    if (process.waitForStarted(10000))
+        while (timer.elapsed() < 300000 && process.state() == QProcess::Running) {
+            if (indexed()) {
+                ms = timer.nsecsElapsed() / 1e6;
+                break;
+            }
+            QThread::msleep(10);
+        }
+    sqlite3_close(db);
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return ms;
+}
+
+int upgradeCase(const QString &base, const QString &program, int runs)
+{
+    std::printf("first start after the upgrade from the original table, %d runs, medians in ms\n",
+                runs);
+    std::printf("%-22s %14s %16s\n", "", "first window", "index complete");
+    for (const int years : {20, 50}) {
+        const QString origin = base + QStringLiteral("/upgrade-%1").arg(years);
+        const QString data = origin + QStringLiteral("/Data/UserData.db");
+        if (!QFileInfo::exists(data)) {
+            std::fprintf(stderr, "making the %d-year notebook of the original table...\n", years);
+            QString error;
+            if (!makeNotebook(origin, years, &error, 0)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 2;
+            }
+        }
+        const QString folder = origin + QStringLiteral("-run");
+        QList<double> shown, indexed;
+        for (int run = 0; run < runs; ++run) {
+            if (!preparePortable(folder, program, data)) return 2;
+            shown << launch(folder + QStringLiteral("/kqnotebook"), folder).ms;
+            if (!preparePortable(folder, program, data)) return 2;
+            indexed << launchUntilIndexed(folder);
+        }
+        QDir(folder).removeRecursively();
+        std::printf("%-22s %14.1f %16.1f\n",
+                    qPrintable(QStringLiteral("notebook, %1 years").arg(years)), median(shown),
+                    median(indexed));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -215,18 +300,22 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv); // the RTF writer lays out text
     int runs = 7;
     QString keep, baseline;
+    QString notebook = QStringLiteral(KQ_NOTEBOOK_PROGRAM);
+    bool upgrade = false;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) runs = args[++i].toInt();
         if (args[i] == QLatin1String("--keep") && i + 1 < args.size()) keep = args[++i];
         if (args[i] == QLatin1String("--baseline") && i + 1 < args.size())
             baseline = QFileInfo(args[++i]).absoluteFilePath();
+        if (args[i] == QLatin1String("--program") && i + 1 < args.size()) notebook = args[++i];
+        if (args[i] == QLatin1String("--upgrade")) upgrade = true;
     }
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         std::fprintf(stderr, "no session bus: run under dbus-run-session for a desktop's start\n");
     QTemporaryDir scratch;
     const QString base = keep.isEmpty() ? scratch.path() : keep;
-    const QString notebook = QStringLiteral(KQ_NOTEBOOK_PROGRAM);
+    if (upgrade) return upgradeCase(base, notebook, runs);
     const QString minimal = QStringLiteral(KQ_MINIMAL_PROGRAM);
     const QString sourceFolder = QFileInfo(notebook).absolutePath() + QStringLiteral("/source");
 

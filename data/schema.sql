@@ -22,6 +22,10 @@ create index ix_NewKQ_YearMonthStr on tb_NewKQ (YearMonthStr);
 -- the words in the text. Without positions (detail none) the index is a sixth of the size and a
 -- save of a long note costs about half. The rows stay in tb_NewKQ only. The triggers keep the
 -- index in the transaction of every write, so a rolled-back save leaves both as they were.
+-- The step leaves the index empty: building it takes seconds for a notebook of years, and the
+-- upgrade must not stand between the user and the window. Version 3 lists the notes it lacks
+-- for the program to index in the background; a row without an index row (one per document
+-- in tb_NewKQ_fts_docsize) gets one at its first write and is never removed from it.
 create virtual table tb_NewKQ_fts using fts5(
     ContentBak, content = 'tb_NewKQ', content_rowid = 'ID', tokenize = 'trigram',
     detail = none
@@ -29,7 +33,8 @@ create virtual table tb_NewKQ_fts using fts5(
 create trigger tr_NewKQ_fts_insert after insert on tb_NewKQ begin
     insert into tb_NewKQ_fts (rowid, ContentBak) values (new.ID, new.ContentBak);
 end;
-create trigger tr_NewKQ_fts_delete after delete on tb_NewKQ begin
+create trigger tr_NewKQ_fts_delete after delete on tb_NewKQ
+when old.ID in (select id from tb_NewKQ_fts_docsize) begin
     insert into tb_NewKQ_fts (tb_NewKQ_fts, rowid, ContentBak)
         values ('delete', old.ID, old.ContentBak);
 end;
@@ -37,14 +42,10 @@ end;
 create trigger tr_NewKQ_fts_update after update of ID, ContentBak on tb_NewKQ
 when old.ID is not new.ID or old.ContentBak is not new.ContentBak begin
     insert into tb_NewKQ_fts (tb_NewKQ_fts, rowid, ContentBak)
-        values ('delete', old.ID, old.ContentBak);
+        select 'delete', old.ID, old.ContentBak
+        where old.ID in (select id from tb_NewKQ_fts_docsize);
     insert into tb_NewKQ_fts (rowid, ContentBak) values (new.ID, new.ContentBak);
 end;
--- Rows already in the table, as one segment at the top level: the small segments of later
--- saves then merge among themselves instead of, now and then, with the whole index (a pause of
--- a tenth of a second in the middle of typing on a 20-year notebook).
-insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('rebuild');
-insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('optimize');
 
 -- version 2
 -- Earlier versions of each day's note: the note as it stood (RTF and plain text) at SavedAt,
@@ -75,6 +76,10 @@ create table tb_NoteStale (
     InIndex integer not null,
     Indexed text
 );
+-- The notes the index lacks: after an upgrade from the original table, all of them (a database
+-- that reached version 1 earlier has every row indexed, and nothing is listed).
+insert into tb_NoteStale (NoteID, InIndex, Indexed)
+    select ID, 0, null from tb_NewKQ where ID not in (select id from tb_NewKQ_fts_docsize);
 create trigger tr_NewKQ_stale_insert after insert on tb_NewKQ begin
     insert or ignore into tb_NoteStale (NoteID, InIndex, Indexed) values (new.ID, 0, null);
 end;

@@ -2,8 +2,10 @@
 
 #include "backgroundcheck.h"
 #include "backupfrm.h"
+#include "findpanel.h"
 #include "firstframe.h"
 #include "fontsubstitutions.h"
+#include "indexbuilder.h"
 #include "kqresources.h"
 #include "mainfrm.h"
 #include "notebackup.h"
@@ -33,6 +35,8 @@ namespace
 {
 // The background check starts this long after the windows: their first paint comes first.
 constexpr int kBackgroundCheckDelayMs = 1000;
+// The index builder too, a little earlier: its work shows in the find panel.
+constexpr int kIndexBuilderDelayMs = 500;
 } // namespace
 
 TNotebookApp::TNotebookApp()
@@ -163,6 +167,7 @@ TNotebookApp::Outcome TNotebookApp::createWindows()
         frm->startAutoBackup();
         frm->pnlWeb()->start();
     });
+    startIndexBuilder();
     return Outcome::Running;
 }
 
@@ -229,6 +234,26 @@ void TNotebookApp::startBackgroundCheck()
                        [check = m_check.get(), path = databasePath()] { check->start(path); });
 }
 
+void TNotebookApp::startIndexBuilder()
+{
+    m_indexer = std::make_unique<TIndexBuilder>();
+    m_store->setNewWeekListener(
+        [indexer = m_indexer.get()](const QStringList &keys) { indexer->setBusyKeys(keys); });
+    TFindPanel *panel = m_mainFrm->findPanel();
+    // The worker is stopped before the panel goes (m_indexer is released first).
+    auto listener = [panel, shown = -2](const TIndexBuilder::Progress &progress) mutable {
+        const int percent = progress.done ? -1 : progress.percent();
+        if (!panel || percent == shown) return;
+        shown = percent;
+        QMetaObject::invokeMethod(
+            panel, [panel, percent] { panel->setIndexProgress(percent); }, Qt::QueuedConnection);
+    };
+    QTimer::singleShot(kIndexBuilderDelayMs, m_mainFrm.get(),
+                       [indexer = m_indexer.get(), listener = std::move(listener)] {
+                           indexer->start(databasePath(), listener);
+                       });
+}
+
 void TNotebookApp::offerRecoveryWhileRunning(const NotesError &error)
 {
     qWarning("kqnotebook: background check: %s", qPrintable(error.detail));
@@ -248,6 +273,7 @@ void TNotebookApp::offerRecoveryWhileRunning(const NotesError &error)
     // offerRecovery() moves the file aside: the windows let go of it first. What is typed goes
     // into the damaged file, and the salvage brings it over.
     if (m_mainFrm) m_mainFrm->SaveWeekNotes();
+    m_indexer.reset();
     m_mainFrm.reset();
     m_store.reset();
     offerRecovery();

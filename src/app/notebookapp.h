@@ -12,6 +12,7 @@ class Services;
 class TMainFrm;
 class TNoteStore;
 class TBackgroundCheck;
+class TIndexBuilder;
 struct NotesError;
 
 // The program: its data module and its windows, created in a fixed order and kept until exit.
@@ -50,6 +51,9 @@ public:
     bool checkedAtStart() const { return m_checkAtStart; }
     // The background check, while it runs; null before the window and after a check at start.
     TBackgroundCheck *backgroundCheck() const { return m_check.get(); }
+    // Indexes the notes that search reads whole (all of them after an upgrade), after the
+    // window; null before it.
+    TIndexBuilder *indexBuilder() const { return m_indexer.get(); }
 
     static QString lockFilePath();
     static QString databasePath();
@@ -69,6 +73,7 @@ private:
     // The windows and their services on the open database.
     Outcome createWindows();
     void startBackgroundCheck();
+    void startIndexBuilder();
     // The background check found damage in the running notebook: the same offer as at start,
     // with the windows made again on what was restored.
     void offerRecoveryWhileRunning(const NotesError &error);
@@ -81,4 +86,6 @@ private:
     std::unique_ptr<TNoteStore> m_store;
     std::unique_ptr<TMainFrm> m_mainFrm;
     std::unique_ptr<TBackgroundCheck> m_check;
+    // Released first: its worker reports to the window's find panel.
+    std::unique_ptr<TIndexBuilder> m_indexer;
 };

@@ -331,6 +331,12 @@ TFindPanel::TFindPanel(DayOpener opener, QWidget *parent)
     layout->setSpacing(4);
     layout->addLayout(head);
     layout->addWidget(m_edtFind);
+    m_lblIndexing = new QLabel(this);
+    m_lblIndexing->setObjectName(QStringLiteral("lblIndexing"));
+    m_lblIndexing->setFont(UiStyle::pixelFont(QStringLiteral("宋体"), 12));
+    m_lblIndexing->setStyleSheet(QStringLiteral("color: rgb(128, 96, 40);"));
+    m_lblIndexing->hide();
+    layout->addWidget(m_lblIndexing);
     layout->addWidget(m_lstFound, 1);
 
     m_debounce.setSingleShot(true);
@@ -387,6 +393,12 @@ void TFindPanel::closePanel()
 void TFindPanel::notesChanged()
 {
     if (isVisible() && !m_inBeforeSearch && !words().isEmpty()) m_debounce.start();
+}
+
+void TFindPanel::setIndexProgress(int percent)
+{
+    m_lblIndexing->setVisible(percent >= 0 && percent < 100);
+    m_lblIndexing->setText(QStringLiteral("正在建立索引（%1%），搜索可能较慢").arg(percent));
 }
 
 QStringList TFindPanel::words() const

@@ -55,6 +55,10 @@ public:
     // The notes were saved: an open panel searches again.
     void notesChanged();
 
+    // The share of notes in the search index while it is being built; the line is hidden for
+    // a negative value or 100.
+    void setIndexProgress(int percent);
+
     QStringList words() const;
     // The current row's day; invalid when no row is current.
     QDate currentDay() const;
@@ -92,6 +96,7 @@ private:
     bool m_inBeforeSearch = false;
     QLineEdit *m_edtFind = nullptr;
     QLabel *m_lblCount = nullptr;
+    QLabel *m_lblIndexing = nullptr;
     QListView *m_lstFound = nullptr;
     TFoundModel *m_found = nullptr;
     QShortcut *m_escape = nullptr;

@@ -1,6 +1,5 @@
 #include "notesdatabase.h"
 
-#include "noteindex.h"
 #include "notesschema.h"
 #include "notessql.h"
 
@@ -25,6 +24,20 @@ constexpr const char *kSynchronous = "pragma synchronous = full";
 // rather than freezing the window; readers may wait longer.
 constexpr int kWriterBusyMs = 200;
 constexpr int kReaderBusyMs = 2000;
+
+// A writer that finds the lock taken (mostly by the index builder's short transactions) tries
+// again every millisecond, not after SQLite's growing sleeps (1, 2, 5, 10, 15 ms …): a save
+// goes on as soon as the lock is free rather than up to 10 ms later.
+int retryWrite(void *, int attempt)
+{
+    if (attempt >= kWriterBusyMs) return 0;
+    ::usleep(1000);
+    return 1;
+}
+
+// Copies in steps running in this process (backupTo).
+std::atomic<int> g_steppedCopies{0};
+
 // Mapping the file lets a scan of all notes read the pages in place rather than copy each
 // through a read call: about half the time of a one-character search of a large notebook.
 constexpr const char *kMmap = "pragma mmap_size = 1073741824";
@@ -126,7 +139,10 @@ NotesError NotesDatabase::openConnection(const QString &path, Mode mode, int opt
         return error;
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, mode == Mode::ReadOnly ? kReaderBusyMs : kWriterBusyMs);
+    if (mode == Mode::ReadOnly)
+        sqlite3_busy_timeout(db, kReaderBusyMs);
+    else
+        sqlite3_busy_handler(db, retryWrite, nullptr);
     m_db = db;
     m_path = path;
     m_mode = mode;
@@ -189,16 +205,10 @@ void NotesDatabase::renewIdentity()
     execSql(m_db, "pragma synchronous = normal");
     renewToken(m_db);
     execSql(m_db, kSynchronous);
-    // Notes written since the last start, by this program or another. A database that cannot
-    // be written keeps them stale: search then reads them whole.
-    catchUpIndex();
+    // Notes written since the last start (all of them after an upgrade) stay stale here:
+    // indexing them grows with the notebook, and search reads them whole meanwhile. The
+    // notebook indexes them in the background (TIndexBuilder).
     writeIdentityFile();
-}
-
-void NotesDatabase::catchUpIndex() const
-{
-    if (!TNoteIndex::keptLazily(m_db) || execSql(m_db, "begin immediate")) return;
-    if (TNoteIndex(m_db).catchUp(-1) || execSql(m_db, "commit")) execSql(m_db, "rollback");
 }
 
 int NotesDatabase::schemaVersion() const
@@ -261,6 +271,11 @@ NotesError NotesDatabase::backupTo(const QString &target, int pages, const Pause
     execSql(copy, "pragma synchronous = off");
     sqlite3_backup *backup = sqlite3_backup_init(copy, "main", m_db, "main");
     if (!backup) return fail(NotesError::sqlite(sqlite3_extended_errcode(copy), copy));
+    struct Running {
+        bool stepped;
+        explicit Running(bool s) : stepped(s) { g_steppedCopies += stepped; }
+        ~Running() { g_steppedCopies -= stepped; }
+    } running(pages > 0);
     // Written out step by step: on a journalling file system the saves' fsync of the log would
     // otherwise carry the copy's pages gathered since the last one.
     QFile written(target);
@@ -298,6 +313,11 @@ NotesError NotesDatabase::backupTo(const QString &target, int pages, const Pause
     return {};
 }
 
+bool NotesDatabase::copyingInSteps()
+{
+    return g_steppedCopies.load() > 0;
+}
+
 NotesError NotesDatabase::restoreFrom(const QString &source)
 {
     settle();
@@ -311,8 +331,7 @@ NotesError NotesDatabase::restoreFrom(const QString &source)
     if (step != SQLITE_DONE) return NotesError::sqlite(step);
     if (finish != SQLITE_OK) return NotesError::sqlite(finish, m_db);
     ++m_generation;
-    // The copy may be of an older version, and its notes are not in the search index's sense
-    // of what was written since.
+    // The copy may be of an older version; its stale notes are indexed like those of a start.
     TNotesSchema::migrate(m_db);
     renewIdentity();
     return {};

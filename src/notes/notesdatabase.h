@@ -12,9 +12,9 @@
 struct sqlite3;
 
 // The notes database Data/UserData.db on one connection of the SQLite C API. open() checks the
-// file, sets the pragmas, probes the notes table, migrates and catches the search index up;
-// every other part of the notes library works on an open NotesDatabase. The connection is
-// serialized: another thread may use it (a backup does) while the owner saves.
+// file, sets the pragmas, probes the notes table and migrates (leaving the search index to
+// TIndexBuilder); every other part of the notes library works on an open NotesDatabase. The
+// connection is serialized: another thread may use it (a backup does) while the owner saves.
 class NotesDatabase
 {
 public:
@@ -24,7 +24,7 @@ public:
     };
     enum Option {
         NoOptions = 0,
-        KeepSchema = 1, // no migration, no catch-up: the file stays as it is (tests, tools)
+        KeepSchema = 1, // no migration: the file stays as it is (tests, tools)
         QuickCheck = 2, // reads the whole file once: damage is found at open
         // The identity of this run is written on a worker, so that its waits for the disk
         // overlap the caller's next steps; the first use of the connection (handle() and every
@@ -72,6 +72,9 @@ public:
     using Pause = std::function<void()>;
     NotesError backupTo(const QString &target, int pages = -1, const Pause &pause = {},
                         const std::atomic<bool> *cancel = nullptr) const;
+    // Whether a copy in steps runs in this process: a write through another connection makes
+    // it start over, so background work that can wait does (TIndexBuilder).
+    static bool copyingInSteps();
     // Copies a database file into this connection (the online backup API the other way), in one
     // transaction: the file, its log and every other connection see the old or the new notes.
     NotesError restoreFrom(const QString &source);
@@ -98,7 +101,6 @@ private:
     QString token() const;
     void writeIdentityFile() const;
     void settleNow() const;
-    void catchUpIndex() const;
 
     sqlite3 *m_db = nullptr;
     QString m_path;

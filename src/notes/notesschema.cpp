@@ -64,7 +64,13 @@ int TNotesSchema::version(sqlite3 *db)
 
 bool TNotesSchema::hasSearchIndex(sqlite3 *db)
 {
-    return version(db) >= kSearchIndexVersion && tableExists(db, "tb_NewKQ_fts");
+    const int v = version(db);
+    if (v < kSearchIndexVersion || !tableExists(db, "tb_NewKQ_fts")) return false;
+    // Before the stale list, an upgrade that stopped after the index step left notes the index
+    // lacks and nothing that names them: the index serves only once it has every row.
+    return v >= kStaleListVersion ||
+           !queryInteger(db, "select exists (select 1 from tb_NewKQ where ID not in "
+                             "(select id from tb_NewKQ_fts_docsize))");
 }
 
 bool TNotesSchema::hasVersionTable(sqlite3 *db)

@@ -196,6 +196,7 @@ std::array<NotesError, 6> TNoteStore::saveWeek(const std::array<Slot, 6> &notes)
         if (keys != s.lastKeys) {
             s.behind = true;
             s.lastKeys = keys;
+            if (m_onNewWeek) m_onNewWeek(keys);
         }
         int done = 0;
         if (s.behind && !s.index->catchUp(1, keys, &done) && done == 0) s.behind = false;

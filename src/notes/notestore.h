@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -52,6 +53,12 @@ public:
     // itself was saved); no error when every due version was kept.
     const NotesError &versionError() const { return m_versionError; }
 
+    // Told the six days of a save when they differ from the last save's: the days being typed
+    // into, whose notes this store indexes itself (a background index builder leaves them).
+    void setNewWeekListener(std::function<void(const QStringList &)> listener)
+    {
+        m_onNewWeek = std::move(listener);
+    }
     // The time given to kept versions; the local clock unless set.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     // Makes the next save of the key count as the first after a load (and so keep a version),
@@ -69,6 +76,7 @@ private:
     NotesDatabase *m_db = nullptr;
     quint64 m_generation = 0;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    std::function<void(const QStringList &)> m_onNewWeek;
     // What the database holds for recently read or written keys, as far as this store knows.
     struct Known {
         QByteArray content;

@@ -1,3 +1,4 @@
+#include "indexbuilder.h"
 #include "notesearch.h"
 #include "notesfixture.h"
 #include "notesschema.h"
@@ -57,6 +58,7 @@ private slots:
     void failedStepLeavesDatabase();
     void startCatchesUp_data();
     void startCatchesUp();
+    void upgradeStoppedAfterIndexStep();
 };
 
 void TstNotesSchema::scriptSteps()
@@ -76,18 +78,23 @@ void TstNotesSchema::scriptSteps()
 void TstNotesSchema::migrate_data()
 {
     QTest::addColumn<int>("from");
+    // Notes left for the index after the open: every row after an upgrade from the original
+    // table; none where the index was made earlier (it is kept as it is); the row written
+    // without the program since the stale list exists.
+    QTest::addColumn<int>("staleAtOpen");
     for (int v = 0; v < TNotesSchema::currentVersion(); ++v)
-        QTest::addRow("from version %d", v) << v;
+        QTest::addRow("from version %d", v) << v << (v == 0 ? 4 : v < 3 ? 0 : 1);
 }
 
 void TstNotesSchema::migrate()
 {
     QFETCH(int, from);
+    QFETCH(int, staleAtOpen);
     NotesFixture f(from);
     addSampleNotes(f);
     const QStringList before = rowsOf(f);
     f.notes().close();
-    // The notebook's open migrates and catches the index up.
+    // The notebook's open migrates; the index is built afterwards, search exact meanwhile.
     NotesDatabase notes;
     QVERIFY(!notes.open(f.path(), NotesDatabase::Mode::ReadWrite));
     sqlite3 *db = notes.handle();
@@ -98,6 +105,12 @@ void TstNotesSchema::migrate()
     QVERIFY(TNotesSchema::hasSearchIndex(db));
     QVERIFY(TNotesSchema::hasVersionTable(db));
     QVERIFY(TNotesSchema::hasIdentity(db));
+    QCOMPARE(f.staleCount(), staleAtOpen);
+    QCOMPARE(f.indexMismatch(), QString());
+    const TNoteSearch::Result meanwhile = TNoteSearch(notes).find(QStringLiteral("weekly"));
+    QVERIFY(meanwhile.usedIndex);
+    QCOMPARE(meanwhile.hits.size(), 1);
+    QVERIFY(!TIndexBuilder().build(notes));
     // The rows that were there before are in the index.
     QVERIFY(f.exec(
         QStringLiteral("insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('integrity-check')")));
@@ -192,8 +205,8 @@ void TstNotesSchema::failedStepLeavesDatabase_data()
         << QStringLiteral("tb_NoteStale");
 }
 
-// At each start the notes written since the last one (here by another program) are indexed;
-// a database that cannot be written keeps them listed, and search still finds them.
+// The notes written since the last start (here by another program) stay listed at the open,
+// and search finds them; the builder then indexes them where the file can be written.
 void TstNotesSchema::startCatchesUp_data()
 {
     QTest::addColumn<bool>("readOnly");
@@ -217,11 +230,15 @@ void TstNotesSchema::startCatchesUp()
         const NotesError e = db.open(f.path(), readOnly ? NotesDatabase::Mode::ReadOnly
                                                         : NotesDatabase::Mode::ReadWrite);
         QVERIFY2(!e, qPrintable(e.detail));
-        QCOMPARE(queryInteger(db.handle(), "select count(*) from tb_NoteStale"), readOnly ? 2 : 0);
-        for (const QString &query : {QStringLiteral("rewritten"), QStringLiteral("weekly")}) {
-            const TNoteSearch::Result found = TNoteSearch(db).find(query);
-            QVERIFY(found.usedIndex);
-            QCOMPARE(found.hits.size(), query == QLatin1String("rewritten") ? 1 : 0);
+        for (const bool built : {false, true}) {
+            if (built && !readOnly) QVERIFY(!TIndexBuilder().build(db));
+            QCOMPARE(queryInteger(db.handle(), "select count(*) from tb_NoteStale"),
+                     built && !readOnly ? 0 : 2);
+            for (const QString &query : {QStringLiteral("rewritten"), QStringLiteral("weekly")}) {
+                const TNoteSearch::Result found = TNoteSearch(db).find(query);
+                QVERIFY(found.usedIndex);
+                QCOMPARE(found.hits.size(), query == QLatin1String("rewritten") ? 1 : 0);
+            }
         }
     }
     if (!readOnly) QCOMPARE(f.indexMismatch({QStringLiteral("下午开会 Weekly report")}), QString());
@@ -246,6 +263,43 @@ void TstNotesSchema::failedStepLeavesDatabase()
     QVERIFY(!objects.join(u'\n').contains(u' ' + absent + u' '));
     QCOMPARE(rowsOf(f), rows);
     QVERIFY(TNoteSearch(f.notes()).find(QStringLiteral("牛奶")).ok);
+}
+
+// An upgrade that stopped after the index step (here at a clash in the next one) leaves an index
+// that lacks the notes and nothing that lists them: search reads the notes instead, writes keep
+// the index sound, and the next upgrade lists what it lacks.
+void TstNotesSchema::upgradeStoppedAfterIndexStep()
+{
+    NotesFixture f(0);
+    addSampleNotes(f);
+    QVERIFY(f.exec(QStringLiteral("create index ix_NoteVersion_Key on tb_NewKQ (ContentBak)")));
+    sqlite3 *db = f.notes().handle();
+    QCOMPARE(TNotesSchema::migrate(db).reached, 1);
+    QVERIFY(!TNotesSchema::hasSearchIndex(db));
+    for (const QString &sql :
+         {QStringLiteral("update tb_NewKQ set ContentBak = '改写 weekly' where YearMonthStr = "
+                         "'20261210'"),
+          QStringLiteral("delete from tb_NewKQ where YearMonthStr = '20261211'"),
+          QStringLiteral("insert into tb_NewKQ (YearMonthStr, ContentBak) values ('20261212', "
+                         "'new weekly')"),
+          QStringLiteral("update tb_NewKQ set ContentBak = 'newer' where YearMonthStr = "
+                         "'20261212'")})
+        QVERIFY(f.exec(sql));
+    QVERIFY(f.exec(
+        QStringLiteral("insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('integrity-check')")));
+    TNoteSearch::Result found = TNoteSearch(f.notes()).find(QStringLiteral("weekly"));
+    QVERIFY(!found.usedIndex);
+    QCOMPARE(found.hits.size(), 2);
+
+    QVERIFY(f.exec(QStringLiteral("drop index ix_NoteVersion_Key")));
+    QVERIFY(!TNotesSchema::migrate(db).error);
+    QCOMPARE(f.staleCount(), 1); // 20261209, not written since the index step
+    QVERIFY(!TIndexBuilder().build(f.notes()));
+    QCOMPARE(f.staleCount(), 0);
+    QCOMPARE(f.indexMismatch(), QString());
+    found = TNoteSearch(f.notes()).find(QStringLiteral("weekly"));
+    QVERIFY(found.usedIndex);
+    QCOMPARE(found.hits.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstNotesSchema)
