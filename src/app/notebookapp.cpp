@@ -248,10 +248,12 @@ void TNotebookApp::startIndexBuilder()
         QMetaObject::invokeMethod(
             panel, [panel, percent] { panel->setIndexProgress(percent); }, Qt::QueuedConnection);
     };
-    QTimer::singleShot(kIndexBuilderDelayMs, m_mainFrm.get(),
-                       [indexer = m_indexer.get(), listener = std::move(listener)] {
-                           indexer->start(databasePath(), listener);
-                       });
+    QTimer::singleShot(
+        kIndexBuilderDelayMs, m_mainFrm.get(),
+        [indexer = m_indexer.get(), listener] { indexer->start(databasePath(), listener); });
+    QObject::connect(
+        &m_mainFrm->session(), &WeekSession::restored, m_mainFrm.get(),
+        [indexer = m_indexer.get(), listener] { indexer->start(databasePath(), listener); });
 }
 
 void TNotebookApp::offerRecoveryWhileRunning(const NotesError &error)

@@ -295,6 +295,7 @@ TNoteBackup::Result WeekSession::restoreBackup(const QString &backupPath)
         TNoteBackup::restore(*m_store.database(), backupPath, m_services.now());
     load(m_shownDate);
     emit noteMarksChanged();
+    if (result.ok) emit restored();
     return result;
 }
 

@@ -119,6 +119,8 @@ signals:
     void noteMarksChanged();
     // A save wrote (or tried to write) the week.
     void saved();
+    // A backup took the notes' place; its notes may wait for the search index.
+    void restored();
 
 private:
     void askBeforeSwitch();

@@ -48,7 +48,9 @@ void TIndexBuilder::setBusyKeys(const QStringList &keys)
 
 void TIndexBuilder::start(const QString &databasePath, Listener listener)
 {
-    if (m_worker.joinable()) return;
+    if (running()) return;
+    // A builder that finished is started again for notes that became stale since (a restore).
+    if (m_worker.joinable()) m_worker.join();
     m_cancel = false;
     m_finished = false;
     // Kept in the background by its pauses, not by a lower priority: the processor time it takes

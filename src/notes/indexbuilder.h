@@ -49,7 +49,7 @@ public:
     // saves index them (TNoteStore). Any thread.
     void setBusyKeys(const QStringList &keys);
 
-    // Builds on a worker with a read-write connection of its own.
+    // Builds on a worker with a read-write connection of its own; again after a finished build.
     void start(const QString &databasePath, Listener listener = {});
     // Ends the work between two transactions, from any thread (the listener's too).
     void cancel();

@@ -20,6 +20,7 @@ private slots:
     void savesDuringBuild();
     void progressAndNothingToDo();
     void waitsForSteppedCopy();
+    void startsAgainAfterFinishing();
 };
 
 namespace
@@ -267,6 +268,28 @@ void TstIndexBuilder::waitsForSteppedCopy()
     QCOMPARE(staleDuringCopy, QList<int>(steps - 1, 300));
     QTRY_VERIFY_WITH_TIMEOUT(!builder.running(), 20000);
     QCOMPARE(f.staleCount(), 0);
+}
+
+// A builder that finished takes up the notes made stale since (the notebook restores a backup
+// while running) when started again.
+void TstIndexBuilder::startsAgainAfterFinishing()
+{
+    NotesFixture f(0);
+    makeUpgraded(f, 50);
+    TIndexBuilder builder;
+    builder.start(f.path());
+    QTRY_VERIFY_WITH_TIMEOUT(!builder.running(), 20000);
+    QCOMPARE(f.staleCount(), 0);
+
+    QVERIFY(f.exec(QStringLiteral("update tb_NewKQ set ContentBak = ContentBak || ' 恢复后'")));
+    QCOMPARE(f.staleCount(), 50);
+    builder.start(f.path());
+    QTRY_VERIFY_WITH_TIMEOUT(!builder.running(), 20000);
+    QCOMPARE(f.staleCount(), 0);
+    QCOMPARE(f.indexMismatch(), QString());
+    const auto [days, usedIndex] = search(f.notes(), QStringLiteral("恢复后"));
+    QVERIFY(usedIndex);
+    QCOMPARE(days.size(), 50);
 }
 
 QTEST_GUILESS_MAIN(TstIndexBuilder)
