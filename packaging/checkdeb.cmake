@@ -56,6 +56,8 @@ foreach(line IN LISTS lines)
 endforeach()
 foreach(entry IN ITEMS "-rwxr-xr-x root/root +[0-9]+ [-0-9: ]+\\./usr/bin/kqnotebook\n"
         "-rwxr-xr-x root/root +[0-9]+ [-0-9: ]+\\./usr/bin/kqcal\n"
+        "-rwxr-xr-x root/root +[0-9]+ [-0-9: ]+\\./usr/bin/kqnotes\n"
+        "-rwxr-xr-x root/root +[0-9]+ [-0-9: ]+\\./usr/libexec/kqnotebook/kqnotes-full\n"
         "\\./usr/share/kqnotebook/seed/Data/UserData\\.db\n"
         "\\./usr/share/kqnotebook/seed/source/DeskTopBG/A1\\.bmp\n"
         "\\./usr/share/kqnotebook/seed/source/Navigate/default\\.htm\n"
