@@ -186,6 +186,9 @@ NotesError NotesDatabase::open(const QString &path, Mode mode, int options)
         // A database that cannot be changed keeps working without the newer parts.
         const TNotesSchema::MigrationResult migrated = TNotesSchema::migrate(m_db);
         m_migrationError = migrated.error;
+        // Notes written since the last start (all of them after an upgrade) stay stale here:
+        // indexing them grows with the notebook, and search reads them whole meanwhile. The
+        // notebook indexes them in the background (TIndexBuilder).
         // A token of this run: two notebooks made from one seed, or a copy of this file taken
         // while the program was closed, never share it with the log this run writes.
         if (options & IdentityBeside) {
@@ -205,9 +208,6 @@ void NotesDatabase::renewIdentity()
     execSql(m_db, "pragma synchronous = normal");
     renewToken(m_db);
     execSql(m_db, kSynchronous);
-    // Notes written since the last start (all of them after an upgrade) stay stale here:
-    // indexing them grows with the notebook, and search reads them whole meanwhile. The
-    // notebook indexes them in the background (TIndexBuilder).
     writeIdentityFile();
 }
 
