@@ -189,6 +189,7 @@ NotesError NotesDatabase::open(const QString &path, Mode mode, int options)
         // Notes written since the last start (all of them after an upgrade) stay stale here:
         // indexing them grows with the notebook, and search reads them whole meanwhile. The
         // notebook indexes them in the background (TIndexBuilder).
+
         // A token of this run: two notebooks made from one seed, or a copy of this file taken
         // while the program was closed, never share it with the log this run writes.
         if (options & IdentityBeside) {
