@@ -1,6 +1,7 @@
 #include "anniversarybook.h"
 #include "anniversaryschedule.h"
 #include "anniversarystore.h"
+#include "privatesessionbus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -67,9 +68,8 @@ class TstAnniversaries : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QProcess m_daemon;
+    PrivateSessionBus m_bus;
     QProcess m_server;
-    QString m_busAddress;
 
     QString database() const { return m_dir.filePath(QStringLiteral("UserData.db")); }
     QString log() const { return m_dir.filePath(QStringLiteral("notices")); }
@@ -107,7 +107,8 @@ class TstAnniversaries : public QObject
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (sandboxed) env.insert(QStringLiteral("SNAP"), QStringLiteral("/snap/kqnotebook/1"));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.isEmpty() ? m_busAddress : bus);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   bus.isEmpty() ? m_bus.address() : bus);
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(KQ_KQNOTES),
                       QStringList{QStringLiteral("--data"), m_dir.path()} + args);
@@ -151,23 +152,15 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) QSKIP("dbus-daemon not installed");
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address=1")});
-        QVERIFY(m_daemon.waitForStarted());
-        QTRY_VERIFY(m_daemon.canReadLine());
-        m_busAddress = QString::fromUtf8(m_daemon.readLine().trimmed());
-        // Before the first use of the session bus: the test never reaches the real desktop.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
+        if (PrivateSessionBus::program().isEmpty()) QSKIP("dbus-daemon not installed");
+        QVERIFY(m_bus.start());
         QVERIFY(QDBusConnection::sessionBus().isConnected());
     }
     void cleanupTestCase()
     {
         m_server.kill();
         m_server.waitForFinished();
-        m_daemon.kill();
-        m_daemon.waitForFinished();
+        m_bus.stop();
     }
     void init() { QVERIFY(freshDatabase()); }
 

@@ -1,5 +1,6 @@
 #include "commandrunner.h"
 #include "desktopwallpaper.h"
+#include "privatesessionbus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -434,17 +435,11 @@ private slots:
 
     void plasmaOverDBus()
     {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         const QString fake =
             QCoreApplication::applicationDirPath() + QStringLiteral("/fake_plasmashell");
-        if (daemon.isEmpty()) QSKIP("dbus-daemon not installed");
-        QProcess bus;
-        bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                           QStringLiteral("--print-address=1")});
-        QVERIFY(bus.waitForStarted());
-        QTRY_VERIFY(bus.canReadLine());
-        const QByteArray address = bus.readLine().trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        if (PrivateSessionBus::program().isEmpty()) QSKIP("dbus-daemon not installed");
+        PrivateSessionBus bus;
+        QVERIFY(bus.start());
         QProcess shell;
         shell.start(fake, {});
         QVERIFY(shell.waitForStarted());
@@ -473,8 +468,7 @@ private slots:
         QTRY_VERIFY(
             !connection.interface()->isServiceRegistered(QStringLiteral("org.kde.plasmashell")));
         QVERIFY(!DesktopWallpaper::install(m_picture, Desktop::Plasma).ok);
-        bus.kill();
-        bus.waitForFinished();
+        bus.stop();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "desktopwallpaper.h"
 #include "portalwallpaper.h"
+#include "privatesessionbus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -19,7 +20,7 @@ class TstPortalWallpaper : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QProcess m_daemon;
+    PrivateSessionBus m_bus;
     QProcess m_portal;
     QString m_picture;
 
@@ -58,14 +59,8 @@ class TstPortalWallpaper : public QObject
 private slots:
     void initTestCase()
     {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) QSKIP("dbus-daemon not installed");
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address=1")});
-        QVERIFY(m_daemon.waitForStarted());
-        QTRY_VERIFY(m_daemon.canReadLine());
-        // Before the first use of the session bus: the test never reaches the real desktop.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_daemon.readLine().trimmed());
+        if (PrivateSessionBus::program().isEmpty()) QSKIP("dbus-daemon not installed");
+        QVERIFY(m_bus.start());
         qputenv("KQ_LOG", log().toLocal8Bit());
         QVERIFY(bus().isConnected());
         m_picture = m_dir.filePath(QStringLiteral("周 记/Mix.bmp"));
@@ -77,8 +72,7 @@ private slots:
     void cleanupTestCase()
     {
         stopPortal();
-        m_daemon.kill();
-        m_daemon.waitForFinished();
+        m_bus.stop();
     }
     void init() { QFile::remove(log()); }
 
