@@ -32,9 +32,9 @@ QList<QDate> CalendarMarks::shownDays() const
 
 void CalendarMarks::refresh()
 {
-    m_month = shownDays().value(0);
-    notesChanged();
-    anniversariesChanged();
+    const QList<QDate> days = shownDays();
+    m_month = days.value(0);
+    if (!days.isEmpty()) m_calendar.setMarks(m_noteDays(days), anniversariesOf(days));
 }
 
 void CalendarMarks::notesChanged()
@@ -46,12 +46,16 @@ void CalendarMarks::notesChanged()
 void CalendarMarks::anniversariesChanged()
 {
     const QList<QDate> days = shownDays();
-    if (days.isEmpty()) return;
+    if (!days.isEmpty()) m_calendar.setAnniversaryDays(anniversariesOf(days));
+}
+
+QHash<QDate, QStringList> CalendarMarks::anniversariesOf(const QList<QDate> &days) const
+{
     QHash<QDate, QStringList> names;
     for (const AnniversaryDay &day :
          AnniversariesBetween(m_book.entries(), days.first(), days.last()))
         names[day.date].append(day.label);
-    m_calendar.setAnniversaryDays(names);
+    return names;
 }
 
 void CalendarMarks::loadWorkdayMarks()

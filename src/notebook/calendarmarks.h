@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
 
@@ -37,6 +39,8 @@ public:
 private:
     void monthShown();
     QList<QDate> shownDays() const;
+    // The kept days' names among `days` (not empty, in order).
+    QHash<QDate, QStringList> anniversariesOf(const QList<QDate> &days) const;
 
     TChnCalendar &m_calendar;
     NoteDays m_noteDays;

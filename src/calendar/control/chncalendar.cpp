@@ -353,13 +353,19 @@ TMonthSettings TChnCalendar::MonthSettings() const
 
 void TChnCalendar::setNoteDays(const QSet<QDate> &days)
 {
-    FNoteDays = days;
-    if (FBuilt) BuildMonth();
+    setMarks(days, FAnniversaries);
 }
 
 void TChnCalendar::setAnniversaryDays(const QHash<QDate, QStringList> &names)
 {
-    FAnniversaries = names;
+    setMarks(FNoteDays, names);
+}
+
+void TChnCalendar::setMarks(const QSet<QDate> &noteDays,
+                            const QHash<QDate, QStringList> &anniversaries)
+{
+    FNoteDays = noteDays;
+    FAnniversaries = anniversaries;
     if (FBuilt) BuildMonth();
 }
 

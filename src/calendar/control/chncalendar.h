@@ -181,6 +181,8 @@ public:
     // The kept days' names by day, marked in their cells and named in the info line; given and
     // rebuilt as the note days are.
     void setAnniversaryDays(const QHash<QDate, QStringList> &names);
+    // Both at once, in one rebuild: what a host gives when another month comes into view.
+    void setMarks(const QSet<QDate> &noteDays, const QHash<QDate, QStringList> &anniversaries);
 
     // The month model, read by hosts and tests: entries 1 ... 50, week-number rows 1 ... 6.
     const TMonthModel &Month() const { return FModel; }
