@@ -1,8 +1,6 @@
 #include "anniversarystore.h"
 
 #include <QDate>
-#include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -186,12 +184,3 @@ bool releaseReminder(sqlite3 *db, qint64 id, const QDate &day, QString *error)
 }
 
 } // namespace AnniversaryStore
-
-sqlite3 *SqliteHandleOf(const QString &connectionName)
-{
-    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    if (!db.isOpen() || !db.driver()) return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}

@@ -43,6 +43,3 @@ std::optional<bool> claimReminder(sqlite3 *db, qint64 id, const QDate &day, qint
 bool releaseReminder(sqlite3 *db, qint64 id, const QDate &day, QString *error);
 
 } // namespace AnniversaryStore
-
-// The SQLite handle of an open Qt connection (the notes database's).
-sqlite3 *SqliteHandleOf(const QString &connectionName);

@@ -1,24 +1,8 @@
 #include "syncsettings.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QSettings>
-
-#include <qt6keychain/keychain.h>
-
-namespace
-{
-
-template <class Job> void wait(Job &job)
-{
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-}
-
-} // namespace
 
 QString SyncSettings::fileOf(const QString &databasePath)
 {
@@ -46,56 +30,3 @@ bool SyncSettings::save(const QString &databasePath) const
     ini.sync();
     return ini.status() == QSettings::NoError;
 }
-
-namespace SyncPassword
-{
-
-QString service()
-{
-    return QStringLiteral("kqnotebook-sync");
-}
-
-QString keyOf(const QUrl &url, const QString &user)
-{
-    return user + u'@' + url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath).toString();
-}
-
-Answer read(const QUrl &url, const QString &user)
-{
-    QKeychain::ReadPasswordJob job(service());
-    job.setAutoDelete(false);
-    job.setKey(keyOf(url, user));
-    wait(job);
-    Answer answer;
-    switch (job.error()) {
-    case QKeychain::NoError:
-        answer.password = job.textData();
-        break;
-    case QKeychain::EntryNotFound:
-        break;
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-        answer.noKeyring = true;
-        answer.error = QStringLiteral("没有可用的钥匙环（Secret Service）");
-        break;
-    default:
-        answer.noKeyring = true;
-        answer.error = QStringLiteral("钥匙环没有回答: ") + job.errorString();
-        break;
-    }
-    return answer;
-}
-
-QString write(const QUrl &url, const QString &user, const QString &password)
-{
-    QKeychain::WritePasswordJob job(service());
-    job.setAutoDelete(false);
-    job.setKey(keyOf(url, user));
-    job.setTextData(password);
-    wait(job);
-    return job.error() == QKeychain::NoError
-               ? QString()
-               : QStringLiteral("密码没能存入钥匙环: ") + job.errorString();
-}
-
-} // namespace SyncPassword

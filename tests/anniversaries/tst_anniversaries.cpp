@@ -2,6 +2,7 @@
 #include "anniversaryschedule.h"
 #include "anniversarystore.h"
 #include "privatesessionbus.h"
+#include "sqlitehandle.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,5 +1,6 @@
 #include "anniversaryfrm.h"
 #include "fakeservices.h"
+#include "sqlitehandle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

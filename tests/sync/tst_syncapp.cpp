@@ -1,10 +1,12 @@
 // The sync in the running notebook: a journal entry written elsewhere shows up in the week it
-// belongs to, and the notice line says how the run went.
+// belongs to, and the notice line says how the run went; without the network module the user
+// is told and the notebook works on.
 
 #include "davservers.h"
 #include "fakeservices.h"
 #include "journalcodec.h"
 #include "mainfrm.h"
+#include "modules.h"
 #include "notebookapp.h"
 #include "notebox.h"
 #include "programfixture.h"
@@ -12,6 +14,7 @@
 #include "weeklist.h"
 
 #include <QInputDialog>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestSyncApp : public QObject
@@ -20,7 +23,11 @@ class TestSyncApp : public QObject
 
 private slots:
     void initTestCase() { TNotebookApp::initApplication(); }
+    void init() { Modules::setFolder(QStringLiteral(KQ_MODULE_DIR)); }
+    void cleanup() { Modules::setFolder(QString()); }
     void remoteEntriesShowInTheWeek();
+    void withoutTheModule_data();
+    void withoutTheModule();
 };
 
 void TestSyncApp::remoteEntriesShowInTheWeek()
@@ -94,6 +101,55 @@ void TestSyncApp::remoteEntriesShowInTheWeek()
             .status,
         200, 30000);
     QVERIFY(frm->close());
+}
+
+// A module folder without the module, or with a file that is no module of this program: a
+// notebook set up to sync starts, says why it does not sync, and keeps what is typed.
+void TestSyncApp::withoutTheModule_data()
+{
+    QTest::addColumn<QByteArray>("file"); // the content of libkqnetwork.so; empty: none there
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("找不到模块文件 libkqnetwork.so");
+    QTest::newRow("not a library") << QByteArray("not a shared object") << QString();
+}
+
+void TestSyncApp::withoutTheModule()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+    QTemporaryDir modules;
+    Modules::setFolder(modules.path());
+    if (!file.isEmpty()) {
+        QFile f(modules.filePath(QStringLiteral("libkqnetwork.so")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+
+    ProgramFixture folder;
+    const SyncSettings settings{QUrl(QStringLiteral("http://127.0.0.1:9/notes/")),
+                                QStringLiteral("user"), true, true};
+    QVERIFY(settings.save(folder.database()));
+    FakeServices services;
+    services.clock = QDateTime(QDate(2026, 12, 9), QTime(9, 0));
+    TNotebookApp app(services);
+    QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
+    QCOMPARE(services.messages.size(), 1);
+    const QString told = services.messages[0].text;
+    QVERIFY2(told.startsWith(QStringLiteral("网络与同步模块不可用：")), qPrintable(told));
+    QVERIFY2(told.endsWith(QStringLiteral("记事本的其他功能不受影响。")), qPrintable(told));
+    if (!reason.isEmpty()) QVERIFY2(told.contains(reason), qPrintable(told));
+
+    TMainFrm *frm = app.MainFrm();
+    frm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frm));
+    frm->redt(1)->setFocus();
+    QTest::keyClicks(frm->redt(1), QStringLiteral("abc"));
+    QVERIFY(frm->close());
+    QVERIFY(folder.rows().size() >= 1);
+    bool kept = false;
+    for (const NoteRow &row : folder.rows())
+        kept = kept || row.plain.contains(QStringLiteral("abc"));
+    QVERIFY(kept);
 }
 
 QTEST_MAIN(TestSyncApp)

@@ -1,58 +1,27 @@
 #include "connectionstate.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QNetworkInformation>
-#include <QTcpSocket>
-#include <QThread>
-#include <QTimer>
+#include "networkmodule.h"
 
 namespace Connection
 {
 
 bool loadNetworkInformation()
 {
-    if (QNetworkInformation::instance()) return true;
-    if (QNetworkInformation::availableBackends().contains(QLatin1String("glib")) &&
-        QNetworkInformation::loadBackendByName(u"glib"))
-        return true;
-    return QNetworkInformation::loadDefaultBackend();
+    NetworkModule *network = networkModule();
+    return network && network->loadNetworkInformation();
 }
 
 bool systemReportsConnection()
 {
-    const QNetworkInformation *info = QNetworkInformation::instance();
-    return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
+    NetworkModule *network = networkModule();
+    return !network || network->systemReportsConnection();
 }
 
 bool canConnect(const QUrl &address, int timeoutMs)
 {
     if (!address.isValid() || address.host().isEmpty()) return false;
-    const int port = address.port(address.scheme() == QLatin1String("https") ? 443 : 80);
-
-    // An event loop rather than waitForConnected(): the host lookup then runs asynchronously and
-    // the timeout covers it too.
-    QEventLoop loop;
-    QTcpSocket socket;
-    bool connected = false;
-    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
-        connected = true;
-        loop.quit();
-    });
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    tick.setInterval(50);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (clock.elapsed() >= timeoutMs || QThread::currentThread()->isInterruptionRequested())
-            loop.quit();
-    });
-    tick.start();
-    socket.connectToHost(address.host(), quint16(port));
-    if (socket.state() != QAbstractSocket::UnconnectedState) loop.exec();
-    socket.abort();
-    return connected;
+    NetworkModule *network = networkModule();
+    return network && network->canConnect(address, timeoutMs);
 }
 
 State stateFor(bool systemOnline, const QUrl &address, int timeoutMs)

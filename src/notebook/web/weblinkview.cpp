@@ -1,14 +1,12 @@
 #include "weblinkview.h"
 
+#include "networkmodule.h"
 #include "textfile.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringDecoder>
@@ -75,7 +73,7 @@ void WebLinkView::navigate(const QUrl &url)
         scrollToAnchor(url.fragment());
         return;
     }
-    if (m_page) m_page->abort();
+    delete m_page.data(); // a page still coming is dropped
     if (isBlank(url)) {
         showPage(QUrl(QStringLiteral("about:blank")), QString());
     } else if (url.isLocalFile()) {
@@ -118,44 +116,30 @@ void WebLinkView::showPage(const QUrl &url, const QString &html)
     emit navigated(url);
 }
 
-QNetworkAccessManager *WebLinkView::network()
-{
-    if (!m_network) m_network = new QNetworkAccessManager(this);
-    return m_network;
-}
-
 void WebLinkView::fetchPage(const QUrl &url)
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = network()->get(request);
-    m_page = reply;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxPageBytes) reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { pageFinished(reply); });
-}
-
-void WebLinkView::pageFinished(QNetworkReply *reply)
-{
-    reply->deleteLater();
-    if (reply != m_page) return; // replaced by a later navigation
-    m_page.clear();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status >= 400) {
-        // A strip showing an error page helps nobody: show the local page instead.
-        if (m_fallback.isValid() && m_fallback != reply->request().url()) navigate(m_fallback);
+    NetworkModule *network = networkModule();
+    if (!network) {
+        pageFinished(url, WebAnswer());
         return;
     }
-    const QByteArray bytes = reply->readAll();
-    const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    const QString text = decodeHtml(bytes, type);
-    if (type.startsWith("text/plain"))
-        showPage(reply->url(), text.toHtmlEscaped().prepend(QLatin1String("<pre>")));
+    m_page = network->get(this, url, kMaxPageBytes, kTransferTimeoutMs,
+                          [this, url](const WebAnswer &answer) { pageFinished(url, answer); });
+}
+
+void WebLinkView::pageFinished(const QUrl &requested, const WebAnswer &answer)
+{
+    m_page.clear();
+    if (!answer.ok) {
+        // A strip showing an error page helps nobody: show the local page instead.
+        if (m_fallback.isValid() && m_fallback != requested) navigate(m_fallback);
+        return;
+    }
+    const QString text = decodeHtml(answer.bytes, answer.contentType);
+    if (answer.contentType.startsWith("text/plain"))
+        showPage(answer.url, text.toHtmlEscaped().prepend(QLatin1String("<pre>")));
     else
-        showPage(reply->url(), text);
+        showPage(answer.url, text);
 }
 
 QVariant WebLinkView::loadResource(int type, const QUrl &name)
@@ -185,25 +169,23 @@ QVariant WebLinkView::loadResource(int type, const QUrl &name)
 void WebLinkView::fetchResource(const QUrl &url)
 {
     if (m_pending.contains(url) || m_resources.size() + m_pending.size() >= kMaxResources) return;
+    NetworkModule *network = networkModule();
+    // a failed resource is kept as empty, so that it is not asked for again
+    if (!network) {
+        m_resources.insert(url, QByteArray());
+        return;
+    }
     m_pending.insert(url);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    QNetworkReply *reply = network()->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxResourceBytes) reply->abort();
-    });
     const QUrl page = m_current;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, page] {
-        reply->deleteLater();
-        if (page != m_current || !m_pending.remove(url)) return; // the page changed meanwhile
-        // a failed resource is kept as empty, so that it is not asked for again
-        m_resources.insert(url, reply->error() == QNetworkReply::NoError ? reply->readAll()
-                                                                         : QByteArray());
-        if (!m_rerenderQueued) {
-            m_rerenderQueued = true;
-            QTimer::singleShot(0, this, &WebLinkView::rerender);
-        }
-    });
+    network->get(this, url, kMaxResourceBytes, kTransferTimeoutMs,
+                 [this, url, page](const WebAnswer &answer) {
+                     if (page != m_current || !m_pending.remove(url)) return; // the page changed
+                     m_resources.insert(url, answer.bytes);
+                     if (!m_rerenderQueued) {
+                         m_rerenderQueued = true;
+                         QTimer::singleShot(0, this, &WebLinkView::rerender);
+                     }
+                 });
 }
 
 void WebLinkView::rerender()

@@ -6,11 +6,10 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+struct WebAnswer;
 
 // The view of the web strip (`webLink`): a light page view for "about:blank", local files and
-// http(s) pages fetched with QNetworkAccessManager. Links are followed inside the view, as in a
+// http(s) pages fetched through the network module. Links are followed inside the view, as in a
 // browser. It has no context menu, and the right button never reaches the page.
 class WebLinkView : public QTextBrowser
 {
@@ -43,16 +42,14 @@ protected:
 private:
     void showPage(const QUrl &url, const QString &html);
     void fetchPage(const QUrl &url);
-    void pageFinished(QNetworkReply *reply);
+    void pageFinished(const QUrl &requested, const WebAnswer &answer);
     void fetchResource(const QUrl &url);
     void rerender();
-    QNetworkAccessManager *network();
 
     QUrl m_current{QStringLiteral("about:blank")};
     QUrl m_fallback;
     QString m_html;
-    QNetworkAccessManager *m_network = nullptr;
-    QPointer<QNetworkReply> m_page;
+    QPointer<QObject> m_page; // the page's transfer
     QHash<QUrl, QByteArray> m_resources; // remote pictures and style sheets of the shown page
     QSet<QUrl> m_pending;
     bool m_rerenderQueued = false;

@@ -30,8 +30,10 @@ WebStrip::~WebStrip()
 
 void WebStrip::start()
 {
-    Connection::loadNetworkInformation();
-    start(WebLinks::remotePageUrl(), WebLinks::localPagePath());
+    // Without a remote page the network module is not loaded at all.
+    const QUrl remote = WebLinks::remotePageUrl();
+    if (remote.isValid()) Connection::loadNetworkInformation();
+    start(remote, WebLinks::localPagePath());
 }
 
 void WebStrip::start(const QUrl &remote, const QString &localPage, NavigateThr::StateFunction state)

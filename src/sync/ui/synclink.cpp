@@ -5,9 +5,9 @@
 #include "notebackup.h"
 #include "notebox.h"
 #include "notestore.h"
+#include "networkmodule.h"
 #include "services.h"
-#include "synccontroller.h"
-#include "syncdialog.h"
+#include "syncsettings.h"
 #include "weeklist.h"
 
 #include <QFileInfo>
@@ -23,20 +23,37 @@ constexpr int kReloadRetryMs = 2000;
 } // namespace
 
 TSyncLink::TSyncLink(TMainFrm &frm, Services &services, const QString &databasePath)
-    : QObject(&frm), m_frm(frm), m_services(services), m_databasePath(databasePath),
-      m_controller(new SyncController(databasePath, this))
+    : QObject(&frm), m_frm(frm), m_services(services), m_databasePath(databasePath)
 {
     for (int n = 1; n <= 6; ++n) {
         TNoteBox *box = frm.redt(n);
         connect(box, &QTextEdit::textChanged, this, [this, box, n] {
             // Loading a week changes the text too; only typing has the focus.
-            if (!box->hasFocus()) return;
+            if (!box->hasFocus() || !m_runner) return;
             m_typed[n - 1] = QDateTime::currentDateTimeUtc();
-            m_controller->typed();
+            m_runner->typed();
         });
     }
-    connect(frm.chnRili(), &TChnCalendar::OnChange, m_controller, &SyncController::weekChanged);
-    m_controller->setBusyKeys([this] {
+    connect(frm.chnRili(), &TChnCalendar::OnChange, this, [this] {
+        if (m_runner) m_runner->weekChanged();
+    });
+    // A notebook that does not sync loads nothing of it.
+    if (SyncSettings::load(databasePath).enabled) runner();
+}
+
+TSyncLink::~TSyncLink() = default;
+
+SyncRunner *TSyncLink::runner()
+{
+    if (m_runner) return m_runner.get();
+    QString error;
+    NetworkModule *module = networkModule(&error);
+    if (!module) {
+        m_services.message(&m_frm, error);
+        return nullptr;
+    }
+    m_runner = module->createSyncRunner(m_databasePath);
+    m_runner->setBusyKeys([this] {
         QSet<QString> busy;
         const QDateTime recent = QDateTime::currentDateTimeUtc().addSecs(-kTypingSeconds);
         for (int n = 1; n <= 6; ++n)
@@ -44,13 +61,13 @@ TSyncLink::TSyncLink(TMainFrm &frm, Services &services, const QString &databaseP
                 busy.insert(WeekList[n - 1].DateKey);
         return busy;
     });
-    m_controller->setConfirm([this](const QString &question) {
+    m_runner->setConfirm([this](const QString &question) {
         return m_services.ask(&m_frm, QStringLiteral("SyncGuardQuestion"), question,
                               {{QStringLiteral("清空"), QMessageBox::DestructiveRole},
                                {QStringLiteral("保留并重新上传"), QMessageBox::RejectRole}},
                               1, 1) == 0;
     });
-    m_controller->setPasswordPrompt([this](const QString &why) -> std::optional<QString> {
+    m_runner->setPasswordPrompt([this](const QString &why) -> std::optional<QString> {
         QInputDialog ask(&m_frm);
         ask.setObjectName(QStringLiteral("SyncPasswordPrompt"));
         ask.setWindowTitle(QStringLiteral("同步密码"));
@@ -61,32 +78,42 @@ TSyncLink::TSyncLink(TMainFrm &frm, Services &services, const QString &databaseP
         if (m_services.runModal(ask) != QDialog::Accepted) return std::nullopt;
         return ask.textValue();
     });
-    m_controller->setBackup([](const QString &path) -> std::optional<QString> {
+    m_runner->setBackup([](const QString &path) -> std::optional<QString> {
         const TNoteBackup::Result made =
             TNoteBackup::make(path, QDateTime::currentDateTime(), TNoteBackup::Kind::BeforeSync);
         if (made.ok) return std::nullopt;
         return StoreErrorReason(made.error, QFileInfo(path).absolutePath());
     });
-    connect(m_controller, &SyncController::statusChanged, this,
-            [this](const QString &status) { m_frm.setSyncNotice(status); });
-    connect(m_controller, &SyncController::notesChanged, this, &TSyncLink::notesChanged);
-    m_controller->reload();
+    m_runner->onStatus([this](const QString &status) { m_frm.setSyncNotice(status); });
+    m_runner->onNotesChanged([this](const QStringList &keys) { notesChanged(keys); });
+    m_runner->reload();
+    return m_runner.get();
 }
 
 void TSyncLink::openSettings()
 {
-    TSyncDialog dialog(m_databasePath, m_services, &m_frm);
-    if (m_services.runModal(dialog) != QDialog::Accepted) return;
-    if (dialog.unkeptPassword()) m_controller->rememberPassword(*dialog.unkeptPassword());
-    m_controller->reload();
+    QString error;
+    NetworkModule *module = networkModule(&error);
+    if (!module) {
+        m_services.message(&m_frm, error);
+        return;
+    }
+    std::optional<QString> unkept;
+    if (!module->runSyncSettings(m_databasePath, m_services, &m_frm, &unkept)) return;
+    SyncRunner *sync = runner();
+    if (!sync) return;
+    if (unkept) sync->rememberPassword(*unkept);
+    sync->reload();
 }
 
 void TSyncLink::syncNow()
 {
-    if (!m_controller->enabled())
+    SyncRunner *sync = runner();
+    if (!sync) return;
+    if (!sync->enabled())
         openSettings();
     else
-        m_controller->syncNow();
+        sync->syncNow();
 }
 
 void TSyncLink::notesChanged(const QStringList &keys)

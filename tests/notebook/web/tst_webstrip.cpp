@@ -1,5 +1,7 @@
 #include "connectionstate.h"
+#include "modules.h"
 #include "navigatethr.h"
+#include "networkmodule.h"
 #include "programfolder.h"
 #include "weblinks.h"
 #include "weblinkview.h"
@@ -109,6 +111,7 @@ private:
 void TestWebStrip::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    Modules::provide("kqnetwork", kq_network_module());
     ProgramFolder::setRoot(m_dir.path());
     m_local = WebLinks::localPagePath();
     QVERIFY(m_local.startsWith(m_dir.path()));

@@ -1,0 +1,108 @@
+#include "modules.h"
+
+#include "networkmodule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLibrary>
+#include <QMutex>
+
+namespace
+{
+
+QMutex &lock()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString &chosenFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QHash<QByteArray, void *> &loaded()
+{
+    static QHash<QByteArray, void *> modules;
+    return modules;
+}
+
+void *load(const char *name, const char *entry, QString *reason)
+{
+    const QString file = QStringLiteral("lib%1.so").arg(QLatin1String(name));
+    *reason = QStringLiteral("找不到模块文件 %1").arg(file);
+    for (const QString &folder : Modules::folders()) {
+        const QString path = QDir(folder).filePath(file);
+        if (!QFileInfo(path).isFile()) continue;
+        // Never unloaded: the objects it made live until the program ends.
+        QLibrary library(path);
+        if (!library.load()) {
+            *reason = library.errorString();
+            break;
+        }
+        using Entry = void *(*)();
+        const auto function = reinterpret_cast<Entry>(library.resolve(entry));
+        if (!function) {
+            *reason = QStringLiteral("%1 不是本程序的模块").arg(path);
+            break;
+        }
+        if (void *instance = function()) return instance;
+        *reason = QStringLiteral("%1 没有给出接口").arg(path);
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+namespace Modules
+{
+
+QStringList folders()
+{
+    {
+        const QMutexLocker locker(&lock());
+        if (!chosenFolder().isEmpty()) return {chosenFolder()};
+    }
+    const QString bin = QCoreApplication::applicationDirPath();
+    return {QDir::cleanPath(bin + QLatin1Char('/') + QStringLiteral(KQ_MODULES_FROM_BIN)), bin};
+}
+
+void setFolder(const QString &folder)
+{
+    const QMutexLocker locker(&lock());
+    chosenFolder() = folder;
+    loaded().clear();
+}
+
+void *entry(const char *name, const char *entryName, const QString &what, QString *error)
+{
+    {
+        const QMutexLocker locker(&lock());
+        if (void *instance = loaded().value(name)) return instance;
+    }
+    // A failure is not kept: a module installed meanwhile is found on the next use.
+    QString reason;
+    void *instance = load(name, entryName, &reason);
+    const QMutexLocker locker(&lock());
+    if (instance) return *loaded().insert(name, instance);
+    if (error) *error = QStringLiteral("%1不可用：%2。记事本的其他功能不受影响。").arg(what, reason);
+    return nullptr;
+}
+
+void provide(const char *name, void *instance)
+{
+    const QMutexLocker locker(&lock());
+    loaded().insert(name, instance);
+}
+
+} // namespace Modules
+
+NetworkModule *networkModule(QString *error)
+{
+    return static_cast<NetworkModule *>(Modules::entry(
+        "kqnetwork", "kq_network_module", QStringLiteral("网络与同步模块"), error));
+}
