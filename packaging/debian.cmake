@@ -22,10 +22,10 @@ wallpaper.
 
 Each user's notes are kept in ~/.local/share/kqnotebook/. The package also
 holds kqcal, a Chinese calendar for the terminal.")
-# Libraries from dpkg-shlibdeps; the rest is loaded at run time and no linker sees it: the
-# SQLite driver (for parts still on Qt SQL), the platform plugins, the fonts the windows are drawn with.
+# Libraries from dpkg-shlibdeps (of the programs and of the modules they load); the rest is loaded
+# at run time and no linker sees it: the platform plugins, the fonts the windows are drawn with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-noto-cjk")
 # Qt's own dialog texts in Chinese; Wayland sessions without XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-desktop-portal")
