@@ -1,7 +1,7 @@
 # Installs the whole build into a scratch DESTDIR and checks the layout: programs in bin/, the
 # notebook's seed under share/kqnotebook/seed/ and nothing writable beside the programs, and what a
 # desktop needs, all named after the application id.
-# The network module must be where the program looks for it (MODULES_FROM_BIN, relative to bin/),
+# The modules must be where the program looks for it (MODULES_FROM_BIN, relative to bin/),
 # and the program itself must not link what the module holds.
 # cmake -DBUILD=<build dir> -DAPP_ID=<id> -DSCRATCH=<dir> -DMODULES_FROM_BIN=<path>
 #       -P checkinstall.cmake
@@ -32,23 +32,25 @@ foreach(size IN ITEMS 16 22 24 32 48 64 128 256)
         message(FATAL_ERROR "no ${size}x${size} icon")
     endif()
 endforeach()
-set(module "${root}/bin/${MODULES_FROM_BIN}/libkqnetwork.so")
-if(NOT EXISTS "${module}")
-    message(FATAL_ERROR "the network module is not where the program looks for it: ${module}")
-endif()
 execute_process(COMMAND ldd "${root}/bin/kqnotebook" OUTPUT_VARIABLE linked RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR linked MATCHES "not found")
     message(FATAL_ERROR "bin/kqnotebook does not resolve:\n${linked}")
 endif()
-foreach(lib IN ITEMS Qt6Network libical qt6keychain Qt6Sql)
+foreach(lib IN ITEMS Qt6Network libical qt6keychain Qt6PrintSupport Qt6Sql)
     if(linked MATCHES "${lib}")
         message(FATAL_ERROR "bin/kqnotebook links ${lib}, which belongs in a module:\n${linked}")
     endif()
 endforeach()
-execute_process(COMMAND ldd "${module}" OUTPUT_VARIABLE linked RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0 OR linked MATCHES "not found")
-    message(FATAL_ERROR "the network module does not resolve:\n${linked}")
-endif()
+foreach(name IN ITEMS kqnetwork kqpages)
+    set(module "${root}/bin/${MODULES_FROM_BIN}/lib${name}.so")
+    if(NOT EXISTS "${module}")
+        message(FATAL_ERROR "a module is not where the program looks for it: ${module}")
+    endif()
+    execute_process(COMMAND ldd "${module}" OUTPUT_VARIABLE linked RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0 OR linked MATCHES "not found")
+        message(FATAL_ERROR "lib${name}.so does not resolve:\n${linked}")
+    endif()
+endforeach()
 if(IS_SYMLINK "${root}/bin/kqnotebook")
     message(FATAL_ERROR "bin/kqnotebook is a link; the program decides its mode by its folder")
 endif()

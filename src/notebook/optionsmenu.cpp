@@ -7,7 +7,7 @@
 #include "findpanel.h"
 #include "historyfrm.h"
 #include "mainfrm.h"
-#include "pagesui.h"
+#include "pagesmodule.h"
 #include "programfolder.h"
 #include "services.h"
 #include "synclink.h"
@@ -66,21 +66,32 @@ void TOptionsMenu::printWeek()
     // A refused note is not in its box; the print reads it from the database.
     for (int i = 0; i < 6; ++i)
         boxes[i] = session.refused(i) ? nullptr : session.document(i);
-    PagesUi::printWeek(m_services, &m_frm, m_frm.notesHandle(),
-                       DateOfValueOrEpoch(WeekList[0].Date), boxes);
+    if (PagesModule *pages = this->pages())
+        pages->printWeek(m_services, &m_frm, m_frm.notesHandle(),
+                         DateOfValueOrEpoch(WeekList[0].Date), boxes);
 }
 
 void TOptionsMenu::exportPdf()
 {
     m_frm.session().saveIfReady();
-    PagesUi::exportPdf(m_services, &m_frm, m_frm.notesHandle(),
-                       DateOfValueOrEpoch(m_frm.selectedDateTime()));
+    if (PagesModule *pages = this->pages())
+        pages->exportPdf(m_services, &m_frm, m_frm.notesHandle(),
+                         DateOfValueOrEpoch(m_frm.selectedDateTime()));
 }
 
 void TOptionsMenu::exportAll()
 {
     m_frm.session().saveIfReady();
-    PagesUi::exportAll(m_services, &m_frm, m_frm.notesHandle());
+    if (PagesModule *pages = this->pages())
+        pages->exportAll(m_services, &m_frm, m_frm.notesHandle());
+}
+
+PagesModule *TOptionsMenu::pages()
+{
+    QString error;
+    PagesModule *module = pagesModule(&error);
+    if (!module) m_services.message(&m_frm, error);
+    return module;
 }
 
 void TOptionsMenu::backgroundTransparency()

@@ -2,6 +2,7 @@
 
 #include <QMenu>
 
+class PagesModule;
 class Services;
 class TMainFrm;
 
@@ -22,6 +23,8 @@ private:
     void printWeek();
     void exportPdf();
     void exportAll();
+    // Loaded on first use; nullptr, told to the user, when it cannot be.
+    PagesModule *pages();
     void backgroundTransparency();
     void workdayMarks(bool shown);
     void password();

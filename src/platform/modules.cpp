@@ -1,6 +1,7 @@
 #include "modules.h"
 
 #include "networkmodule.h"
+#include "pagesmodule.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,7 +90,8 @@ void *entry(const char *name, const char *entryName, const QString &what, QStrin
     void *instance = load(name, entryName, &reason);
     const QMutexLocker locker(&lock());
     if (instance) return *loaded().insert(name, instance);
-    if (error) *error = QStringLiteral("%1不可用：%2。记事本的其他功能不受影响。").arg(what, reason);
+    if (error)
+        *error = QStringLiteral("%1不可用：%2。记事本的其他功能不受影响。").arg(what, reason);
     return nullptr;
 }
 
@@ -103,6 +105,12 @@ void provide(const char *name, void *instance)
 
 NetworkModule *networkModule(QString *error)
 {
-    return static_cast<NetworkModule *>(Modules::entry(
-        "kqnetwork", "kq_network_module", QStringLiteral("网络与同步模块"), error));
+    return static_cast<NetworkModule *>(
+        Modules::entry("kqnetwork", "kq_network_module", QStringLiteral("网络与同步模块"), error));
+}
+
+PagesModule *pagesModule(QString *error)
+{
+    return static_cast<PagesModule *>(
+        Modules::entry("kqpages", "kq_pages_module", QStringLiteral("打印与导出模块"), error));
 }
