@@ -43,8 +43,8 @@ public:
     {
         m_controller.setConfirm(std::move(confirm));
     }
-    void setPasswordPrompt(
-        std::function<std::optional<QString>(const QString &why)> prompt) override
+    void
+    setPasswordPrompt(std::function<std::optional<QString>(const QString &why)> prompt) override
     {
         m_controller.setPasswordPrompt(std::move(prompt));
     }

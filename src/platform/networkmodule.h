@@ -20,8 +20,8 @@ class Services;
 
 // A fetched web page or resource.
 struct WebAnswer {
-    bool ok = false;     // no transfer error and an HTTP status below 400
-    QUrl url;            // after redirects
+    bool ok = false; // no transfer error and an HTTP status below 400
+    QUrl url;        // after redirects
     QByteArray bytes;
     QByteArray contentType;
 };
@@ -36,8 +36,8 @@ public:
     // A question of a run (many days removed on the server); true: go on.
     virtual void setConfirm(std::function<bool(const QString &)> confirm) = 0;
     // Where no keyring answers: the password from the user, told why; nullopt: cancelled.
-    virtual void setPasswordPrompt(
-        std::function<std::optional<QString>(const QString &why)> prompt) = 0;
+    virtual void
+    setPasswordPrompt(std::function<std::optional<QString>(const QString &why)> prompt) = 0;
     // A backup before a run that changes many notes; nullopt: made, else why not.
     virtual void setBackup(std::function<std::optional<QString>(const QString &)> backup) = 0;
     // The notice line's text, and the notes a run wrote.
@@ -69,7 +69,8 @@ public:
     // thread is asked to stop. Blocks: for worker threads.
     virtual bool canConnect(const QUrl &address, int timeoutMs) = 0;
     // A GET of url, its answer handed to done on context's thread; a transfer beyond maxBytes or
-    // timeoutMs fails; redirects that keep the scheme as safe are followed. Deleting the returned object drops the transfer without an answer.
+    // timeoutMs fails; redirects that keep the scheme as safe are followed. Deleting the returned
+    // object drops the transfer without an answer.
     virtual QObject *get(QObject *context, const QUrl &url, qint64 maxBytes, int timeoutMs,
                          std::function<void(const WebAnswer &)> done) = 0;
 

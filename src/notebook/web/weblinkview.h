@@ -49,7 +49,7 @@ private:
     QUrl m_current{QStringLiteral("about:blank")};
     QUrl m_fallback;
     QString m_html;
-    QPointer<QObject> m_page; // the page's transfer
+    QPointer<QObject> m_page;            // the page's transfer
     QHash<QUrl, QByteArray> m_resources; // remote pictures and style sheets of the shown page
     QSet<QUrl> m_pending;
     bool m_rerenderQueued = false;

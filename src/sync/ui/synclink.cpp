@@ -2,10 +2,10 @@
 
 #include "chncalendar.h"
 #include "mainfrm.h"
+#include "networkmodule.h"
 #include "notebackup.h"
 #include "notebox.h"
 #include "notestore.h"
-#include "networkmodule.h"
 #include "services.h"
 #include "syncsettings.h"
 #include "weeklist.h"

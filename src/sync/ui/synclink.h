@@ -24,7 +24,8 @@ public:
     void syncNow();
 
 private:
-    // The sync, made and started on first need; nullptr, told to the user, when the module cannot load.
+    // The sync, made and started on first need; nullptr, told to the user, when the module
+    // cannot load.
     SyncRunner *runner();
     void notesChanged(const QStringList &keys);
     void reloadWhenIdle();
