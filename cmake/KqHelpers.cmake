@@ -31,3 +31,10 @@ function(kq_add_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
+
+# kq_test_modules(NAME): a test that loads the modules as built, from the build folder it gets
+# as KQ_MODULE_DIR (Modules::setFolder).
+function(kq_test_modules name)
+    target_compile_definitions(${name} PRIVATE KQ_MODULE_DIR="${KQ_PROGRAM_DIR}")
+    add_dependencies(${name} kqnetwork kqpages kqpassword)
+endfunction()

@@ -1,13 +1,14 @@
 #include "loginfile.h"
 
+#include "passwordmodule.h"
 #include "programfolder.h"
 #include "textfile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <sodium.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,18 +16,12 @@ namespace
 {
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-bool sodiumReady()
-{
-    static const bool ready = sodium_init() >= 0;
-    return ready;
-}
-
 // The typed password lives in this buffer only as long as the hash call needs it.
 class SecretBytes
 {
 public:
     explicit SecretBytes(const QString &text) : bytes(text.toUtf8()) {}
-    ~SecretBytes() { sodium_memzero(bytes.data(), size_t(bytes.size())); }
+    ~SecretBytes() { explicit_bzero(bytes.data(), size_t(bytes.size())); }
     SecretBytes(const SecretBytes &) = delete;
     SecretBytes &operator=(const SecretBytes &) = delete;
     const char *data() const { return bytes.constData(); }
@@ -91,35 +86,36 @@ bool isLocked(const QString &line1)
 
 bool isHash(const QString &line1)
 {
-    return line1.startsWith(QLatin1String(crypto_pwhash_argon2id_STRPREFIX)) ||
-           line1.startsWith(QLatin1String(crypto_pwhash_argon2i_STRPREFIX));
+    // libsodium's prefixes of its Argon2id and Argon2i hash strings.
+    return line1.startsWith(QLatin1String("$argon2id$")) ||
+           line1.startsWith(QLatin1String("$argon2i$"));
 }
 
-bool matches(const QString &line1, const QString &typed)
+bool matches(const QString &line1, const QString &typed, QString *error)
 {
     if (!isHash(line1)) return typed == line1;
-    if (!sodiumReady()) return false;
+    PasswordModule *module = passwordModule(error);
+    if (!module) return false;
     const QByteArray stored = line1.toLatin1();
     const SecretBytes secret(typed);
-    return crypto_pwhash_str_verify(stored.constData(), secret.data(), secret.size()) == 0;
+    return module->verify(stored.constData(), secret.data(), secret.size());
 }
 
-std::optional<QString> hash(const QString &password)
+std::optional<QString> hash(const QString &password, QString *error)
 {
-    if (!sodiumReady()) return std::nullopt;
-    char out[crypto_pwhash_STRBYTES];
+    PasswordModule *module = passwordModule(error);
+    if (!module) return std::nullopt;
     const SecretBytes secret(password);
-    if (crypto_pwhash_str(out, secret.data(), secret.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        return std::nullopt;
-    return QString::fromLatin1(out);
+    const QString made = module->hash(secret.data(), secret.size());
+    if (made.isEmpty()) return std::nullopt;
+    return made;
 }
 
-bool write(bool enabled, const QString &password)
+bool write(bool enabled, const QString &password, QString *error)
 {
     QStringList lines;
     if (enabled) {
-        const auto h = hash(password);
+        const auto h = hash(password, error);
         if (!h) return false;
         lines = {*h, *h, LineOn};
     } else {

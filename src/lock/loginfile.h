@@ -37,15 +37,17 @@ bool isLocked(const QString &line1);
 bool isHash(const QString &line1);
 
 // Hash strings are verified; any other line 1 is a plain-text password compared exactly, case
-// and spaces included.
-bool matches(const QString &line1, const QString &typed);
+// and spaces included. A hash that cannot be checked (the password module does not load) does
+// not match, with the user's message in *error.
+bool matches(const QString &line1, const QString &typed, QString *error = nullptr);
 
-// Argon2id with the interactive limits (about 0.1 s and 64 MB); nullopt when memory runs out.
-std::optional<QString> hash(const QString &password);
+// Argon2id with the interactive limits (about 0.1 s and 64 MB); nullopt when memory runs out,
+// or with the user's message in *error when the password module does not load.
+std::optional<QString> hash(const QString &password, QString *error = nullptr);
 
 // Replaces the file: the hash of password twice and "-1", or the marker twice and "0" when
-// enabled is false. The file is readable by its owner only. False when it cannot be written;
-// the old file then stays as it was.
-bool write(bool enabled, const QString &password = QString());
+// enabled is false. The file is readable by its owner only. False when it cannot be written
+// (*error says so when the password module is what failed); the old file then stays as it was.
+bool write(bool enabled, const QString &password = QString(), QString *error = nullptr);
 
 } // namespace LoginFile

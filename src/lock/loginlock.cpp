@@ -146,7 +146,8 @@ void TLockLogin::spdOKClick()
         accept();
         return;
     }
-    if (LoginFile::matches(line1, edtPW->text())) {
+    QString error;
+    if (LoginFile::matches(line1, edtPW->text(), &error)) {
         // A password kept in plain text by an earlier version is replaced by its hash now that
         // it is known to be right. Should the write fail, the old file stays and still works.
         if (!LoginFile::isHash(line1)) LoginFile::write(true, edtPW->text());
@@ -154,7 +155,9 @@ void TLockLogin::spdOKClick()
         accept();
         return;
     }
-    m_services.message(this, QStringLiteral("密码不正确,请重新输入登录密码!"),
+    // A password that cannot be checked is not a wrong one.
+    m_services.message(this,
+                       error.isEmpty() ? QStringLiteral("密码不正确,请重新输入登录密码!") : error,
                        QStringLiteral("登陆提示"));
     edtPW->clear();
     edtPW->setFocus();

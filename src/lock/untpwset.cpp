@@ -147,13 +147,16 @@ void TpwsetFrm::JvXPButton1Click()
     }
     const bool enabled = JCheckbox1->isChecked();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = LoginFile::write(enabled, edit1->text());
+    QString error;
+    const bool written = LoginFile::write(enabled, edit1->text(), &error);
     QGuiApplication::restoreOverrideCursor();
     if (!written) {
         m_services.message(
-            this, (enabled ? QStringLiteral("无法写入登录密码文件“%1”，登录密码没有设置。")
-                           : QStringLiteral("无法写入登录密码文件“%1”，登录密码没有取消。"))
-                      .arg(LoginFile::path()));
+            this, !error.isEmpty()
+                      ? error
+                      : (enabled ? QStringLiteral("无法写入登录密码文件“%1”，登录密码没有设置。")
+                                 : QStringLiteral("无法写入登录密码文件“%1”，登录密码没有取消。"))
+                            .arg(LoginFile::path()));
         return;
     }
     m_services.message(

@@ -2,6 +2,7 @@
 
 #include "networkmodule.h"
 #include "pagesmodule.h"
+#include "passwordmodule.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,4 +114,10 @@ PagesModule *pagesModule(QString *error)
 {
     return static_cast<PagesModule *>(
         Modules::entry("kqpages", "kq_pages_module", QStringLiteral("打印与导出模块"), error));
+}
+
+PasswordModule *passwordModule(QString *error)
+{
+    return static_cast<PasswordModule *>(
+        Modules::entry("kqpassword", "kq_password_module", QStringLiteral("登录密码模块"), error));
 }

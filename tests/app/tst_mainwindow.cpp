@@ -13,6 +13,7 @@
 #include "loginfile.h"
 #include "loginlock.h"
 #include "mainfrm.h"
+#include "modules.h"
 #include "notebackup.h"
 #include "notebookapp.h"
 #include "textfile.h"
@@ -139,7 +140,11 @@ class TstMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TNotebookApp::initApplication(); }
+    void initTestCase()
+    {
+        TNotebookApp::initApplication();
+        Modules::setFolder(QStringLiteral(KQ_MODULE_DIR));
+    }
     void init() { services = AppFixture::makeServices(messages); }
 
     void firstRunCreatesTheSettingsFiles()

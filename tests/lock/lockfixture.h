@@ -2,6 +2,7 @@
 
 #include "fakeservices.h"
 #include "loginfile.h"
+#include "modules.h"
 #include "programfolder.h"
 
 #include <QDialog>
@@ -11,8 +12,8 @@
 #include <QTest>
 #include <QWidget>
 
-// A program folder of its own with an empty Data folder, and services that record the
-// message boxes and run the windows' own modal loops, which the tests drive.
+// A program folder of its own with an empty Data folder, the modules as built, and services that
+// record the message boxes and run the windows' own modal loops, which the tests drive.
 struct LockFixture {
     QTemporaryDir dir;
     FakeServices services;
@@ -22,9 +23,14 @@ struct LockFixture {
     {
         QDir(dir.path()).mkdir(QStringLiteral("Data"));
         ProgramFolder::setRoot(dir.path());
+        Modules::setFolder(QStringLiteral(KQ_MODULE_DIR));
         services.modalRunner = [](QDialog &dialog) { return dialog.exec(); };
     }
-    ~LockFixture() { ProgramFolder::setRoot(QString()); }
+    ~LockFixture()
+    {
+        ProgramFolder::setRoot(QString());
+        Modules::setFolder(QString());
+    }
     LockFixture(const LockFixture &) = delete;
     LockFixture &operator=(const LockFixture &) = delete;
 

@@ -67,6 +67,8 @@ private slots:
     void acceptedPasswordIsStoredHashed();
     void unreadableFileKeepsTheLock_data();
     void unreadableFileKeepsTheLock();
+    void withoutThePasswordModule_data();
+    void withoutThePasswordModule();
 };
 
 void TestLoginLock::noPromptWithoutPassword_data()
@@ -323,6 +325,44 @@ void TestLoginLock::unreadableFileKeepsTheLock()
     }
     QVERIFY(!run.leftOpen);
     QVERIFY(run.result);
+}
+
+// Without the password module a hashed password cannot be checked: the notebook stays locked and
+// the prompt says why rather than calling the right password wrong. A plain-text password of an
+// earlier version needs no module and still opens it, kept as it was.
+void TestLoginLock::withoutThePasswordModule_data()
+{
+    QTest::addColumn<bool>("hashed");
+    QTest::newRow("hashed: locked, told why") << true;
+    QTest::newRow("plain text: opens") << false;
+}
+
+void TestLoginLock::withoutThePasswordModule()
+{
+    QFETCH(bool, hashed);
+    LockFixture fx;
+    if (hashed)
+        QVERIFY(LoginFile::write(true, u"right"_qs));
+    else
+        LockFixture::writeRaw("right\r\nright\r\n-1\r\n");
+    const QByteArray before = LockFixture::readRaw();
+    QTemporaryDir noModules;
+    Modules::setFolder(noModules.path());
+    const PromptRun run = runCheck(fx.services, [&](TLockLogin *p) {
+        QTest::keyClicks(passwordBox(p), u"right"_qs);
+        button(p, "spdOK")->click();
+    });
+    QVERIFY(run.promptSeen);
+    QCOMPARE(run.result, !hashed);
+    QCOMPARE(run.leftOpen, hashed);
+    QCOMPARE(LockFixture::readRaw(), before);
+    if (hashed) {
+        QCOMPARE(fx.messages.size(), 1);
+        QVERIFY2(fx.messages[0].text.startsWith(u"登录密码模块不可用："_qs),
+                 qPrintable(fx.messages[0].text));
+    } else {
+        QVERIFY(fx.messages.isEmpty());
+    }
 }
 
 QTEST_MAIN(TestLoginLock)

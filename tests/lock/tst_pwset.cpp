@@ -54,6 +54,7 @@ private slots:
     void formShow_data();
     void formShow();
     void unwritableFileKeepsWindowOpen();
+    void withoutThePasswordModule();
     void fullDiskKeepsOldPassword_data();
     void fullDiskKeepsOldPassword();
 };
@@ -246,6 +247,28 @@ void TestPwset::unwritableFileKeepsWindowOpen()
     QCOMPARE(fx.messages[0].caption, u"KQ周记事本"_qs);
     QVERIFY(fx.messages[0].text.contains(LoginFile::path()));
     QVERIFY(!QFile::exists(LoginFile::path()));
+}
+
+// Without the password module no password can be set: the window stays open, says why, and the
+// notebook stays as open as it was.
+void TestPwset::withoutThePasswordModule()
+{
+    LockFixture fx;
+    LockFixture::writeRaw(MarkerFile);
+    QTemporaryDir noModules;
+    Modules::setFolder(noModules.path());
+    TpwsetFrm frm(fx.services);
+    Widgets w(frm);
+    frm.show();
+    w.check->setChecked(true);
+    w.edit1->setText(u"secret"_qs);
+    w.edit2->setText(u"secret"_qs);
+    w.apply->click();
+    QVERIFY(frm.isVisible());
+    QCOMPARE(fx.messages.size(), 1);
+    QVERIFY2(fx.messages[0].text.startsWith(u"登录密码模块不可用："_qs),
+             qPrintable(fx.messages[0].text));
+    QCOMPARE(LockFixture::readRaw(), MarkerFile);
 }
 
 void TestPwset::fullDiskKeepsOldPassword_data()
