@@ -2,11 +2,13 @@
 // panel, blend, Mix.bmp, the JPEG round trip and the final Mix.bmp. The desktop's own reaction
 // is left out (the services take every picture).
 #include "bmpfile.h"
+#include "codecsmodule.h"
 #include "contentpicture.h"
 #include "deskbgsetfrm.h"
 #include "fakeservices.h"
 #include "jpegcodec.h"
 #include "mixpicfrm.h"
+#include "modules.h"
 #include "picconvert.h"
 #include "programfolder.h"
 #include "textfile.h"
@@ -166,6 +168,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Modules::provide("kqcodecs", kq_codecs_module());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

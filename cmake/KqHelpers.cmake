@@ -36,5 +36,5 @@ endfunction()
 # as KQ_MODULE_DIR (Modules::setFolder).
 function(kq_test_modules name)
     target_compile_definitions(${name} PRIVATE KQ_MODULE_DIR="${KQ_PROGRAM_DIR}")
-    add_dependencies(${name} kqnetwork kqpages kqpassword)
+    add_dependencies(${name} kqnetwork kqpages kqpassword kqcodecs)
 endfunction()

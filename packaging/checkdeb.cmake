@@ -34,7 +34,7 @@ set(depends "${CMAKE_MATCH_1}")
 # From dpkg-shlibdeps (the Qt libraries the program links, the modules' own) and the run-time
 # parts no linker sees.
 foreach(dep IN ITEMS libc6 libqt6core6 libqt6widgets6 libsqlite3-0 libqt6network6 libical3
-        libqt6printsupport6 libsodium23 qt6-qpa-plugins fonts-noto-cjk)
+        libqt6printsupport6 libsodium23 libjpeg62-turbo libgif7 qt6-qpa-plugins fonts-noto-cjk)
     if(NOT depends MATCHES "(^|, )${dep}( |,|$)")
         message(FATAL_ERROR "Depends lacks ${dep}: ${depends}")
     endif()
@@ -62,6 +62,7 @@ foreach(entry IN ITEMS "-rwxr-xr-x root/root +[0-9]+ [-0-9: ]+\\./usr/bin/kqnote
         "-rw-r--r-- root/root +[0-9]+ [-0-9: ]+\\./usr/libexec/kqnotebook/libkqnetwork\\.so\n"
         "-rw-r--r-- root/root +[0-9]+ [-0-9: ]+\\./usr/libexec/kqnotebook/libkqpages\\.so\n"
         "-rw-r--r-- root/root +[0-9]+ [-0-9: ]+\\./usr/libexec/kqnotebook/libkqpassword\\.so\n"
+        "-rw-r--r-- root/root +[0-9]+ [-0-9: ]+\\./usr/libexec/kqnotebook/libkqcodecs\\.so\n"
         "\\./usr/share/kqnotebook/seed/Data/UserData\\.db\n"
         "\\./usr/share/kqnotebook/seed/source/DeskTopBG/A1\\.bmp\n"
         "\\./usr/share/kqnotebook/seed/source/Navigate/default\\.htm\n"

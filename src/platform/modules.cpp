@@ -1,5 +1,6 @@
 #include "modules.h"
 
+#include "codecsmodule.h"
 #include "networkmodule.h"
 #include "pagesmodule.h"
 #include "passwordmodule.h"
@@ -120,4 +121,10 @@ PasswordModule *passwordModule(QString *error)
 {
     return static_cast<PasswordModule *>(
         Modules::entry("kqpassword", "kq_password_module", QStringLiteral("登录密码模块"), error));
+}
+
+CodecsModule *codecsModule(QString *error)
+{
+    return static_cast<CodecsModule *>(
+        Modules::entry("kqcodecs", "kq_codecs_module", QStringLiteral("图片解码模块"), error));
 }

@@ -1,8 +1,7 @@
 #include "picconvert.h"
 
 #include "bmpfile.h"
-#include "gifcodec.h"
-#include "jpegcodec.h"
+#include "codecsmodule.h"
 #include "regularfile.h"
 #include "textfile.h"
 
@@ -31,20 +30,13 @@ PicResult convert(const QString &path, bool gif)
         return {QString(), QStringLiteral("无法读取图片“%1”").arg(name)};
     const QByteArray data = file.readAll();
     file.close();
-    QImage image;
     QString error;
-    if (gif) {
-        GifCodec::Decoded d = GifCodec::decodeFirstFrame(data);
-        image = std::move(d.image);
-        error = d.error;
-    } else {
-        JpegCodec::Decoded d = JpegCodec::decode(data);
-        image = std::move(d.image);
-        error = d.error;
-    }
-    if (image.isNull()) return {QString(), QStringLiteral("“%1”：%2").arg(name, error)};
+    CodecsModule *codecs = codecsModule(&error);
+    if (!codecs) return {QString(), error};
+    const DecodedPicture d = gif ? codecs->decodeGif(data) : codecs->decodeJpeg(data);
+    if (d.image.isNull()) return {QString(), QStringLiteral("“%1”：%2").arg(name, d.error)};
     const QString target = bmpPathFor(path);
-    if (!BmpFile::write(image, target, 24, &error)) return {QString(), error};
+    if (!BmpFile::write(d.image, target, 24, &error)) return {QString(), error};
     return {target, QString()};
 }
 

@@ -1,9 +1,9 @@
 #include "wallpaperflow.h"
 
 #include "bmpfile.h"
+#include "codecsmodule.h"
 #include "contentpicture.h"
 #include "inforfrm.h"
-#include "jpegcodec.h"
 #include "picconvert.h"
 #include "picselfrm.h"
 #include "programfolder.h"
@@ -237,7 +237,9 @@ TWallpaperFlow::ApplyResult TWallpaperFlow::prepareApply(QWidget *pnlRight, QStr
 
     // The installed Mix.bmp is the picture as decoded back from Mix.Jpg.
     const QString mixJpg = desk.PicFolder + QStringLiteral("Mix.Jpg");
-    const QByteArray jpeg = JpegCodec::encode(MixPicFrm.imgmix, kJpegQuality, &error);
+    CodecsModule *codecs = codecsModule(&error);
+    if (!codecs) return failed(error);
+    const QByteArray jpeg = codecs->encodeJpeg(MixPicFrm.imgmix, kJpegQuality, &error);
     if (jpeg.isEmpty()) return failed(QStringLiteral("无法生成壁纸图片（%1）。").arg(error));
     if (!BmpFile::replaceFile(mixJpg, jpeg))
         return failed(QStringLiteral("无法保存壁纸图片“Mix.Jpg”。"));

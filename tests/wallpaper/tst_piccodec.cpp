@@ -1,10 +1,13 @@
 #include "bmpfile.h"
+#include "codecsmodule.h"
 #include "fifoguard.h"
 #include "gifcodec.h"
 #include "jpegcodec.h"
+#include "modules.h"
 #include "picconvert.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +109,7 @@ class TstPicCodec : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { Modules::provide("kqcodecs", kq_codecs_module()); }
     void jpegIsBaselineWithQuality90Tables()
     {
         const QByteArray jpeg = JpegCodec::encode(pattern(64, 48), 90);
@@ -352,6 +356,37 @@ private slots:
         QVERIFY(!r.ok());
         QVERIFY(r.bmpPath.isEmpty());
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("bad.bmp"))));
+    }
+
+    // Without the codecs module a JPEG or GIF is refused with the reason, and BMP pictures still
+    // need nothing of it.
+    void withoutTheCodecsModule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("converted");
+        QTest::newRow("jpg") << "photo.jpg" << false;
+        QTest::newRow("gif") << "anim.gif" << false;
+        QTest::newRow("bmp") << "plain.bmp" << true;
+    }
+    void withoutTheCodecsModule()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, converted);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (name.endsWith(u"jpg")) QVERIFY(writeFile(path, JpegCodec::encode(pattern(8, 8), 90)));
+        if (name.endsWith(u"gif")) QVERIFY(writeFile(path, makeGif(false)));
+        if (name.endsWith(u"bmp")) QVERIFY(BmpFile::write(pattern(8, 8), path, 24));
+        QTemporaryDir noModules;
+        Modules::setFolder(noModules.path());
+        const PicResult r = PicToBmp(path);
+        Modules::setFolder(QString());
+        QCOMPARE(r.ok(), converted);
+        if (!converted) {
+            QVERIFY2(r.error.startsWith(u"图片解码模块不可用："_qs), qPrintable(r.error));
+            QVERIFY(r.bmpPath.isEmpty());
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
+        }
     }
 
     // A FIFO named like a picture: every reader refuses it at once instead of waiting for a

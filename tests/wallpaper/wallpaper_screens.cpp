@@ -5,10 +5,12 @@
 // week with notes in full and in half transparency, the whole Mix.bmp scaled down and the
 // week's corner at full size.
 #include "bmpfile.h"
+#include "codecsmodule.h"
 #include "deskbgsetfrm.h"
 #include "fakeservices.h"
 #include "fontsubstitutions.h"
 #include "inforfrm.h"
+#include "modules.h"
 #include "picselfrm.h"
 #include "pictureopendialog.h"
 #include "programfolder.h"
@@ -100,6 +102,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Modules::provide("kqcodecs", kq_codecs_module());
     installFontSubstitutions();
     if (argc < 3) {
         qWarning("usage: wallpaper_screens OUTPUT_FOLDER DEFAULT_BACKGROUND.bmp");

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "bmpfile.h"
+#include "codecsmodule.h"
 #include "fakeservices.h"
+#include "modules.h"
 #include "programfolder.h"
 
 #include <QDialog>
@@ -22,6 +24,7 @@ struct WallpaperFixture {
 
     WallpaperFixture()
     {
+        Modules::provide("kqcodecs", kq_codecs_module());
         ProgramFolder::setRoot(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("Data"));
         QDir(dir.path()).mkpath(QStringLiteral("source/DeskTopBG"));
