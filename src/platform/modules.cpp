@@ -33,9 +33,11 @@ QHash<QByteArray, void *> &loaded()
     return modules;
 }
 
-void *load(const char *name, const char *entry, QString *reason)
+void *load(const char *name, QString *reason)
 {
     const QString file = QStringLiteral("lib%1.so").arg(QLatin1String(name));
+    // kqnetwork: kq_network_module
+    const QByteArray entry = "kq_" + QByteArray(name).mid(2) + "_module";
     *reason = QStringLiteral("找不到模块文件 %1").arg(file);
     for (const QString &folder : Modules::folders()) {
         const QString path = QDir(folder).filePath(file);
@@ -47,7 +49,7 @@ void *load(const char *name, const char *entry, QString *reason)
             break;
         }
         using Entry = void *(*)();
-        const auto function = reinterpret_cast<Entry>(library.resolve(entry));
+        const auto function = reinterpret_cast<Entry>(library.resolve(entry.constData()));
         if (!function) {
             *reason = QStringLiteral("%1 不是本程序的模块").arg(path);
             break;
@@ -81,7 +83,7 @@ void setFolder(const QString &folder)
     loaded().clear();
 }
 
-void *entry(const char *name, const char *entryName, const QString &what, QString *error)
+void *entry(const char *name, const QString &what, QString *error)
 {
     {
         const QMutexLocker locker(&lock());
@@ -89,7 +91,7 @@ void *entry(const char *name, const char *entryName, const QString &what, QStrin
     }
     // A failure is not kept: a module installed meanwhile is found on the next use.
     QString reason;
-    void *instance = load(name, entryName, &reason);
+    void *instance = load(name, &reason);
     const QMutexLocker locker(&lock());
     if (instance) return *loaded().insert(name, instance);
     if (error)
@@ -105,26 +107,32 @@ void provide(const char *name, void *instance)
 
 } // namespace Modules
 
+namespace
+{
+
+template <class Module> Module *typed(const char *name, const char *what, QString *error)
+{
+    return static_cast<Module *>(Modules::entry(name, QString::fromUtf8(what), error));
+}
+
+} // namespace
+
 NetworkModule *networkModule(QString *error)
 {
-    return static_cast<NetworkModule *>(
-        Modules::entry("kqnetwork", "kq_network_module", QStringLiteral("网络与同步模块"), error));
+    return typed<NetworkModule>("kqnetwork", "网络与同步模块", error);
 }
 
 PagesModule *pagesModule(QString *error)
 {
-    return static_cast<PagesModule *>(
-        Modules::entry("kqpages", "kq_pages_module", QStringLiteral("打印与导出模块"), error));
+    return typed<PagesModule>("kqpages", "打印与导出模块", error);
 }
 
 PasswordModule *passwordModule(QString *error)
 {
-    return static_cast<PasswordModule *>(
-        Modules::entry("kqpassword", "kq_password_module", QStringLiteral("登录密码模块"), error));
+    return typed<PasswordModule>("kqpassword", "登录密码模块", error);
 }
 
 CodecsModule *codecsModule(QString *error)
 {
-    return static_cast<CodecsModule *>(
-        Modules::entry("kqcodecs", "kq_codecs_module", QStringLiteral("图片解码模块"), error));
+    return typed<CodecsModule>("kqcodecs", "图片解码模块", error);
 }
