@@ -45,7 +45,7 @@ void *load(const char *name, QString *reason)
         // Never unloaded: the objects it made live until the program ends.
         QLibrary library(path);
         if (!library.load()) {
-            *reason = library.errorString();
+            *reason = QStringLiteral("模块文件 %1 无法加载（%2）").arg(path, library.errorString());
             break;
         }
         using Entry = void *(*)();

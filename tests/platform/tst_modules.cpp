@@ -43,8 +43,8 @@ void TestModules::brokenFolder_data()
                              << QStringLiteral("找不到模块文件 libkqnetwork.so");
     QTest::newRow("not a library") << QString()
                                    << QByteArray("\x7f"
-                                                 "ELF but not really")
-                                   << QString();
+                                                 "ELF, but not really")
+                                   << QStringLiteral("无法加载");
     QTest::newRow("another module under the name")
         << QStringLiteral(KQ_MODULE_DIR "/libkqpages.so") << QByteArray()
         << QStringLiteral("不是本程序的模块");

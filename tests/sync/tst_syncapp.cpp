@@ -110,7 +110,8 @@ void TestSyncApp::withoutTheModule_data()
     QTest::addColumn<QByteArray>("file"); // the content of libkqnetwork.so; empty: none there
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing") << QByteArray() << QStringLiteral("找不到模块文件 libkqnetwork.so");
-    QTest::newRow("not a library") << QByteArray("not a shared object") << QString();
+    QTest::newRow("not a library")
+        << QByteArray("not a shared object") << QStringLiteral("无法加载");
 }
 
 void TestSyncApp::withoutTheModule()
