@@ -134,15 +134,17 @@ void TestSyncApp::withoutTheModule()
     services.clock = QDateTime(QDate(2026, 12, 9), QTime(9, 0));
     TNotebookApp app(services);
     QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
-    QCOMPARE(services.messages.size(), 1);
+    // Told once the window is up, not before it.
+    QVERIFY(services.messages.isEmpty());
+    TMainFrm *frm = app.MainFrm();
+    frm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frm));
+    QTRY_COMPARE(services.messages.size(), 1);
     const QString told = services.messages[0].text;
     QVERIFY2(told.startsWith(QStringLiteral("网络与同步模块不可用：")), qPrintable(told));
     QVERIFY2(told.endsWith(QStringLiteral("记事本的其他功能不受影响。")), qPrintable(told));
     if (!reason.isEmpty()) QVERIFY2(told.contains(reason), qPrintable(told));
 
-    TMainFrm *frm = app.MainFrm();
-    frm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frm));
     frm->redt(1)->setFocus();
     QTest::keyClicks(frm->redt(1), QStringLiteral("abc"));
     QVERIFY(frm->close());

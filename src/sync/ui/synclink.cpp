@@ -1,6 +1,7 @@
 #include "synclink.h"
 
 #include "chncalendar.h"
+#include "firstframe.h"
 #include "mainfrm.h"
 #include "networkmodule.h"
 #include "notebackup.h"
@@ -37,8 +38,8 @@ TSyncLink::TSyncLink(TMainFrm &frm, Services &services, const QString &databaseP
     connect(frm.chnRili(), &TChnCalendar::OnChange, this, [this] {
         if (m_runner) m_runner->weekChanged();
     });
-    // A notebook that does not sync loads nothing of it.
-    if (SyncSettings::load(databasePath).enabled) runner();
+    // A notebook that does not sync loads nothing of it; one that does, after the window is up.
+    if (SyncSettings::load(databasePath).enabled) FirstFrame::then(&frm, [this] { runner(); });
 }
 
 TSyncLink::~TSyncLink() = default;
