@@ -48,9 +48,15 @@ void *load(const char *name, QString *reason)
             *reason = QStringLiteral("模块文件 %1 无法加载（%2）").arg(path, library.errorString());
             break;
         }
+        // Called only when built from the same interfaces as this program.
+        const auto *abi = reinterpret_cast<const char *>(library.resolve("kq_module_abi"));
+        if (abi && qstrcmp(abi, KQ_MODULE_ABI) != 0) {
+            *reason = QStringLiteral("%1 属于另一版本的程序").arg(path);
+            break;
+        }
         using Entry = void *(*)();
         const auto function = reinterpret_cast<Entry>(library.resolve(entry.constData()));
-        if (!function) {
+        if (!abi || !function) {
             *reason = QStringLiteral("%1 不是本程序的模块").arg(path);
             break;
         }

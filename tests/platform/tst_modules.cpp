@@ -38,26 +38,41 @@ void TestModules::brokenFolder_data()
 {
     QTest::addColumn<QString>("copyOf"); // what is put there as libkqnetwork.so
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("otherVersion"); // the copy says it was built for other interfaces
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << QString() << QByteArray()
+    const QString network = QStringLiteral(KQ_MODULE_DIR "/libkqnetwork.so");
+    QTest::newRow("missing") << QString() << QByteArray() << false
                              << QStringLiteral("找不到模块文件 libkqnetwork.so");
     QTest::newRow("not a library") << QString()
                                    << QByteArray("\x7f"
                                                  "ELF, but not really")
-                                   << QStringLiteral("无法加载");
+                                   << false << QStringLiteral("无法加载");
     QTest::newRow("another module under the name")
-        << QStringLiteral(KQ_MODULE_DIR "/libkqpages.so") << QByteArray()
+        << QStringLiteral(KQ_MODULE_DIR "/libkqpages.so") << QByteArray() << false
         << QStringLiteral("不是本程序的模块");
+    QTest::newRow("built for another version")
+        << network << QByteArray() << true << QStringLiteral("属于另一版本的程序");
 }
 
 void TestModules::brokenFolder()
 {
     QFETCH(QString, copyOf);
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, otherVersion);
     QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("libkqnetwork.so"));
     if (!copyOf.isEmpty()) QVERIFY(QFile::copy(copyOf, target));
+    if (otherVersion) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
+        f.close();
+        const QByteArray abi(KQ_MODULE_ABI);
+        QCOMPARE(bytes.count(abi), 1);
+        bytes.replace(abi, QByteArray(abi.size(), 'x'));
+        QFile::remove(target);
+    }
     if (!bytes.isEmpty()) {
         QFile f(target);
         QVERIFY(f.open(QIODevice::WriteOnly));
