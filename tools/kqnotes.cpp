@@ -144,26 +144,12 @@ std::optional<QString> openReadOnly(NotesDatabase &db, const QString &path)
 
 int search(NotesDatabase &db, const QStringList &words)
 {
-    const TNoteSearch::Result result = TNoteSearch(db).find(words.join(u' '));
+    const TNoteSearch::Lines result = TNoteSearch(db).findLines(words.join(u' '));
     if (!result.ok)
         return fail(QStringLiteral("查找失败：") + StoreErrorReason(result.error, QString()));
-    // Thousands of lines for a common word: written as one block, the day without the locale.
-    QByteArray lines;
-    lines.reserve(result.hits.size() * 128);
-    for (const TNoteSearch::Hit &hit : result.hits) {
-        char day[16];
-        std::snprintf(day, sizeof day, "%04d-%02d-%02d\t", hit.date.year(), hit.date.month(),
-                      hit.date.day());
-        lines += day;
-        // The line ends and tabs are ASCII in UTF-8 as well.
-        const qsizetype from = lines.size();
-        lines += hit.snippet.toUtf8();
-        for (char *c = lines.data() + from; c != lines.data() + lines.size(); ++c)
-            if (*c == '\t' || *c == '\r' || *c == '\n') *c = ' ';
-        lines += '\n';
-    }
-    std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
-    return result.hits.isEmpty() ? NotFound : Found;
+    // Thousands of lines for a common word: written as one block.
+    std::fwrite(result.text.constData(), 1, size_t(result.text.size()), stdout);
+    return result.count == 0 ? NotFound : Found;
 }
 
 int show(NotesDatabase &db, const QString &key, const QString &day)

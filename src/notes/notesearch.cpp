@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -313,26 +314,44 @@ std::optional<ByteMatch> firstMatch(QByteArrayView text, const std::vector<Needl
     return first;
 }
 
-// The snippet of a match in a note's UTF-8, converting only the part of its line that the
-// snippet can show: as many characters on either side as a snippet holds.
-TNoteSearch::Hit hitIn(const QDate &date, QByteArrayView text, const ByteMatch &m)
+// The part of a match's line that a snippet can show: as many characters on either side as a
+// snippet holds, and whether the line goes on beyond it.
+struct Window {
+    const char *from = nullptr;
+    const char *to = nullptr;
+    bool wholeStart = false;
+    bool wholeEnd = false;
+};
+
+Window windowOf(QByteArrayView text, const ByteMatch &m)
 {
     const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
     const char *const begin = text.data();
     const char *const end = begin + text.size();
-    const char *from = begin + m.at;
-    for (qsizetype n = 0; n < kSnippetLength && from > begin && !isLineEnd(from[-1]); ++n) {
+    Window w;
+    w.from = begin + m.at;
+    for (qsizetype n = 0; n < kSnippetLength && w.from > begin && !isLineEnd(w.from[-1]); ++n) {
         do
-            --from;
-        while (from > begin && isContinuation(*from) && !isLineEnd(from[-1]));
+            --w.from;
+        while (w.from > begin && isContinuation(*w.from) && !isLineEnd(w.from[-1]));
     }
+    w.to = begin + m.at + m.length;
+    for (qsizetype n = 0; n < kSnippetLength && w.to < end && !isLineEnd(*w.to); ++n) {
+        ++w.to;
+        while (w.to < end && isContinuation(*w.to))
+            ++w.to;
+    }
+    w.wholeStart = w.from == begin || isLineEnd(w.from[-1]);
+    w.wholeEnd = w.to == end || isLineEnd(*w.to);
+    return w;
+}
+
+// The snippet of a match in a note's UTF-8, converting only its window.
+TNoteSearch::Hit hitIn(const QDate &date, QByteArrayView text, const ByteMatch &m)
+{
+    const char *const begin = text.data();
     const char *const matchEnd = begin + m.at + m.length;
-    const char *to = matchEnd;
-    for (qsizetype n = 0; n < kSnippetLength && to < end && !isLineEnd(*to); ++n) {
-        ++to;
-        while (to < end && isContinuation(*to))
-            ++to;
-    }
+    const auto [from, to, wholeStart, wholeEnd] = windowOf(text, m);
     const auto units = [](const char *p, const char *end) {
         qsizetype n = 0;
         for (; p != end; ++p)
@@ -353,10 +372,179 @@ TNoteSearch::Hit hitIn(const QDate &date, QByteArrayView text, const ByteMatch &
         out = decoder.appendToBuffer(out, QByteArrayView(matchEnd, to));
         window.truncate(out - window.constData());
     }
-    const bool wholeStart = from == begin || isLineEnd(from[-1]);
-    const bool wholeEnd = to == end || isLineEnd(*to);
     return cutLine(date, window, wholeStart ? 0 : -1, wholeEnd ? window.size() : window.size() + 1,
                    {matchStart, m.units});
+}
+
+// UTF-16 units of the code point that starts at p, which moves past it; 0 for bytes that are no
+// UTF-8, which the decoder may turn into any number of replacement characters.
+int unitsOf(const char *&p, const char *end)
+{
+    if (uchar(*p) < 0x80) {
+        ++p;
+        return 1;
+    }
+    const char *const start = p;
+    const char32_t c = decode(p, end);
+    if (c == 0xFFFD && p - start == 1) return 0;
+    return c >= 0x10000 ? 2 : 1;
+}
+
+constexpr char kEllipsisUtf8[] = "\xE2\x80\xA6";
+
+// What a line of the command line's shows as a blank.
+constexpr bool isBlankInLine(char c)
+{
+    return c == '\t' || c == '\r' || c == '\n';
+}
+
+// What cutLine() makes of hitIn()'s window, cut in the note's UTF-8 and appended to out with
+// tabs and line ends as blanks; false, and nothing appended, when the window is no valid UTF-8.
+bool appendSnippet(QByteArray &out, QByteArrayView text, const ByteMatch &m)
+{
+    const Window w = windowOf(text, m);
+    const char *const matchAt = text.data() + m.at;
+    qsizetype units = 0, matchStart = 0;
+    for (const char *p = w.from; p < w.to;) {
+        if (p == matchAt) matchStart = units;
+        const int n = unitsOf(p, w.to);
+        if (n == 0) return false;
+        units += n;
+    }
+    // The cut in UTF-16 units, as cutLine() makes it.
+    const qsizetype lineStart = w.wholeStart ? 0 : -1;
+    const qsizetype lineEnd = w.wholeEnd ? units : units + 1;
+    qsizetype from = std::max(lineStart, matchStart - kBefore);
+    const qsizetype to =
+        std::min(lineEnd, std::max(from + kSnippetLength, matchStart + m.units));
+    from = std::max(lineStart, std::min(from, to - kSnippetLength));
+    // In bytes: a character whose two units the cut would halve is left out.
+    const char *fromByte = w.to, *toByte = w.to;
+    qsizetype at = 0, cutFrom = units, cutTo = units;
+    for (const char *p = w.from; p < w.to;) {
+        const char *const start = p;
+        const int n = unitsOf(p, w.to);
+        if (fromByte == w.to && at >= from) {
+            fromByte = start;
+            cutFrom = at;
+        }
+        if (at + n > to) {
+            toByte = start;
+            cutTo = at;
+            break;
+        }
+        at += n;
+    }
+    if (fromByte > toByte) fromByte = toByte;
+    const bool before = cutFrom > lineStart;
+    const bool after = cutTo < lineEnd;
+    const qsizetype length = toByte - fromByte;
+    const qsizetype size = out.size();
+    out.resize(size + length + (before + after) * 3);
+    char *write = out.data() + size;
+    if (before) write = std::copy_n(kEllipsisUtf8, 3, write);
+    for (const char *p = fromByte; p != toByte; ++p)
+        *write++ = isBlankInLine(*p) ? ' ' : *p;
+    if (after) std::copy_n(kEllipsisUtf8, 3, write);
+    return true;
+}
+
+// A day as the command line prints it, without the locale.
+void appendDate(QByteArray &out, const QDate &date)
+{
+    char day[16];
+    const int length = std::snprintf(day, sizeof day, "%04d-%02d-%02d", date.year(),
+                                     date.month(), date.day());
+    out.append(day, length);
+}
+
+// Every note that holds all the words, read in table order and handed to onHit(date, text,
+// match) while its row is current; the numbers of the hits, in the order onHit saw them, are
+// left in *order newest day first, one per day.
+template <typename OnHit>
+bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError *error,
+               std::vector<qsizetype> *order, OnHit &&onHit)
+{
+    QStringList indexed;
+    for (const QString &word : all)
+        if (codePoints(word) >= 3) indexed.append(word);
+    *usedIndex = !indexed.isEmpty() && TNotesSchema::hasSearchIndex(db);
+
+    // Every row is listed with its key so that only the first row of a key counts, as in the
+    // note store. Without the index every note is read: finding a word in UTF-8 here is
+    // cheaper than SQLite's LIKE, which also stopped at a NUL.
+    QByteArray sql = "select rowid, YearMonthStr, ContentBak from tb_NewKQ";
+    QString match;
+    if (*usedIndex) {
+        match = ftsQuery(indexed);
+        // Notes written since they were indexed are read whole.
+        const QByteArray candidates =
+            TNotesSchema::hasStaleList(db)
+                ? "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1 union select NoteID "
+                  "from tb_NoteStale"
+                : "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1";
+        SqlStatement count(db, "select count(*) from (" + candidates + ")");
+        count.bind(1, match);
+        const qint64 found = count.next() ? count.integer(0) : 0;
+        const qint64 rows = queryInteger(db, "select max(rowid) from tb_NewKQ");
+        // A word in most notes is looked for in every note, as without the index. Otherwise
+        // the text comes back only for candidate rows: for a word in many notes the rows are
+        // read in table order, straight through, for a rarer one through their keys.
+        if (found * 2 > rows) {
+            match.clear();
+        } else {
+            sql = "select rowid, YearMonthStr, case when rowid in (" + candidates +
+                  ") then ContentBak end from tb_NewKQ";
+            if (found * 8 <= rows)
+                sql += " where YearMonthStr in (select YearMonthStr from tb_NewKQ where rowid "
+                       "in (" +
+                       candidates + "))";
+        }
+    }
+    SqlStatement query(db, sql.constData());
+    if (!match.isEmpty()) query.bind(1, match);
+
+    std::vector<Needle> needles;
+    needles.reserve(all.size());
+    for (const QString &word : all)
+        needles.push_back(Needle::of(word));
+    // Rows come in table order, read straight through; the order of days is made after.
+    struct Row {
+        qint64 rowid;
+        std::string key; // a key of the notebook's is held without allocating
+        qsizetype hit;   // the hit's number, or -1
+    };
+    std::vector<Row> rows;
+    qsizetype hits = 0;
+    while (query.next()) {
+        const QByteArrayView key = query.utf8(1);
+        Row row{query.integer(0), std::string(key.data(), size_t(key.size())), -1};
+        if (const QByteArrayView text = query.utf8(2); !text.isEmpty()) {
+            if (const std::optional<QDate> date = dateOfKey(key)) {
+                if (const std::optional<ByteMatch> m = firstMatch(text, needles)) {
+                    row.hit = hits++;
+                    onHit(*date, text, *m);
+                }
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    if (query.error()) {
+        *error = query.error();
+        return false;
+    }
+    // Newest day first; within a key the first row, the one the note store reads.
+    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        return a.key != b.key ? a.key > b.key : a.rowid < b.rowid;
+    });
+    order->reserve(size_t(hits));
+    const std::string *previousKey = nullptr;
+    for (const Row &row : rows) {
+        if (previousKey && row.key == *previousKey) continue;
+        previousKey = &row.key;
+        if (row.hit >= 0) order->push_back(row.hit);
+    }
+    return true;
 }
 
 } // namespace
@@ -419,86 +607,54 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
         result.ok = true;
         return result;
     }
-    sqlite3 *db = m_db.handle();
-    QStringList indexed;
-    for (const QString &word : all)
-        if (codePoints(word) >= 3) indexed.append(word);
-    result.usedIndex = !indexed.isEmpty() && TNotesSchema::hasSearchIndex(db);
-
-    // Every row is listed with its key so that only the first row of a key counts, as in the
-    // note store. Without the index every note is read: finding a word in UTF-8 here is
-    // cheaper than SQLite's LIKE, which also stopped at a NUL.
-    QByteArray sql = "select rowid, YearMonthStr, ContentBak from tb_NewKQ";
-    QString match;
-    if (result.usedIndex) {
-        match = ftsQuery(indexed);
-        // Notes written since they were indexed are read whole.
-        const QByteArray candidates =
-            TNotesSchema::hasStaleList(db)
-                ? "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1 union select NoteID "
-                  "from tb_NoteStale"
-                : "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1";
-        SqlStatement count(db, "select count(*) from (" + candidates + ")");
-        count.bind(1, match);
-        const qint64 found = count.next() ? count.integer(0) : 0;
-        const qint64 rows = queryInteger(db, "select max(rowid) from tb_NewKQ");
-        // A word in most notes is looked for in every note, as without the index. Otherwise
-        // the text comes back only for candidate rows: for a word in many notes the rows are
-        // read in table order, straight through, for a rarer one through their keys.
-        if (found * 2 > rows) {
-            match.clear();
-        } else {
-            sql = "select rowid, YearMonthStr, case when rowid in (" + candidates +
-                  ") then ContentBak end from tb_NewKQ";
-            if (found * 8 <= rows)
-                sql += " where YearMonthStr in (select YearMonthStr from tb_NewKQ where rowid "
-                       "in (" +
-                       candidates + "))";
-        }
-    }
-    SqlStatement query(db, sql.constData());
-    if (!match.isEmpty()) query.bind(1, match);
-
-    std::vector<Needle> needles;
-    needles.reserve(all.size());
-    for (const QString &word : all)
-        needles.push_back(Needle::of(word));
-    // Rows come in table order, read straight through; the order of days is made after.
-    struct Row {
-        qint64 rowid;
-        std::string key;
-        qsizetype hit; // in hits, or -1
-    };
-    std::vector<Row> rows;
     std::vector<Hit> hits;
-    while (query.next()) {
-        const QByteArrayView key = query.utf8(1);
-        Row row{query.integer(0), std::string(key.data(), size_t(key.size())), -1};
-        if (const QByteArrayView text = query.utf8(2); !text.isEmpty()) {
-            if (const std::optional<QDate> date = dateOfKey(key)) {
-                if (const std::optional<ByteMatch> m = firstMatch(text, needles)) {
-                    row.hit = qsizetype(hits.size());
-                    hits.push_back(hitIn(*date, text, *m));
-                }
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    if (query.error()) {
-        result.error = query.error();
+    std::vector<qsizetype> order;
+    if (!scanNotes(m_db.handle(), all, &result.usedIndex, &result.error, &order,
+                   [&](const QDate &date, QByteArrayView text, const ByteMatch &m) {
+                       hits.push_back(hitIn(date, text, m));
+                   }))
+        return result;
+    result.hits.reserve(qsizetype(order.size()));
+    for (const qsizetype hit : order)
+        result.hits.append(std::move(hits[size_t(hit)]));
+    result.ok = true;
+    return result;
+}
+
+TNoteSearch::Lines TNoteSearch::findLines(const QString &queryText) const
+{
+    Lines result;
+    const QStringList all = words(queryText);
+    if (all.isEmpty()) {
+        result.ok = true;
         return result;
     }
-    // Newest day first; within a key the first row, the one the note store reads.
-    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-        return a.key != b.key ? a.key > b.key : a.rowid < b.rowid;
-    });
-    result.hits.reserve(qsizetype(hits.size()));
-    const std::string *previousKey = nullptr;
-    for (const Row &row : rows) {
-        if (previousKey && row.key == *previousKey) continue;
-        previousKey = &row.key;
-        if (row.hit >= 0) result.hits.append(std::move(hits[size_t(row.hit)]));
+    // The lines in table order, one after another, then put in the order of days.
+    QByteArray made;
+    std::vector<std::pair<qsizetype, qsizetype>> spans; // start and length in made
+    bool usedIndex = false;
+    std::vector<qsizetype> order;
+    if (!scanNotes(m_db.handle(), all, &usedIndex, &result.error, &order,
+                   [&](const QDate &date, QByteArrayView text, const ByteMatch &m) {
+                       const qsizetype start = made.size();
+                       appendDate(made, date);
+                       made += '\t';
+                       if (!appendSnippet(made, text, m)) {
+                           // The decoder's replacement characters for bytes that are no UTF-8.
+                           const qsizetype from = made.size();
+                           made += hitIn(date, text, m).snippet.toUtf8();
+                           std::replace_if(made.begin() + from, made.end(), isBlankInLine, ' ');
+                       }
+                       made += '\n';
+                       spans.emplace_back(start, made.size() - start);
+                   }))
+        return result;
+    result.text.reserve(made.size());
+    for (const qsizetype hit : order) {
+        const auto [start, length] = spans[size_t(hit)];
+        result.text.append(made.constData() + start, length);
     }
+    result.count = qsizetype(order.size());
     result.ok = true;
     return result;
 }
