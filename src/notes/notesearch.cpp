@@ -5,9 +5,13 @@
 #include "notessql.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -378,10 +382,17 @@ TNoteSearch::Hit hitIn(const QDate &date, QByteArrayView text, const ByteMatch &
 
 // UTF-16 units of the code point that starts at p, which moves past it; 0 for bytes that are no
 // UTF-8, which the decoder may turn into any number of replacement characters.
-int unitsOf(const char *&p, const char *end)
+inline int unitsOf(const char *&p, const char *end)
 {
-    if (uchar(*p) < 0x80) {
+    const uchar lead = uchar(*p);
+    if (lead < 0x80) {
         ++p;
+        return 1;
+    }
+    // Most of a Chinese note: three bytes, neither overlong nor a surrogate.
+    if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF && end - p >= 3 && isContinuation(p[1]) &&
+        isContinuation(p[2])) {
+        p += 3;
         return 1;
     }
     const char *const start = p;
@@ -399,63 +410,89 @@ constexpr bool isBlankInLine(char c)
 }
 
 // What cutLine() makes of hitIn()'s window, cut in the note's UTF-8 and appended to out with
-// tabs and line ends as blanks; false, and nothing appended, when the window is no valid UTF-8.
+// tabs as blanks (the window holds no line end); false, and nothing appended, when the window
+// is no valid UTF-8 or the match is too long for the places kept here.
 bool appendSnippet(QByteArray &out, QByteArrayView text, const ByteMatch &m)
 {
-    const Window w = windowOf(text, m);
-    const char *const matchAt = text.data() + m.at;
-    qsizetype units = 0, matchStart = 0;
-    for (const char *p = w.from; p < w.to;) {
+    const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *const matchAt = begin + m.at;
+    const char *const matchEnd = matchAt + m.length;
+    const char *from = matchAt;
+    for (qsizetype n = 0; n < kSnippetLength && from > begin && !isLineEnd(from[-1]); ++n) {
+        do
+            --from;
+        while (from > begin && isContinuation(*from) && !isLineEnd(from[-1]));
+    }
+    // One pass over the window, as windowOf() bounds it: the place of each code point in
+    // bytes and in UTF-16 units.
+    constexpr int kPlaces = 4 * kSnippetLength;
+    std::array<quint16, kPlaces + 1> byteAt, unitAt;
+    int count = 0;
+    qsizetype units = 0, matchStart = 0, after = 0;
+    const char *p = from;
+    for (; p < end; ++count) {
         if (p == matchAt) matchStart = units;
-        const int n = unitsOf(p, w.to);
+        if (p >= matchEnd && (after++ == kSnippetLength || isLineEnd(*p))) break;
+        if (count == kPlaces) return false;
+        byteAt[count] = quint16(p - from);
+        unitAt[count] = quint16(units);
+        const int n = unitsOf(p, end);
         if (n == 0) return false;
         units += n;
     }
+    byteAt[count] = quint16(p - from);
+    unitAt[count] = quint16(units);
+    const bool wholeStart = from == begin || isLineEnd(from[-1]);
+    const bool wholeEnd = p == end || isLineEnd(*p);
     // The cut in UTF-16 units, as cutLine() makes it.
-    const qsizetype lineStart = w.wholeStart ? 0 : -1;
-    const qsizetype lineEnd = w.wholeEnd ? units : units + 1;
-    qsizetype from = std::max(lineStart, matchStart - kBefore);
-    const qsizetype to =
-        std::min(lineEnd, std::max(from + kSnippetLength, matchStart + m.units));
-    from = std::max(lineStart, std::min(from, to - kSnippetLength));
-    // In bytes: a character whose two units the cut would halve is left out.
-    const char *fromByte = w.to, *toByte = w.to;
-    qsizetype at = 0, cutFrom = units, cutTo = units;
-    for (const char *p = w.from; p < w.to;) {
-        const char *const start = p;
-        const int n = unitsOf(p, w.to);
-        if (fromByte == w.to && at >= from) {
-            fromByte = start;
-            cutFrom = at;
-        }
-        if (at + n > to) {
-            toByte = start;
-            cutTo = at;
-            break;
-        }
-        at += n;
-    }
-    if (fromByte > toByte) fromByte = toByte;
-    const bool before = cutFrom > lineStart;
-    const bool after = cutTo < lineEnd;
-    const qsizetype length = toByte - fromByte;
+    const qsizetype lineStart = wholeStart ? 0 : -1;
+    const qsizetype lineEnd = wholeEnd ? units : units + 1;
+    qsizetype first = std::max(lineStart, matchStart - kBefore);
+    const qsizetype last =
+        std::min(lineEnd, std::max(first + kSnippetLength, matchStart + m.units));
+    first = std::max(lineStart, std::min(first, last - kSnippetLength));
+    // In code points: one whose two units the cut would halve is left out.
+    const quint16 *const places = unitAt.data();
+    const auto cutTo = std::upper_bound(places, places + count + 1, last) - 1;
+    const auto cutFrom = std::min(std::lower_bound(places, places + count + 1, first), cutTo);
+    const bool before = *cutFrom > lineStart;
+    const bool beyond = *cutTo < lineEnd;
+    const char *const copyFrom = from + byteAt[cutFrom - places];
+    const qsizetype length = byteAt[cutTo - places] - byteAt[cutFrom - places];
     const qsizetype size = out.size();
-    out.resize(size + length + (before + after) * 3);
+    out.resize(size + length + (before + beyond) * 3);
     char *write = out.data() + size;
     if (before) write = std::copy_n(kEllipsisUtf8, 3, write);
-    for (const char *p = fromByte; p != toByte; ++p)
-        *write++ = isBlankInLine(*p) ? ' ' : *p;
-    if (after) std::copy_n(kEllipsisUtf8, 3, write);
+    std::memcpy(write, copyFrom, size_t(length));
+    for (char *tab = write;
+         (tab = static_cast<char *>(std::memchr(tab, '\t', write + length - tab)));)
+        *tab = ' ';
+    if (beyond) std::copy_n(kEllipsisUtf8, 3, write + length);
     return true;
 }
 
 // A day as the command line prints it, without the locale.
 void appendDate(QByteArray &out, const QDate &date)
 {
-    char day[16];
-    const int length = std::snprintf(day, sizeof day, "%04d-%02d-%02d", date.year(),
-                                     date.month(), date.day());
-    out.append(day, length);
+    const int year = date.year(), month = date.month(), day = date.day();
+    if (year < 0 || year > 9999) {
+        char text[32];
+        out.append(text, std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day));
+        return;
+    }
+    const char text[] = {char('0' + year / 1000),
+                         char('0' + year / 100 % 10),
+                         char('0' + year / 10 % 10),
+                         char('0' + year % 10),
+                         '-',
+                         char('0' + month / 10),
+                         char('0' + month % 10),
+                         '-',
+                         char('0' + day / 10),
+                         char('0' + day % 10)};
+    out.append(text, sizeof text);
 }
 
 // Every note that holds all the words, read in table order and handed to onHit(date, text,
@@ -468,25 +505,33 @@ bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError 
     QStringList indexed;
     for (const QString &word : all)
         if (codePoints(word) >= 3) indexed.append(word);
+    // One snapshot for the plan and the rows, while the notebook may be writing.
+    const bool ownRead = sqlite3_get_autocommit(db) != 0 && !execSql(db, "begin");
+    const auto endRead = qScopeGuard([&] {
+        if (ownRead) execSql(db, "commit");
+    });
     *usedIndex = !indexed.isEmpty() && TNotesSchema::hasSearchIndex(db);
 
     // Every row is listed with its key so that only the first row of a key counts, as in the
     // note store. Without the index every note is read: finding a word in UTF-8 here is
-    // cheaper than SQLite's LIKE, which also stopped at a NUL.
+    // cheaper than SQLite's LIKE, which also stopped at a NUL. The rows come newest first,
+    // which is the order of days in a notebook written day by day.
     QByteArray sql = "select rowid, YearMonthStr, ContentBak from tb_NewKQ";
     QString match;
     if (*usedIndex) {
         match = ftsQuery(indexed);
         // Notes written since they were indexed are read whole.
         const QByteArray candidates =
-            TNotesSchema::hasStaleList(db)
+            TNotesSchema::hasStaleList(db) &&
+                    queryInteger(db, "select exists (select 1 from tb_NoteStale)")
                 ? "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1 union select NoteID "
                   "from tb_NoteStale"
                 : "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1";
-        SqlStatement count(db, "select count(*) from (" + candidates + ")");
-        count.bind(1, match);
-        const qint64 found = count.next() ? count.integer(0) : 0;
         const qint64 rows = queryInteger(db, "select max(rowid) from tb_NewKQ");
+        // Counted only as far as the choice below needs: more than half of the rows.
+        SqlStatement count(db, "select count(*) from (" + candidates + " limit ?2)");
+        count.bind(1, match).bind(2, rows / 2 + 1);
+        const qint64 found = count.next() ? count.integer(0) : 0;
         // A word in most notes is looked for in every note, as without the index. Otherwise
         // the text comes back only for candidate rows: for a word in many notes the rows are
         // read in table order, straight through, for a rarer one through their keys.
@@ -501,6 +546,7 @@ bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError 
                        candidates + "))";
         }
     }
+    sql += " order by rowid desc";
     SqlStatement query(db, sql.constData());
     if (!match.isEmpty()) query.bind(1, match);
 
@@ -508,7 +554,7 @@ bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError 
     needles.reserve(all.size());
     for (const QString &word : all)
         needles.push_back(Needle::of(word));
-    // Rows come in table order, read straight through; the order of days is made after.
+    // Rows come in the order read, straight through; the order of days is made after.
     struct Row {
         qint64 rowid;
         std::string key; // a key of the notebook's is held without allocating
@@ -534,9 +580,11 @@ bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError 
         return false;
     }
     // Newest day first; within a key the first row, the one the note store reads.
-    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+    const auto before = [](const Row &a, const Row &b) {
         return a.key != b.key ? a.key > b.key : a.rowid < b.rowid;
-    });
+    };
+    if (!std::is_sorted(rows.begin(), rows.end(), before))
+        std::sort(rows.begin(), rows.end(), before);
     order->reserve(size_t(hits));
     const std::string *previousKey = nullptr;
     for (const Row &row : rows) {
@@ -649,10 +697,18 @@ TNoteSearch::Lines TNoteSearch::findLines(const QString &queryText) const
                        spans.emplace_back(start, made.size() - start);
                    }))
         return result;
-    result.text.reserve(made.size());
-    for (const qsizetype hit : order) {
-        const auto [start, length] = spans[size_t(hit)];
-        result.text.append(made.constData() + start, length);
+    // Newest first in the table too: the lines are already in order.
+    bool inOrder = spans.size() == order.size();
+    for (size_t i = 0; inOrder && i < order.size(); ++i)
+        inOrder = order[i] == qsizetype(i);
+    if (inOrder) {
+        result.text = std::move(made);
+    } else {
+        result.text.reserve(made.size());
+        for (const qsizetype hit : order) {
+            const auto [start, length] = spans[size_t(hit)];
+            result.text.append(made.constData() + start, length);
+        }
     }
     result.count = qsizetype(order.size());
     result.ok = true;
