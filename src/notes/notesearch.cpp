@@ -143,6 +143,11 @@ bool mayHaveCase(char32_t c)
     }
 }
 
+// The characters outside ASCII whose case folds to an ASCII letter, in UTF-8: the Kelvin sign
+// and the long s.
+constexpr std::pair<char32_t, const char *> kForeignAsciiCase[] = {{U'k', "\xE2\x84\xAA"},
+                                                                   {U's', "\xC5\xBF"}};
+
 char32_t fold(char32_t c)
 {
     if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
@@ -218,15 +223,16 @@ struct Needle {
                 n.kind = Kind::Never;
             n.folded.push_back(fold(code));
             if (!mayHaveCase(code)) continue;
-            const auto members = foldClasses().constFind(n.folded.back());
-            if (members == foldClasses().cend()) continue;
-            cased = true;
-            if (code >= 0x80) {
-                foreign = true;
+            // An ASCII letter's class is known without the table, which takes longer to make
+            // than a command-line search of a Latin word.
+            if (code < 0x80) {
+                cased = true;
+                for (const auto &[letter, member] : kForeignAsciiCase)
+                    if (letter == n.folded.back()) n.foreignCase.append(member);
                 continue;
             }
-            for (const char32_t member : *members)
-                if (member >= 0x80) n.foreignCase.append(QString::fromUcs4(&member, 1).toUtf8());
+            if (!foldClasses().contains(n.folded.back())) continue;
+            cased = foreign = true;
         }
         if (n.kind == Kind::Never) return n;
         n.kind = foreign ? Kind::Folds : cased ? Kind::AsciiCase : Kind::Bytes;
