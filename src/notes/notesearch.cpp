@@ -415,9 +415,11 @@ constexpr bool isBlankInLine(char c)
     return c == '\t' || c == '\r' || c == '\n';
 }
 
-// What cutLine() makes of hitIn()'s window, cut in the note's UTF-8 and appended to out with
-// tabs as blanks (the window holds no line end); false, and nothing appended, when the window
-// is no valid UTF-8 or the match is too long for the places kept here.
+// What hitIn() and cutLine() make of a match, cut in the note's UTF-8 and appended to out with
+// tabs as blanks (a line end ends the part read); false, and nothing appended, when that part
+// is no valid UTF-8 or the match is too long for the places kept here. Only as much of the line
+// is read as the cut can reach: up to the snippet's length after the match's start, and
+// before it as far as the snippet needs (more when the line ends soon after the match).
 bool appendSnippet(QByteArray &out, QByteArrayView text, const ByteMatch &m)
 {
     const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
@@ -425,57 +427,79 @@ bool appendSnippet(QByteArray &out, QByteArrayView text, const ByteMatch &m)
     const char *const end = begin + text.size();
     const char *const matchAt = begin + m.at;
     const char *const matchEnd = matchAt + m.length;
+    // The code points read, in bytes and in UTF-16 units from the match's start: those before
+    // it below kAt, the match and the rest from kAt on.
+    constexpr int kAt = kSnippetLength + 2;
+    constexpr int kPlaces = kAt + 4 * kSnippetLength;
+    std::array<int, kPlaces + 1> byteAt, unitAt;
+
+    int last = kAt;
+    qsizetype ahead = 0;
+    const char *p = matchAt;
+    const qsizetype enough = std::max(kSnippetLength, m.units) + 2;
+    while (p < end && !(p >= matchEnd && (ahead >= enough || isLineEnd(*p)))) {
+        if (last == kPlaces) return false;
+        byteAt[last] = int(p - matchAt);
+        unitAt[last] = int(ahead);
+        ++last;
+        const int n = unitsOf(p, end);
+        if (n == 0) return false;
+        ahead += n;
+    }
+    byteAt[last] = int(p - matchAt);
+    unitAt[last] = int(ahead);
+    const qsizetype lineEnd = p == end || isLineEnd(*p) ? ahead : ahead + 1;
+
+    // The cut as cutLine() makes it, in units from the match's start.
+    qsizetype first = 0, to = 0;
+    const auto cut = [&](qsizetype lineStart) {
+        first = std::max(lineStart, -kBefore);
+        to = std::min(lineEnd, std::max(first + kSnippetLength, m.units));
+        first = std::max(lineStart, std::min(first, to - kSnippetLength));
+    };
+    cut(-2 * kSnippetLength); // as if the line began far before
+    const qsizetype needed = 1 - first;
     const char *from = matchAt;
-    for (qsizetype n = 0; n < kSnippetLength && from > begin && !isLineEnd(from[-1]); ++n) {
+    int before = 0; // code points
+    for (qsizetype units = 0; units < needed && from > begin && !isLineEnd(from[-1]); ++before) {
         do
             --from;
         while (from > begin && isContinuation(*from) && !isLineEnd(from[-1]));
+        units += uchar(*from) >= 0xF0 ? 2 : 1;
     }
-    // One pass over the window, as windowOf() bounds it: the place of each code point in
-    // bytes and in UTF-16 units.
-    constexpr int kPlaces = 4 * kSnippetLength;
-    std::array<quint16, kPlaces + 1> byteAt, unitAt;
-    int count = 0;
-    qsizetype units = 0, matchStart = 0, after = 0;
-    const char *p = from;
-    for (; p < end; ++count) {
-        if (p == matchAt) matchStart = units;
-        if (p >= matchEnd && (after++ == kSnippetLength || isLineEnd(*p))) break;
-        if (count == kPlaces) return false;
-        byteAt[count] = quint16(p - from);
-        unitAt[count] = quint16(units);
-        const int n = unitsOf(p, end);
+    qsizetype behind = 0;
+    int i = kAt - before;
+    for (p = from; p < matchAt; ++i) {
+        byteAt[i] = int(p - matchAt);
+        unitAt[i] = int(behind);
+        const int n = unitsOf(p, matchAt);
         if (n == 0) return false;
-        units += n;
+        behind += n;
     }
-    byteAt[count] = quint16(p - from);
-    unitAt[count] = quint16(units);
-    const bool wholeStart = from == begin || isLineEnd(from[-1]);
-    const bool wholeEnd = p == end || isLineEnd(*p);
-    // The cut in UTF-16 units, as cutLine() makes it.
-    const qsizetype lineStart = wholeStart ? 0 : -1;
-    const qsizetype lineEnd = wholeEnd ? units : units + 1;
-    qsizetype first = std::max(lineStart, matchStart - kBefore);
-    const qsizetype last =
-        std::min(lineEnd, std::max(first + kSnippetLength, matchStart + m.units));
-    first = std::max(lineStart, std::min(first, last - kSnippetLength));
+    if (i != kAt || p != matchAt) return false;
+    for (i = kAt - before; i < kAt; ++i)
+        unitAt[i] -= int(behind);
+    const qsizetype lineStart = from == begin || isLineEnd(from[-1]) ? -behind : -behind - 1;
+    cut(lineStart);
+
     // In code points: one whose two units the cut would halve is left out.
-    const quint16 *const places = unitAt.data();
-    const auto cutTo = std::upper_bound(places, places + count + 1, last) - 1;
-    const auto cutFrom = std::min(std::lower_bound(places, places + count + 1, first), cutTo);
-    const bool before = *cutFrom > lineStart;
-    const bool beyond = *cutTo < lineEnd;
-    const char *const copyFrom = from + byteAt[cutFrom - places];
-    const qsizetype length = byteAt[cutTo - places] - byteAt[cutFrom - places];
+    const int *const places = unitAt.data() + kAt - before;
+    const int *const placesEnd = unitAt.data() + last + 1;
+    const int *const cutTo = std::upper_bound(places, placesEnd, to) - 1;
+    const int *const cutFrom = std::min(std::lower_bound(places, placesEnd, first), cutTo);
+    const bool cutBefore = *cutFrom > lineStart;
+    const bool cutAfter = *cutTo < lineEnd;
+    const char *const copyFrom = matchAt + byteAt[cutFrom - unitAt.data()];
+    const qsizetype length = matchAt + byteAt[cutTo - unitAt.data()] - copyFrom;
     const qsizetype size = out.size();
-    out.resize(size + length + (before + beyond) * 3);
+    out.resize(size + length + (cutBefore + cutAfter) * 3);
     char *write = out.data() + size;
-    if (before) write = std::copy_n(kEllipsisUtf8, 3, write);
+    if (cutBefore) write = std::copy_n(kEllipsisUtf8, 3, write);
     std::memcpy(write, copyFrom, size_t(length));
     for (char *tab = write;
-         (tab = static_cast<char *>(std::memchr(tab, '\t', write + length - tab)));)
+         (tab = static_cast<char *>(std::memchr(tab, '\t', size_t(write + length - tab))));)
         *tab = ' ';
-    if (beyond) std::copy_n(kEllipsisUtf8, 3, write + length);
+    if (cutAfter) std::copy_n(kEllipsisUtf8, 3, write + length);
     return true;
 }
 
@@ -534,13 +558,25 @@ bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError 
                   "from tb_NoteStale"
                 : "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1";
         const qint64 rows = queryInteger(db, "select max(rowid) from tb_NewKQ");
-        // Counted only as far as the choice below needs: more than half of the rows.
-        SqlStatement count(db, "select count(*) from (" + candidates + " limit ?2)");
-        count.bind(1, match).bind(2, rows / 2 + 1);
-        const qint64 found = count.next() ? count.integer(0) : 0;
         // A word in most notes is looked for in every note, as without the index. Otherwise
         // the text comes back only for candidate rows: for a word in many notes the rows are
-        // read in table order, straight through, for a rarer one through their keys.
+        // read in table order, straight through, for a rarer one through their keys. A word
+        // in most of the newest notes is taken for one in most notes; other words are counted
+        // only as far as the choice needs.
+        constexpr qint64 kNewest = 256;
+        SqlStatement newest(db, "select count(*), min(rowid) from (select rowid from "
+                                "tb_NewKQ_fts where tb_NewKQ_fts match ?1 order by rowid desc "
+                                "limit ?2)");
+        newest.bind(1, match).bind(2, kNewest);
+        qint64 found = 0;
+        if (newest.next() && newest.integer(0) == kNewest &&
+            (rows - newest.integer(1)) < 2 * kNewest) {
+            found = rows;
+        } else {
+            SqlStatement count(db, "select count(*) from (" + candidates + " limit ?2)");
+            count.bind(1, match).bind(2, rows / 2 + 1);
+            found = count.next() ? count.integer(0) : 0;
+        }
         if (found * 2 > rows) {
             match.clear();
         } else {
