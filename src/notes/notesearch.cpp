@@ -10,8 +10,13 @@
 
 #include <sqlite3.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,11 +60,15 @@ std::optional<QDate> dateOfKey(const QString &key)
     return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
+bool isDigits(QByteArrayView key)
+{
+    return std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::optional<QDate> dateOfKey(QByteArrayView key)
 {
     // The keys the notebook writes, read without the date parser.
-    if (key.size() == 8 &&
-        std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (key.size() == 8 && isDigits(key)) {
         const auto number = [&](int at, int length) {
             int value = 0;
             for (int i = at; i < at + length; ++i)
@@ -154,11 +163,59 @@ char32_t fold(char32_t c)
     return QChar::toCaseFolded(c);
 }
 
-// The C library's search, several times faster here than QByteArrayView's.
+constexpr char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+
+// The first place of word in text; with Caseless, the word's ASCII letters (in lower case)
+// match either case. The places where the word's first and last bytes both stand are found
+// sixteen at a time, then compared whole: in Chinese text, where every third byte is one of a
+// few leading bytes, several times faster than the C library's search.
+template <bool Caseless> qsizetype findBytes(QByteArrayView text, QByteArrayView word)
+{
+    const char *const data = text.data();
+    const qsizetype k = word.size();
+    const qsizetype places = text.size() - k + 1;
+    if (k == 0) return 0;
+    const auto equal = [&](const char *at) {
+        if constexpr (Caseless) {
+            for (qsizetype i = 0; i < k; ++i)
+                if (asciiLower(at[i]) != word[i]) return false;
+            return true;
+        } else {
+            return std::memcmp(at, word.data(), size_t(k)) == 0;
+        }
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // A letter's two cases differ in the bit 0x20 alone, which no other byte shares with them.
+    const auto caseBit = [](char c) { return char(Caseless && c >= 'a' && c <= 'z' ? 0x20 : 0); };
+    const __m128i first = _mm_set1_epi8(word[0]);
+    const __m128i last = _mm_set1_epi8(word[k - 1]);
+    const __m128i firstCase = _mm_set1_epi8(caseBit(word[0]));
+    const __m128i lastCase = _mm_set1_epi8(caseBit(word[k - 1]));
+    for (; i + 16 <= places; i += 16) {
+        const __m128i a =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)), firstCase);
+        const __m128i b = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + k - 1)), lastCase);
+        for (unsigned mask = unsigned(_mm_movemask_epi8(
+                 _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+             mask != 0; mask &= mask - 1) {
+            const qsizetype at = i + std::countr_zero(mask);
+            if (equal(data + at)) return at;
+        }
+    }
+#endif
+    for (; i < places; ++i)
+        if (equal(data + i)) return i;
+    return -1;
+}
+
 qsizetype indexOfBytes(QByteArrayView text, QByteArrayView word)
 {
-    const void *at = memmem(text.data(), size_t(text.size()), word.data(), size_t(word.size()));
-    return at ? static_cast<const char *>(at) - text.data() : -1;
+    return findBytes<false>(text, word);
 }
 
 constexpr bool isContinuation(char c)
@@ -271,30 +328,7 @@ private:
         return ByteMatch{at, bytes.size(), units};
     }
 
-    qsizetype indexOfAsciiCase(QByteArrayView text) const
-    {
-        const char first = bytes[0];
-        const char upper = first >= 'a' && first <= 'z' ? char(first - 32) : first;
-        const qsizetype last = text.size() - bytes.size(); // the last place a match can start
-        for (qsizetype from = 0; from <= last;) {
-            // The nearer of the next first byte in either case.
-            const char *begin = text.data() + from;
-            const qsizetype span = last - from + 1;
-            const void *lower = std::memchr(begin, first, size_t(span));
-            const qsizetype lowerSpan = lower ? static_cast<const char *>(lower) - begin : span;
-            const void *other =
-                upper != first ? std::memchr(begin, upper, size_t(lowerSpan)) : nullptr;
-            const char *at = static_cast<const char *>(other ? other : lower);
-            if (!at) return -1;
-            qsizetype i = 1;
-            while (i < bytes.size() &&
-                   (at[i] >= 'A' && at[i] <= 'Z' ? at[i] + 32 : at[i]) == bytes[i])
-                ++i;
-            if (i == bytes.size()) return at - text.data();
-            from = at - text.data() + 1;
-        }
-        return -1;
-    }
+    qsizetype indexOfAsciiCase(QByteArrayView text) const { return findBytes<true>(text, bytes); }
 
     std::optional<ByteMatch> findFolds(QByteArrayView text) const
     {
@@ -503,30 +537,23 @@ bool appendSnippet(QByteArray &out, QByteArrayView text, const ByteMatch &m)
     return true;
 }
 
-// A day as the command line prints it, without the locale.
-void appendDate(QByteArray &out, const QDate &date)
+// A day as the command line prints it, without the locale, and a tab: a key of eight digits
+// that names a day is that day.
+void appendDay(QByteArray &out, QByteArrayView key, const QDate &date)
 {
-    const int year = date.year(), month = date.month(), day = date.day();
-    if (year < 0 || year > 9999) {
-        char text[32];
-        out.append(text, std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day));
+    if (key.size() == 8 && isDigits(key)) {
+        const char text[] = {key[0], key[1], key[2], key[3], '-', key[4],
+                             key[5], '-',    key[6], key[7], '\t'};
+        out.append(text, sizeof text);
         return;
     }
-    const char text[] = {char('0' + year / 1000),
-                         char('0' + year / 100 % 10),
-                         char('0' + year / 10 % 10),
-                         char('0' + year % 10),
-                         '-',
-                         char('0' + month / 10),
-                         char('0' + month % 10),
-                         '-',
-                         char('0' + day / 10),
-                         char('0' + day % 10)};
-    out.append(text, sizeof text);
+    char text[32];
+    out.append(text, std::snprintf(text, sizeof text, "%04d-%02d-%02d\t", date.year(), date.month(),
+                                   date.day()));
 }
 
-// Every note that holds all the words, read in table order and handed to onHit(date, text,
-// match) while its row is current; the numbers of the hits, in the order onHit saw them, are
+// Every note that holds all the words, read newest row first and handed to onHit(date, key,
+// text, match) while its row is current; the numbers of the hits, in the order onHit saw them, are
 // left in *order newest day first, one per day.
 template <typename OnHit>
 bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError *error,
@@ -611,7 +638,7 @@ bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError 
             if (const std::optional<QDate> date = dateOfKey(key)) {
                 if (const std::optional<ByteMatch> m = firstMatch(text, needles)) {
                     row.hit = hits++;
-                    onHit(*date, text, *m);
+                    onHit(*date, key, text, *m);
                 }
             }
         }
@@ -700,7 +727,7 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
     std::vector<Hit> hits;
     std::vector<qsizetype> order;
     if (!scanNotes(m_db.handle(), all, &result.usedIndex, &result.error, &order,
-                   [&](const QDate &date, QByteArrayView text, const ByteMatch &m) {
+                   [&](const QDate &date, QByteArrayView, QByteArrayView text, const ByteMatch &m) {
                        hits.push_back(hitIn(date, text, m));
                    }))
         return result;
@@ -724,20 +751,20 @@ TNoteSearch::Lines TNoteSearch::findLines(const QString &queryText) const
     std::vector<std::pair<qsizetype, qsizetype>> spans; // start and length in made
     bool usedIndex = false;
     std::vector<qsizetype> order;
-    if (!scanNotes(m_db.handle(), all, &usedIndex, &result.error, &order,
-                   [&](const QDate &date, QByteArrayView text, const ByteMatch &m) {
-                       const qsizetype start = made.size();
-                       appendDate(made, date);
-                       made += '\t';
-                       if (!appendSnippet(made, text, m)) {
-                           // The decoder's replacement characters for bytes that are no UTF-8.
-                           const qsizetype from = made.size();
-                           made += hitIn(date, text, m).snippet.toUtf8();
-                           std::replace_if(made.begin() + from, made.end(), isBlankInLine, ' ');
-                       }
-                       made += '\n';
-                       spans.emplace_back(start, made.size() - start);
-                   }))
+    if (!scanNotes(
+            m_db.handle(), all, &usedIndex, &result.error, &order,
+            [&](const QDate &date, QByteArrayView key, QByteArrayView text, const ByteMatch &m) {
+                const qsizetype start = made.size();
+                appendDay(made, key, date);
+                if (!appendSnippet(made, text, m)) {
+                    // The decoder's replacement characters for bytes that are no UTF-8.
+                    const qsizetype from = made.size();
+                    made += hitIn(date, text, m).snippet.toUtf8();
+                    std::replace_if(made.begin() + from, made.end(), isBlankInLine, ' ');
+                }
+                made += '\n';
+                spans.emplace_back(start, made.size() - start);
+            }))
         return result;
     // Newest first in the table too: the lines are already in order.
     bool inOrder = spans.size() == order.size();
