@@ -557,7 +557,7 @@ void appendDay(QByteArray &out, QByteArrayView key, const QDate &date)
 // left in *order newest day first, one per day.
 template <typename OnHit>
 bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError *error,
-               std::vector<qsizetype> *order, OnHit &&onHit)
+               std::vector<qsizetype> *order, qint64 *tableRows, OnHit &&onHit)
 {
     QStringList indexed;
     for (const QString &word : all)
@@ -568,6 +568,8 @@ bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError 
         if (ownRead) execSql(db, "commit");
     });
     *usedIndex = !indexed.isEmpty() && TNotesSchema::hasSearchIndex(db);
+    const qint64 rows = queryInteger(db, "select max(rowid) from tb_NewKQ");
+    if (tableRows) *tableRows = rows;
 
     // Every row is listed with its key so that only the first row of a key counts, as in the
     // note store. Without the index every note is read: finding a word in UTF-8 here is
@@ -584,7 +586,6 @@ bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError 
                 ? "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1 union select NoteID "
                   "from tb_NoteStale"
                 : "select rowid from tb_NewKQ_fts where tb_NewKQ_fts match ?1";
-        const qint64 rows = queryInteger(db, "select max(rowid) from tb_NewKQ");
         // A word in most notes is looked for in every note, as without the index. Otherwise
         // the text comes back only for candidate rows: for a word in many notes the rows are
         // read in table order, straight through, for a rarer one through their keys. A word
@@ -629,7 +630,8 @@ bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError 
         std::string key; // a key of the notebook's is held without allocating
         qsizetype hit;   // the hit's number, or -1
     };
-    std::vector<Row> rows;
+    std::vector<Row> read;
+    read.reserve(size_t(std::clamp<qint64>(rows, 0, 1 << 20)));
     qsizetype hits = 0;
     while (query.next()) {
         const QByteArrayView key = query.utf8(1);
@@ -642,7 +644,7 @@ bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError 
                 }
             }
         }
-        rows.push_back(std::move(row));
+        read.push_back(std::move(row));
     }
     if (query.error()) {
         *error = query.error();
@@ -652,11 +654,11 @@ bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError 
     const auto before = [](const Row &a, const Row &b) {
         return a.key != b.key ? a.key > b.key : a.rowid < b.rowid;
     };
-    if (!std::is_sorted(rows.begin(), rows.end(), before))
-        std::sort(rows.begin(), rows.end(), before);
+    if (!std::is_sorted(read.begin(), read.end(), before))
+        std::sort(read.begin(), read.end(), before);
     order->reserve(size_t(hits));
     const std::string *previousKey = nullptr;
-    for (const Row &row : rows) {
+    for (const Row &row : read) {
         if (previousKey && row.key == *previousKey) continue;
         previousKey = &row.key;
         if (row.hit >= 0) order->push_back(row.hit);
@@ -726,7 +728,7 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
     }
     std::vector<Hit> hits;
     std::vector<qsizetype> order;
-    if (!scanNotes(m_db.handle(), all, &result.usedIndex, &result.error, &order,
+    if (!scanNotes(m_db.handle(), all, &result.usedIndex, &result.error, &order, nullptr,
                    [&](const QDate &date, QByteArrayView, QByteArrayView text, const ByteMatch &m) {
                        hits.push_back(hitIn(date, text, m));
                    }))
@@ -751,9 +753,16 @@ TNoteSearch::Lines TNoteSearch::findLines(const QString &queryText) const
     std::vector<std::pair<qsizetype, qsizetype>> spans; // start and length in made
     bool usedIndex = false;
     std::vector<qsizetype> order;
+    qint64 rows = 0;
     if (!scanNotes(
-            m_db.handle(), all, &usedIndex, &result.error, &order,
+            m_db.handle(), all, &usedIndex, &result.error, &order, &rows,
             [&](const QDate &date, QByteArrayView key, QByteArrayView text, const ByteMatch &m) {
+                // Room for a line of each row, taken from memory only as it is written.
+                if (spans.empty()) {
+                    const size_t most = size_t(std::clamp<qint64>(rows, 1, 1 << 20));
+                    spans.reserve(most);
+                    made.reserve(qsizetype(most) * 128);
+                }
                 const qsizetype start = made.size();
                 appendDay(made, key, date);
                 if (!appendSnippet(made, text, m)) {
