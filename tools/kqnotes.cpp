@@ -135,7 +135,8 @@ std::optional<QString> unreachable(const QString &path)
 std::optional<QString> openReadOnly(NotesDatabase &db, const QString &path)
 {
     if (std::optional<QString> problem = unreachable(path)) return problem;
-    if (const NotesError error = db.open(path, NotesDatabase::Mode::ReadOnly))
+    if (const NotesError error =
+            db.open(path, NotesDatabase::Mode::ReadOnly, NotesDatabase::OneThread))
         return QStringLiteral("无法打开笔记数据库 %1：%2")
             .arg(QDir::toNativeSeparators(path),
                  StoreErrorReason(error, QFileInfo(path).absolutePath()));

@@ -358,44 +358,26 @@ std::optional<ByteMatch> firstMatch(QByteArrayView text, const std::vector<Needl
     return first;
 }
 
-// The part of a match's line that a snippet can show: as many characters on either side as a
-// snippet holds, and whether the line goes on beyond it.
-struct Window {
-    const char *from = nullptr;
-    const char *to = nullptr;
-    bool wholeStart = false;
-    bool wholeEnd = false;
-};
-
-Window windowOf(QByteArrayView text, const ByteMatch &m)
+// The snippet of a match in a note's UTF-8, converting only the part of its line that the
+// snippet can show: as many characters on either side as a snippet holds.
+TNoteSearch::Hit hitIn(const QDate &date, QByteArrayView text, const ByteMatch &m)
 {
     const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
     const char *const begin = text.data();
     const char *const end = begin + text.size();
-    Window w;
-    w.from = begin + m.at;
-    for (qsizetype n = 0; n < kSnippetLength && w.from > begin && !isLineEnd(w.from[-1]); ++n) {
+    const char *from = begin + m.at;
+    for (qsizetype n = 0; n < kSnippetLength && from > begin && !isLineEnd(from[-1]); ++n) {
         do
-            --w.from;
-        while (w.from > begin && isContinuation(*w.from) && !isLineEnd(w.from[-1]));
+            --from;
+        while (from > begin && isContinuation(*from) && !isLineEnd(from[-1]));
     }
-    w.to = begin + m.at + m.length;
-    for (qsizetype n = 0; n < kSnippetLength && w.to < end && !isLineEnd(*w.to); ++n) {
-        ++w.to;
-        while (w.to < end && isContinuation(*w.to))
-            ++w.to;
-    }
-    w.wholeStart = w.from == begin || isLineEnd(w.from[-1]);
-    w.wholeEnd = w.to == end || isLineEnd(*w.to);
-    return w;
-}
-
-// The snippet of a match in a note's UTF-8, converting only its window.
-TNoteSearch::Hit hitIn(const QDate &date, QByteArrayView text, const ByteMatch &m)
-{
-    const char *const begin = text.data();
     const char *const matchEnd = begin + m.at + m.length;
-    const auto [from, to, wholeStart, wholeEnd] = windowOf(text, m);
+    const char *to = matchEnd;
+    for (qsizetype n = 0; n < kSnippetLength && to < end && !isLineEnd(*to); ++n) {
+        ++to;
+        while (to < end && isContinuation(*to))
+            ++to;
+    }
     const auto units = [](const char *p, const char *end) {
         qsizetype n = 0;
         for (; p != end; ++p)
@@ -416,6 +398,8 @@ TNoteSearch::Hit hitIn(const QDate &date, QByteArrayView text, const ByteMatch &
         out = decoder.appendToBuffer(out, QByteArrayView(matchEnd, to));
         window.truncate(out - window.constData());
     }
+    const bool wholeStart = from == begin || isLineEnd(from[-1]);
+    const bool wholeEnd = to == end || isLineEnd(*to);
     return cutLine(date, window, wholeStart ? 0 : -1, wholeEnd ? window.size() : window.size() + 1,
                    {matchStart, m.units});
 }
@@ -467,10 +451,27 @@ bool appendSnippet(QByteArray &out, QByteArrayView text, const ByteMatch &m)
     constexpr int kPlaces = kAt + 4 * kSnippetLength;
     std::array<int, kPlaces + 1> byteAt, unitAt;
 
+    // Back by bytes first as far as the snippet always reaches: a line that starts within it
+    // lets the cut reach further after the match.
+    const char *from = matchAt;
+    int before = 0; // code points
+    qsizetype back = 0;
+    const auto walkBack = [&](qsizetype needed) {
+        for (; back < needed && from > begin && !isLineEnd(from[-1]); ++before) {
+            do
+                --from;
+            while (from > begin && isContinuation(*from) && !isLineEnd(from[-1]));
+            back += uchar(*from) >= 0xF0 ? 2 : 1;
+        }
+    };
+    walkBack(kBefore + 1);
+    const bool nearStart = from == begin || isLineEnd(from[-1]);
+
     int last = kAt;
     qsizetype ahead = 0;
     const char *p = matchAt;
-    const qsizetype enough = std::max(kSnippetLength, m.units) + 2;
+    const qsizetype enough =
+        std::max((nearStart ? std::max(-back, -kBefore) : -kBefore) + kSnippetLength, m.units) + 2;
     while (p < end && !(p >= matchEnd && (ahead >= enough || isLineEnd(*p)))) {
         if (last == kPlaces) return false;
         byteAt[last] = int(p - matchAt);
@@ -484,23 +485,17 @@ bool appendSnippet(QByteArray &out, QByteArrayView text, const ByteMatch &m)
     unitAt[last] = int(ahead);
     const qsizetype lineEnd = p == end || isLineEnd(*p) ? ahead : ahead + 1;
 
-    // The cut as cutLine() makes it, in units from the match's start.
+    // The cut as cutLine() makes it, in units from the match's start; a line that ends soon
+    // after the match shows more of what comes before it.
     qsizetype first = 0, to = 0;
     const auto cut = [&](qsizetype lineStart) {
         first = std::max(lineStart, -kBefore);
         to = std::min(lineEnd, std::max(first + kSnippetLength, m.units));
         first = std::max(lineStart, std::min(first, to - kSnippetLength));
     };
-    cut(-2 * kSnippetLength); // as if the line began far before
-    const qsizetype needed = 1 - first;
-    const char *from = matchAt;
-    int before = 0; // code points
-    for (qsizetype units = 0; units < needed && from > begin && !isLineEnd(from[-1]); ++before) {
-        do
-            --from;
-        while (from > begin && isContinuation(*from) && !isLineEnd(from[-1]));
-        units += uchar(*from) >= 0xF0 ? 2 : 1;
-    }
+    cut(nearStart ? -back : -2 * kSnippetLength);
+    walkBack(1 - first);
+    // The bytes behind the match, read forward: the code points the walk back counted.
     qsizetype behind = 0;
     int i = kAt - before;
     for (p = from; p < matchAt; ++i) {
@@ -552,13 +547,15 @@ void appendDay(QByteArray &out, QByteArrayView key, const QDate &date)
                                    date.day()));
 }
 
-// Every note that holds all the words, read newest row first and handed to onHit(date, key,
-// text, match) while its row is current; the numbers of the hits, in the order onHit saw them, are
-// left in *order newest day first, one per day.
+// Every note that holds all the words (none without words), read newest row first and handed
+// to onHit(date, key, text, match) while its row is current; the numbers of the hits, in the
+// order onHit saw them, are left in *order newest day first, one per day. *tableRows, when
+// asked for, is the table's largest rowid: as many rows as there can be.
 template <typename OnHit>
 bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError *error,
                std::vector<qsizetype> *order, qint64 *tableRows, OnHit &&onHit)
 {
+    if (all.isEmpty()) return true;
     QStringList indexed;
     for (const QString &word : all)
         if (codePoints(word) >= 3) indexed.append(word);
@@ -721,14 +718,10 @@ bool TNoteSearch::isBlank(const QString &text)
 TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
 {
     Result result;
-    const QStringList all = words(queryText);
-    if (all.isEmpty()) {
-        result.ok = true;
-        return result;
-    }
     std::vector<Hit> hits;
     std::vector<qsizetype> order;
-    if (!scanNotes(m_db.handle(), all, &result.usedIndex, &result.error, &order, nullptr,
+    if (!scanNotes(m_db.handle(), words(queryText), &result.usedIndex, &result.error, &order,
+                   nullptr,
                    [&](const QDate &date, QByteArrayView, QByteArrayView text, const ByteMatch &m) {
                        hits.push_back(hitIn(date, text, m));
                    }))
@@ -743,19 +736,14 @@ TNoteSearch::Result TNoteSearch::find(const QString &queryText) const
 TNoteSearch::Lines TNoteSearch::findLines(const QString &queryText) const
 {
     Lines result;
-    const QStringList all = words(queryText);
-    if (all.isEmpty()) {
-        result.ok = true;
-        return result;
-    }
-    // The lines in table order, one after another, then put in the order of days.
+    // The lines in the order read, one after another, then put in the order of days.
     QByteArray made;
     std::vector<std::pair<qsizetype, qsizetype>> spans; // start and length in made
     bool usedIndex = false;
     std::vector<qsizetype> order;
     qint64 rows = 0;
     if (!scanNotes(
-            m_db.handle(), all, &usedIndex, &result.error, &order, &rows,
+            m_db.handle(), words(queryText), &usedIndex, &result.error, &order, &rows,
             [&](const QDate &date, QByteArrayView key, QByteArrayView text, const ByteMatch &m) {
                 // Room for a line of each row, taken from memory only as it is written.
                 if (spans.empty()) {
