@@ -281,5 +281,10 @@ int main(int argc, char *argv[])
     g_argv = argv;
 #endif
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
-    return run(app->arguments().mid(1));
+    const int status = run(app->arguments().mid(1));
+    // Lines that did not reach their file (a full disk) are no answer.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return fail(
+            QStringLiteral("无法写出结果：%1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return status;
 }
