@@ -559,7 +559,9 @@ bool scanNotes(sqlite3 *db, const QStringList &all, bool *usedIndex, NotesError 
     QStringList indexed;
     for (const QString &word : all)
         if (codePoints(word) >= 3) indexed.append(word);
-    // One snapshot for the plan and the rows, while the notebook may be writing.
+    // One snapshot for the plan and the rows while the notebook may be writing: a note saved
+    // between them is never left out as no candidate. (The connection is the caller's alone,
+    // as every search has it: a reader of its own.)
     const bool ownRead = sqlite3_get_autocommit(db) != 0 && !execSql(db, "begin");
     const auto endRead = qScopeGuard([&] {
         if (ownRead) execSql(db, "commit");
