@@ -343,7 +343,13 @@ void TMainFrm::LoadWeekNotes(double date)
 void TMainFrm::calendarChanged()
 {
     const double d = selectedDateTime();
-    if (m_session.moveTo(d) != WeekSession::Move::Asking) m_view->markSelectedDay(d);
+    const WeekSession::Move move = m_session.moveTo(d);
+    if (move == WeekSession::Move::Asking) return;
+    // A day begun since the week was shown (the window shown after midnight, a click after
+    // it) moves today's caption; the notes stay as they are.
+    if (move == WeekSession::Move::SameWeek && m_view->today() != m_services.now().date())
+        showWeek();
+    m_view->markSelectedDay(d);
 }
 
 void TMainFrm::closeEvent(QCloseEvent *event)
