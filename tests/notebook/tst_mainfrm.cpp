@@ -400,17 +400,21 @@ private slots:
             QCOMPARE(box->viewport()->width(),
                      box->width() - (scrolls ? box->verticalScrollBar()->width() : 0));
         };
-        // The week's box, arranged before and after the window takes its bounds.
+        // The week's box takes its note at the window's restored size, which it keeps at the
+        // show.
         MemoryStore store;
         store.notes["20110629"] = note;
         TMainFrm frm(store, services);
         QVERIFY(frm.FormCreate());
         check(frm.redt(3));
+        QSignalSpy relaid(frm.redt(3)->document()->documentLayout(),
+                          &QAbstractTextDocumentLayout::update);
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         check(frm.redt(3));
+        QCOMPARE(relaid.size(), 0);
 
-        // A box whose size does not change at the show is not laid out again.
+        // A box alone, whose size does not change at the show.
         QTextDocument doc; // outlives the box that shows it
         QWidget window;
         window.resize(200, 200);
