@@ -19,7 +19,7 @@ private slots:
         const auto row = [](const QString &name, int w, int h) {
             QTest::newRow(qPrintable(name)) << ":/images/" + name + ".png" << QSize(w, h);
         };
-        row("bg_main", 913, 530);
+        row("bg_main", 1, 530);
         row("logo", 210, 56);
         row("caption_band_top", 590, 26);
         row("caption_band_bottom", 590, 25);

@@ -56,7 +56,6 @@ void TNotebookApp::initApplication()
     QCoreApplication::setApplicationName(QStringLiteral(KQ_APP_ID));
     QGuiApplication::setDesktopFileName(QStringLiteral(KQ_APP_ID));
     KqResources::init();
-    QGuiApplication::setWindowIcon(KqResources::appIcon());
     installFontSubstitutions();
     // The calendar names weekdays and months after the user's locale; in a session that is not
     // Chinese those names would stand in English among the Chinese texts, elided in the header.
@@ -163,6 +162,9 @@ TNotebookApp::Outcome TNotebookApp::createWindows()
     // page when it cannot start; nothing is reported).
     FirstFrame::then(m_mainFrm.get(), [frm = m_mainFrm.get()] {
         StartProbe::mark("after the first frame");
+        // The window system reads every size of the icon as soon as a window has it; desktops
+        // find the program's icon by its desktop entry meanwhile.
+        QGuiApplication::setWindowIcon(KqResources::appIcon());
         frm->CreateSecondaryWindows();
         frm->startAutoBackup();
         frm->pnlWeb()->start();

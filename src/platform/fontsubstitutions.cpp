@@ -63,6 +63,12 @@ void ensureChineseFallback(const QString &family)
         QFont::insertSubstitution(family, kSansSC);
 }
 
+QStringList shownFamilies(const QString &family)
+{
+    const QStringList faces = QFont::substitutes(family);
+    return faces.isEmpty() ? QStringList{family} : faces;
+}
+
 QFont substitutedFont(const QString &family, int pixelSize)
 {
     QFont font(family);

@@ -162,7 +162,8 @@ private slots:
         QVERIFY(folder.show());
         QCOMPARE(bytes(data + "SetTrans.ini"), QByteArray("1\r\n"));
         QVERIFY(frm->windowFlags() & Qt::FramelessWindowHint);
-        QVERIFY(!frm->windowIcon().isNull());
+        // Given once the first frame is on the screen.
+        QTRY_VERIFY(!frm->windowIcon().isNull());
         QCOMPARE(frm->minimumSize(), QSize(906, 540));
         TWeekList today;
         BuildWeek(today, ValueOfDateTime(services->now()));
