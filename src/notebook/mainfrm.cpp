@@ -91,11 +91,10 @@ protected:
         }
         if (m_stretched.size() != physical) {
             // Downwards as a smooth stretch of the whole picture would be.
-            const QImage column =
-                m_column.height() == physical.height()
-                    ? m_column
-                    : m_column.scaled(1, physical.height(), Qt::IgnoreAspectRatio,
-                                      Qt::SmoothTransformation);
+            const QImage column = m_column.height() == physical.height()
+                                      ? m_column
+                                      : m_column.scaled(1, physical.height(), Qt::IgnoreAspectRatio,
+                                                        Qt::SmoothTransformation);
             m_stretched = QImage(physical, QImage::Format_RGB32);
             for (int y = 0; y < physical.height(); ++y) {
                 auto *row = reinterpret_cast<QRgb *>(m_stretched.scanLine(y));

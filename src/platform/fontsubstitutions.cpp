@@ -1,6 +1,7 @@
 #include "fontsubstitutions.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QTextDocument>
@@ -35,7 +36,15 @@ void installFontSubstitutions()
     for (const char16_t *generic :
          {u"Sans Serif", u"sans-serif", u"Serif", u"serif", u"Monospace", u"monospace"})
         ensureChineseFallback(QString::fromUtf16(generic));
-    ensureChineseFallback(QGuiApplication::font().family());
+    QFont session = QGuiApplication::font();
+    ensureChineseFallback(session.family());
+    // A session font named by an alias ("Sans Serif" without a desktop) is asked for by the faces
+    // it stands for: the same faces, without the sorts of every installed font that a name that
+    // is not installed costs. An installed family stays as the desktop gives it.
+    if (!QFontDatabase::hasFamily(session.family())) {
+        session.setFamilies(shownFamilies(session.family()));
+        QGuiApplication::setFont(session);
+    }
 }
 
 void ensureChineseFallbacks(const QTextDocument &document)
