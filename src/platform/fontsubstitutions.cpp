@@ -41,7 +41,8 @@ void installFontSubstitutions()
     // A session font named by an alias ("Sans Serif" without a desktop) is asked for by the faces
     // it stands for: the same faces, without the sorts of every installed font that a name that
     // is not installed costs. An installed family stays as the desktop gives it.
-    if (!QFontDatabase::hasFamily(session.family())) {
+    // The list of installed families, not hasFamily(): that asks fontconfig to resolve the name.
+    if (!QFontDatabase::families().contains(session.family(), Qt::CaseInsensitive)) {
         session.setFamilies(shownFamilies(session.family()));
         QGuiApplication::setFont(session);
     }
@@ -80,7 +81,8 @@ QStringList shownFamilies(const QString &family)
 
 QFont substitutedFont(const QString &family, int pixelSize)
 {
-    QFont font(family);
+    QFont font;
+    font.setFamilies(shownFamilies(family));
     font.setPixelSize(pixelSize);
     if (family.endsWith(u" Black"_qs)) font.setWeight(QFont::Black);
     return font;

@@ -30,6 +30,7 @@ void ensureChineseFallbacks(const QTextDocument &document);
 // written in).
 QStringList shownFamilies(const QString &family);
 
-// The font for a family name of the table, in the weight its name stands for: the substitutes of
-// "Arial Black" carry no black face of that name, so the weight asks for their heaviest.
+// The font for a family name of the table, by the faces it stands for and in the weight its name
+// stands for: the substitutes of "Arial Black" carry no black face of that name, so the weight
+// asks for their heaviest.
 QFont substitutedFont(const QString &family, int pixelSize);
