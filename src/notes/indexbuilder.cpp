@@ -23,15 +23,16 @@ int countLog(void *pages, sqlite3 *, const char *, int count)
 
 // Notes per call of the index within a transaction: the time budget is checked between calls.
 constexpr int kChunk = 2;
-// The merge rewrites the whole index: worth it after a build, not after a day's few notes.
+// Builds of this many notes merge the index themselves, at the end into one segment: that
+// rewrites the whole index, worth it after a large build, not after a day's few notes.
 constexpr int kMergeAfter = 256;
 // Log pages after which the builder copies the log back into the file.
 constexpr int kCheckpointPages = 200;
 
 // A large build merges the index itself, in steps between its transactions: fts5 would merge
-// inside whichever write made a level full, all of the level at once (up to 39 ms holding the
-// write lock on a 20-year notebook, a save waiting). The notebook's own settings are kept in
-// the index's config beside fts5's, so that a build killed halfway is finished and the
+// inside whichever write made a level full, all of the level at once (tens of milliseconds
+// holding the write lock on a notebook of years, a save waiting). The notebook's own settings are
+// kept in the index's config beside fts5's, so that a build killed halfway is finished and the
 // settings restored by the next one; a key that was absent (fts5's default) is kept as null.
 constexpr const char *kTakeOver =
     "insert or ignore into tb_NewKQ_fts_config (k, v) values "
