@@ -288,8 +288,13 @@ NotesError TIndexBuilder::build(NotesDatabase &db, const Listener &listener)
             if (error) return error;
             if (merging && !rest()) return {};
         }
+        // Only what this build took: a restore meanwhile brought the settings of its copy.
         if (!transaction(
-                db, [&] { return execSql(handle, kGiveBack); }, error, progress))
+                db,
+                [&] {
+                    return mergingTakenOver(handle) ? execSql(handle, kGiveBack) : NotesError();
+                },
+                error, progress))
             return {};
         if (error) return error;
     }

@@ -20,6 +20,7 @@ private slots:
     void savesDuringBuild();
     void killedBuildRestoresMerging_data();
     void killedBuildRestoresMerging();
+    void restoreDuringBuildKeepsCopysSettings();
     void progressAndNothingToDo();
     void waitsForSteppedCopy();
     void startsAgainAfterFinishing();
@@ -292,6 +293,30 @@ void TstIndexBuilder::killedBuildRestoresMerging()
     const auto [days, usedIndex] = search(f.notes(), word);
     QVERIFY(usedIndex);
     QCOMPARE(days, expectedDays(f, word));
+}
+
+// A backup restored in the running notebook replaces the file under the builder, the index's
+// settings with it: the builder, which had taken the merging over, leaves the copy's alone.
+void TstIndexBuilder::restoreDuringBuildKeepsCopysSettings()
+{
+    NotesFixture f(0);
+    makeUpgraded(f, 300);
+    TIndexBuilder::Pace pace;
+    pace.workMs = 0;
+    pace.restMs = 0;
+    TIndexBuilder builder;
+    builder.setPace(pace);
+    int seen = 0;
+    QVERIFY(!builder.build(f.notes(), [&](const TIndexBuilder::Progress &) {
+        if (++seen != 5) return;
+        QVERIFY(f.exec(QStringLiteral("delete from tb_NewKQ_fts_config where k <> 'version'")));
+        QVERIFY(f.exec(QStringLiteral(
+            "insert into tb_NewKQ_fts (tb_NewKQ_fts, rank) values ('automerge', 2)")));
+    }));
+    QVERIFY(seen > 5);
+    QCOMPARE(indexSettings(f), QStringList{QStringLiteral("automerge=2")});
+    QCOMPARE(f.staleCount(), 0);
+    QCOMPARE(f.indexMismatch(), QString());
 }
 
 // The listener hears rising shares and one end; a notebook with nothing to index ends at once.
