@@ -228,6 +228,10 @@ TMainFrm::~TMainFrm()
 
 void TMainFrm::showWeek()
 {
+    // Laying out the notes is most of the week's cost: while the window is made they wait for
+    // its restored size. Documents of an earlier week are replaced at once, as the session
+    // deletes them.
+    if (m_creating && m_view->box(0)->document()->parent() != &m_session) return;
     m_view->showWeek(m_session, m_services.now().date());
     // The kept days' names under each caption; the weekend box names Sunday's after Saturday's.
     const QDate shown = DateOfValue(m_session.shownDate()).value_or(QDate());
@@ -261,6 +265,7 @@ bool TMainFrm::FormCreate()
     WeekList = TWeekList{};
     // Nothing is saved until the first load has filled the boxes and the window has shown.
     m_session.setActive(false);
+    m_creating = true;
 
     // The holiday arrangements and their marks come before the calendar's first month.
     // A fixed file clears its notice and recolours the month without a restart.
@@ -288,7 +293,10 @@ bool TMainFrm::FormCreate()
     LoadWeekNotes(selectedDateTime());
 
     // Before the window is ever shown, so that a refused password shows no notes.
-    if (!CheckLoginPassword(this, m_services)) return false;
+    if (!CheckLoginPassword(this, m_services)) {
+        m_creating = false;
+        return false;
+    }
     auto *reminders = new AnniversaryReminderClock([this] { return notesHandle(); }, this);
     connect(reminders, &AnniversaryReminderClock::notice, this, [this](const QStringList &texts) {
         m_notice->setAnniversaryNotice(texts.join(QStringLiteral("；")));
@@ -307,9 +315,13 @@ bool TMainFrm::FormCreate()
     if (!m_wallpaper.LoadConfigSetBg(&error) || !m_wallpaper.LoadPicBGList(false, &error)) {
         m_services.message(this, error);
         m_bounds->keepDesigned();
-        return true;
+    } else {
+        m_bounds->load();
     }
-    m_bounds->load();
+    // The window hears of its size only at its show; the boxes are placed for it now.
+    m_creating = false;
+    followWindowSize();
+    showWeek();
     return true;
 }
 
@@ -343,7 +355,13 @@ void TMainFrm::LoadWeekNotes(double date)
 void TMainFrm::calendarChanged()
 {
     const double d = selectedDateTime();
-    if (m_session.moveTo(d) != WeekSession::Move::Asking) m_view->markSelectedDay(d);
+    const WeekSession::Move move = m_session.moveTo(d);
+    if (move == WeekSession::Move::Asking) return;
+    // A day begun since the week was shown (the window shown after midnight, a click after
+    // it) moves today's caption; the notes stay as they are.
+    if (move == WeekSession::Move::SameWeek && m_view->today() != m_services.now().date())
+        showWeek();
+    m_view->markSelectedDay(d);
 }
 
 void TMainFrm::closeEvent(QCloseEvent *event)

@@ -174,6 +174,8 @@ private:
     TFindPanel *m_findPanel = nullptr;
 
     bool m_formShowDone = false;
+    // FormCreate runs: the boxes take the week once the window's bounds are restored.
+    bool m_creating = false;
     // The window's place and the settings file's values.
     std::unique_ptr<WindowBounds> m_bounds;
     TSyncLink *m_sync = nullptr;

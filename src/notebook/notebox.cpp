@@ -4,17 +4,23 @@
 #include "rtfcodec.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPalette>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+
+#include <algorithm>
 
 namespace
 {
@@ -42,6 +48,23 @@ QTextCharFormat storableFormat(const QTextCharFormat &from)
     if (from.hasProperty(QTextFormat::ForegroundBrush) && from.foreground().style() != Qt::NoBrush)
         to.setForeground(from.foreground().color());
     return to;
+}
+
+// True when the paragraphs alone, a line each in the smallest font the document has, are
+// taller than `height`: the text then overflows at any width.
+bool tallerAtAnyWidth(const QTextDocument &doc, qreal height)
+{
+    qreal line = QFontMetricsF(doc.defaultFont()).height();
+    for (const QTextFormat &format : doc.allFormats()) {
+        if (format.isBlockFormat() &&
+            format.toBlockFormat().lineHeightType() != QTextBlockFormat::SingleHeight)
+            return false;
+        if (format.isCharFormat())
+            line = std::min(
+                line,
+                QFontMetricsF(format.toCharFormat().font().resolve(doc.defaultFont())).height());
+    }
+    return doc.blockCount() * line > height;
 }
 
 QString withoutObjects(QString text)
@@ -98,8 +121,40 @@ void TNoteBox::takeDocument(std::unique_ptr<QTextDocument> doc)
 void TNoteBox::showDocument(QTextDocument *doc)
 {
     m_hiddenSelection.reset();
+    // Shaping the text is most of a layout: the document is laid out once, by the box at its
+    // own width, not first at its creation and again for the box's text options.
+    doc->setDefaultTextOption(document()->defaultTextOption());
+    doc->setPageSize(QSizeF(0, 0));
+    settleGeometry();
+    // A note taller than the box at any width gets the scroll bar: it is laid out beside it
+    // at once, not across the whole box first and again when the bar appears.
+    const bool tall = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+                      !verticalScrollBar()->isVisibleTo(this) &&
+                      tallerAtAnyWidth(*doc, viewport()->height());
+    if (tall) {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        settleGeometry();
+    }
     setDocument(doc);
+    if (tall) setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    settleGeometry();
     setTextCursor(QTextCursor(document()));
+}
+
+void TNoteBox::settleGeometry()
+{
+    if (isVisible()) return;
+    // The frame places the viewport and the scroll bar; the viewport's resize lays the text
+    // out anew only when its width differs from the one the text was laid out at.
+    QResizeEvent frame(size(), size());
+    QCoreApplication::sendEvent(this, &frame);
+    setAttribute(Qt::WA_PendingResizeEvent, false);
+    QWidget *port = viewport();
+    if (!port->testAttribute(Qt::WA_PendingResizeEvent)) return;
+    const QSize laidOut(qRound(document()->pageSize().width()), port->height());
+    QResizeEvent inner(port->size(), laidOut);
+    QCoreApplication::sendEvent(port, &inner);
+    port->setAttribute(Qt::WA_PendingResizeEvent, false);
 }
 
 QString TNoteBox::plainTextCrLf() const

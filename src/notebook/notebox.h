@@ -37,8 +37,14 @@ public:
     // Shows the document in one step; the box owns it from now on.
     void takeDocument(std::unique_ptr<QTextDocument> doc);
     // Shows a document owned elsewhere, which must outlive its showing here; the caret goes to
-    // its start and its undo steps stay with it.
+    // its start and its undo steps stay with it. A box not yet shown lays it out at once at
+    // the size it has then.
     void showDocument(QTextDocument *doc);
+
+    // For a box not yet shown, which learns its size and scroll bar only when it is shown:
+    // sends now the resizes the show would send, so that its text is laid out at its size
+    // now, and again at the show only if that size changes. Nothing for a shown box.
+    void settleGeometry();
 
     // The text without formatting, lines joined by CR LF.
     QString plainTextCrLf() const;

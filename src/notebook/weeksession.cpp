@@ -109,7 +109,9 @@ WeekSession::Move WeekSession::moveTo(double date)
     TWeekList target;
     BuildWeek(target, date);
     // The same week keeps its notes, their caret and undo steps; a failed load is retried.
-    if (m_active && m_ready && !m_loadFailed && target[0].DateKey == WeekList[0].DateKey) {
+    // Before the window is shown too: the calendar's own first setting of the date must not
+    // read and lay out the week a second time.
+    if (m_ready && !m_loadFailed && target[0].DateKey == WeekList[0].DateKey) {
         m_shownDate = date;
         return Move::SameWeek;
     }

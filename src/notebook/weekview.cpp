@@ -156,20 +156,12 @@ int WeekView::slotOf(const QWidget *widget) const
 
 void WeekView::showWeek(const WeekSession &session, const QDate &today)
 {
-    for (int i = 0; i < 6; ++i) {
-        TNoteBox *box = m_boxes[i];
-        if (box->document() != session.document(i)) box->showDocument(session.document(i));
-        // Typing that could not be saved would be lost without a trace; a refused note is
-        // never written over.
-        box->setReadOnly(!session.editable(i));
-        box->setPlaceholderText(session.refused(i) ? QStringLiteral("这一天的记事过长，没有载入。")
-                                                   : QString());
-    }
     std::array<QDate, 7> days;
     for (int i = 0; i < 7; ++i)
         days[i] = DateOfValueOrEpoch(WeekList[i].Date);
     // A week across a year's end names the year of each date.
     const bool years = days[0].year() != days[6].year();
+    m_today = today;
     m_todaySlot = -1;
     for (int i = 0; i < 7; ++i)
         if (days[i] == today) m_todaySlot = std::min(i, 5);
@@ -180,8 +172,17 @@ void WeekView::showWeek(const WeekSession &session, const QDate &today)
     m_captionTexts[5] =
         dayText(days[5], years, false) + QStringLiteral(" / ") + dayText(days[6], years, false);
     m_captions[5]->setToolTip(lunarText(days[5]) + QLatin1Char('\n') + lunarText(days[6]));
+    // Arranged before the documents go in: each is laid out once, at its box's width.
     updateCaptionLooks();
-    arrange();
+    for (int i = 0; i < 6; ++i) {
+        TNoteBox *box = m_boxes[i];
+        if (box->document() != session.document(i)) box->showDocument(session.document(i));
+        // Typing that could not be saved would be lost without a trace; a refused note is
+        // never written over.
+        box->setReadOnly(!session.editable(i));
+        box->setPlaceholderText(session.refused(i) ? QStringLiteral("这一天的记事过长，没有载入。")
+                                                   : QString());
+    }
 }
 
 QString WeekView::caption(int n) const
@@ -191,6 +192,7 @@ QString WeekView::caption(int n) const
 
 void WeekView::setDayNotes(int n, const QString &names)
 {
+    if (names == m_dayNotes.at(n)->toolTip()) return;
     m_dayNotes.at(n)->setText(names);
     m_dayNotes[n]->setToolTip(names);
     m_dayNotes[n]->setVisible(!names.isEmpty());
@@ -255,6 +257,7 @@ void WeekView::arrange()
         m_boxes[i]->setGeometry(m_columns[column]->x() + 1, top ? topRowTop : bottomRowTop, width,
                                 top ? topRowHeight : bottomRowHeight);
         m_boxes[i]->setFrameShape(QFrame::NoFrame);
+        m_boxes[i]->settleGeometry();
 
         // The caption takes what fits of its column; the whole text is in the tooltip's reach.
         QLabel *label = m_captions[i];

@@ -28,6 +28,8 @@ public:
     // Puts the session's documents into the boxes and names their days; today's caption
     // stands out.
     void showWeek(const WeekSession &session, const QDate &today);
+    // The day whose caption stands out as today.
+    QDate today() const { return m_today; }
     // Marks the caption band of the day (days since 1899-12-30) when it is in the shown week.
     void markSelectedDay(double date);
     // A second caption line for a day's names (birthdays, anniversaries); empty hides it.
@@ -59,6 +61,7 @@ private:
     std::array<QLabel *, 6> m_dayNotes{};
     std::array<QString, 6> m_captionTexts;
     std::array<TNoteBox *, 6> m_boxes{};
+    QDate m_today;
     int m_todaySlot = -1;
     int m_focusSlot = -1;
     double m_selectedDate = 0;

@@ -4,6 +4,7 @@
 #include "mainfrm.h"
 #include "notebox.h"
 #include "notestore.h"
+#include "rtfcodec.h"
 #include "weeklist.h"
 
 #include "fakeservices.h"
@@ -13,6 +14,7 @@
 #include "textfile.h"
 #include "windowtest.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -324,6 +327,108 @@ private slots:
         TWeekList now;
         BuildWeek(now, frm.selectedDateTime());
         QCOMPARE(WeekList[0].DateKey, now[0].DateKey);
+    }
+
+    // The calendar sets the clock's time again at its first show. The week read at creation
+    // is the one shown, unless the day has moved into another week by then; a day begun
+    // within the week moves today's caption and its selection band only.
+    void showReadsTheWeekOnce_data()
+    {
+        QTest::addColumn<QDateTime>("created");
+        QTest::addColumn<QDateTime>("shown");
+        QTest::addColumn<int>("todayBox");
+        const QDateTime wednesday(QDate(2011, 6, 29), QTime(9, 0));
+        QTest::newRow("same moment") << wednesday << wednesday << 2;
+        QTest::newRow("a minute later") << wednesday << wednesday.addSecs(60) << 2;
+        QTest::newRow("after midnight") << QDateTime(QDate(2011, 6, 29), QTime(23, 59, 59))
+                                        << QDateTime(QDate(2011, 6, 30), QTime(0, 0, 1)) << 3;
+        QTest::newRow("after Sunday's midnight")
+            << QDateTime(QDate(2011, 7, 3), QTime(23, 59, 59))
+            << QDateTime(QDate(2011, 7, 4), QTime(0, 0, 1)) << 0;
+    }
+    void showReadsTheWeekOnce()
+    {
+        QFETCH(QDateTime, created);
+        QFETCH(QDateTime, shown);
+        QFETCH(int, todayBox);
+        MemoryStore store;
+        store.notes["20110627"] = "Monday";
+        store.notes["20110704"] = "next Monday";
+        FakeServices clocked;
+        clocked.clock = created;
+        TMainFrm frm(store, clocked);
+        QVERIFY(frm.FormCreate());
+        QCOMPARE(store.reads, 6);
+        QTextDocument *const read = frm.redt(1)->document();
+        clocked.clock = shown;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        const bool otherWeek = shown.date().weekNumber() != created.date().weekNumber();
+        QCOMPARE(store.reads, otherWeek ? 12 : 6);
+        QCOMPARE(frm.redt(1)->document() == read, !otherWeek);
+        QCOMPARE(frm.redt(1)->toPlainText(), otherWeek ? u"next Monday"_qs : u"Monday"_qs);
+        static const char *const names[6] = {"lblweek1", "lblweek2", "lblweek3",
+                                             "lblweek4", "lblweek5", "lblweek67"};
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(
+                frm.findChild<QLabel *>(QLatin1String(names[i]))->styleSheet().contains(u"bold"_qs),
+                i == todayBox);
+        auto *band = frm.pnlRight()->findChild<QWidget *>("imgSelColor");
+        QVERIFY(band->isVisible());
+        QCOMPARE(band->x(), frm.redt(todayBox + 1)->x());
+    }
+
+    // A box not yet shown lays its note out at its own width, beside the scroll bar exactly
+    // when the text is taller than the box, and keeps that at the show.
+    void noteLaidOutAtTheBoxWidth_data()
+    {
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("short") << QByteArray("一行") << false;
+        QTest::newRow("many short lines") << QByteArray("一行\r\n").repeated(40) << true;
+        QTest::newRow("one long paragraph") << QByteArray("很长的一段").repeated(120) << true;
+        QTest::newRow("lines that just fit") << QByteArray("一行\r\n").repeated(5) << false;
+    }
+    void noteLaidOutAtTheBoxWidth()
+    {
+        QFETCH(QByteArray, note);
+        QFETCH(bool, scrolls);
+        const auto check = [scrolls](TNoteBox *box) {
+            QCOMPARE(box->verticalScrollBar()->maximum() > 0, scrolls);
+            QCOMPARE(box->verticalScrollBar()->isVisibleTo(box), scrolls);
+            QCOMPARE(qRound(box->document()->pageSize().width()), box->viewport()->width());
+            QCOMPARE(box->viewport()->width(),
+                     box->width() - (scrolls ? box->verticalScrollBar()->width() : 0));
+        };
+        // The week's box takes its note at the window's restored size, which it keeps at the
+        // show.
+        MemoryStore store;
+        store.notes["20110629"] = note;
+        TMainFrm frm(store, services);
+        QVERIFY(frm.FormCreate());
+        check(frm.redt(3));
+        QSignalSpy relaid(frm.redt(3)->document()->documentLayout(),
+                          &QAbstractTextDocumentLayout::update);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        check(frm.redt(3));
+        QCOMPARE(relaid.size(), 0);
+
+        // A box alone, whose size does not change at the show.
+        QTextDocument doc; // outlives the box that shows it
+        QWidget window;
+        window.resize(200, 200);
+        auto *box = new TNoteBox(&window);
+        box->setGeometry(0, 0, 196, 190);
+        doc.setDefaultFont(box->document()->defaultFont());
+        Rtf::read(note, doc);
+        box->showDocument(&doc);
+        check(box);
+        QSignalSpy layouts(doc.documentLayout(), &QAbstractTextDocumentLayout::update);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        check(box);
+        QCOMPARE(layouts.size(), 0);
     }
 
     // The user's holiday file is read before the first month and its bad line told in the
