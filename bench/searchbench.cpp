@@ -1,8 +1,10 @@
 // `kqnotes search` against the same LIKE query in the sqlite3 shell, on the generated 20-year
 // notebook of the find panel's benchmark: both launched as processes, in interleaved runs, wall
 // and CPU time (user + system of the child) per run; prints the medians and their ratio.
-//   searchbench [--runs N] [--keep DIR] [--kqnotes PROGRAM]
-// --keep leaves a copy of the notebook in DIR; --kqnotes times another build of kqnotes.
+//   searchbench [--runs N] [--keep DIR] [--kqnotes PROGRAM] [--baseline PROGRAM]
+// --keep leaves a copy of the notebook in DIR; --kqnotes times another build of kqnotes in
+// place of this one; --baseline times another build as well, in the same runs, on a line of
+// its own under each word. A word in no note shows the tool's start.
 // Without the sqlite3 program on the PATH it says so and exits with status 0.
 
 #include "findnotebook.h"
@@ -87,10 +89,13 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    const auto option = [&](const char *name) {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        return at > 0 && at + 1 < args.size() ? args[at + 1] : QString();
+    };
     QString program = QStringLiteral(KQ_NOTES_PROGRAM);
-    if (const qsizetype at = args.indexOf(QStringLiteral("--kqnotes"));
-        at > 0 && at + 1 < args.size())
-        program = args[at + 1];
+    if (const QString other = option("--kqnotes"); !other.isEmpty()) program = other;
+    const QString baseline = option("--baseline");
 
     const FindNotebook notebook;
     const QString folder = notebook.dir.path();
@@ -100,24 +105,30 @@ int main(int argc, char **argv)
                 loadAverage());
     std::printf("%-10s %9s %9s %9s %9s %7s %7s\n", "word", "kq wall", "kq cpu", "sql wall",
                 "sql cpu", "wall x", "cpu x");
-    // A word of two characters (read from every note) and longer ones (the index).
-    for (const QString &word :
-         {QStringLiteral("开会"), QStringLiteral("项目文档"), QStringLiteral("weekly")}) {
-        const QStringList kqnotes{program, QStringLiteral("--data"), folder,
-                                  QStringLiteral("search"), word};
+    // A word of two characters (read from every note), longer ones (the index), and one that
+    // no note holds.
+    for (const QString &word : {QStringLiteral("开会"), QStringLiteral("项目文档"),
+                                QStringLiteral("weekly"), QStringLiteral("zqzq")}) {
+        const auto search = [&](const QString &kqnotes) {
+            return QStringList{kqnotes, QStringLiteral("--data"), folder, QStringLiteral("search"),
+                               word};
+        };
         const QStringList shell{
             sqlite, QStringLiteral("-readonly"), notebook.path,
             QStringLiteral("select YearMonthStr from tb_NewKQ where ContentBak like '%%1%' "
                            "order by YearMonthStr desc")
                 .arg(word)};
-        std::vector<double> kqWall, kqCpu, sqlWall, sqlCpu;
-        // Each program once before the timed runs, so that both find the file in the cache.
+        std::vector<double> kqWall, kqCpu, sqlWall, sqlCpu, baseWall, baseCpu;
+        // Each program once before the timed runs, so that all find the file in the cache.
         for (int i = -1; i < runs; ++i) {
-            const Run a = launch(kqnotes);
+            const Run a = launch(search(program));
             const Run b = launch(shell);
-            if (a.status != 0 || b.status != 0) {
-                std::fprintf(stderr, "searchbench: %s failed (status %d / %d)\n", qPrintable(word),
-                             a.status, b.status);
+            const Run c = baseline.isEmpty() ? Run{0, 0, 0} : launch(search(baseline));
+            // 1: nothing found, for the word in no note.
+            const auto ran = [](const Run &run) { return run.status == 0 || run.status == 1; };
+            if (!ran(a) || b.status != 0 || !ran(c)) {
+                std::fprintf(stderr, "searchbench: %s failed (status %d / %d / %d)\n",
+                             qPrintable(word), a.status, b.status, c.status);
                 return 1;
             }
             if (i < 0) continue;
@@ -125,11 +136,17 @@ int main(int argc, char **argv)
             kqCpu.push_back(a.cpuMs);
             sqlWall.push_back(b.wallMs);
             sqlCpu.push_back(b.cpuMs);
+            baseWall.push_back(c.wallMs);
+            baseCpu.push_back(c.cpuMs);
         }
-        std::printf("%-10s %7.1fms %7.1fms %7.1fms %7.1fms %6.2fx %6.2fx\n",
-                    word.toUtf8().constData(), median(kqWall), median(kqCpu), median(sqlWall),
-                    median(sqlCpu), median(kqWall) / median(sqlWall),
-                    median(kqCpu) / median(sqlCpu));
+        const auto line = [&](const char *label, const std::vector<double> &wall,
+                              const std::vector<double> &cpu) {
+            std::printf("%-10s %7.1fms %7.1fms %7.1fms %7.1fms %6.2fx %6.2fx\n", label,
+                        median(wall), median(cpu), median(sqlWall), median(sqlCpu),
+                        median(wall) / median(sqlWall), median(cpu) / median(sqlCpu));
+        };
+        line(word.toUtf8().constData(), kqWall, kqCpu);
+        if (!baseline.isEmpty()) line("  baseline", baseWall, baseCpu);
     }
     std::printf("medians of %d interleaved runs; load average %.2f at the end\n", runs,
                 loadAverage());

@@ -135,7 +135,8 @@ std::optional<QString> unreachable(const QString &path)
 std::optional<QString> openReadOnly(NotesDatabase &db, const QString &path)
 {
     if (std::optional<QString> problem = unreachable(path)) return problem;
-    if (const NotesError error = db.open(path, NotesDatabase::Mode::ReadOnly))
+    if (const NotesError error =
+            db.open(path, NotesDatabase::Mode::ReadOnly, NotesDatabase::OneThread))
         return QStringLiteral("无法打开笔记数据库 %1：%2")
             .arg(QDir::toNativeSeparators(path),
                  StoreErrorReason(error, QFileInfo(path).absolutePath()));
@@ -144,26 +145,12 @@ std::optional<QString> openReadOnly(NotesDatabase &db, const QString &path)
 
 int search(NotesDatabase &db, const QStringList &words)
 {
-    const TNoteSearch::Result result = TNoteSearch(db).find(words.join(u' '));
+    const TNoteSearch::Lines result = TNoteSearch(db).findLines(words.join(u' '));
     if (!result.ok)
         return fail(QStringLiteral("查找失败：") + StoreErrorReason(result.error, QString()));
-    // Thousands of lines for a common word: written as one block, the day without the locale.
-    QByteArray lines;
-    lines.reserve(result.hits.size() * 128);
-    for (const TNoteSearch::Hit &hit : result.hits) {
-        char day[16];
-        std::snprintf(day, sizeof day, "%04d-%02d-%02d\t", hit.date.year(), hit.date.month(),
-                      hit.date.day());
-        lines += day;
-        // The line ends and tabs are ASCII in UTF-8 as well.
-        const qsizetype from = lines.size();
-        lines += hit.snippet.toUtf8();
-        for (char *c = lines.data() + from; c != lines.data() + lines.size(); ++c)
-            if (*c == '\t' || *c == '\r' || *c == '\n') *c = ' ';
-        lines += '\n';
-    }
-    std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
-    return result.hits.isEmpty() ? NotFound : Found;
+    // Thousands of lines for a common word: written as one block.
+    std::fwrite(result.text.constData(), 1, size_t(result.text.size()), stdout);
+    return result.count == 0 ? NotFound : Found;
 }
 
 int show(NotesDatabase &db, const QString &key, const QString &day)
@@ -294,5 +281,10 @@ int main(int argc, char *argv[])
     g_argv = argv;
 #endif
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
-    return run(app->arguments().mid(1));
+    const int status = run(app->arguments().mid(1));
+    // Lines that did not reach their file (a full disk) are no answer.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return fail(
+            QStringLiteral("无法写出结果：%1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return status;
 }

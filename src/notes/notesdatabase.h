@@ -30,6 +30,9 @@ public:
         // overlap the caller's next steps; the first use of the connection (handle() and every
         // member that reads or writes) waits for it. Nothing else can write before it.
         IdentityBeside = 4,
+        // One thread alone uses the connection (a command-line tool): SQLite takes no lock
+        // around each call, which costs a search of every note a few per cent.
+        OneThread = 8,
     };
 
     NotesDatabase() = default;

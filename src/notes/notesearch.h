@@ -36,6 +36,17 @@ public:
     };
     Result find(const QString &query) const;
 
+    struct Lines {
+        bool ok = false;
+        NotesError error;
+        qsizetype count = 0; // days found
+        // What find() finds as the command line prints it, made from the notes' UTF-8 without
+        // a QString for each hit: "YYYY-MM-DD", a tab, the snippet with tabs and line ends as
+        // blanks, a line feed.
+        QByteArray text;
+    };
+    Lines findLines(const QString &query) const;
+
     struct Marks {
         bool ok = false;
         NotesError error;

@@ -2,7 +2,7 @@
 
 #include "notessql.h"
 
-#include <QRegularExpression>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -30,15 +30,42 @@ NotesError runStep(sqlite3 *db, const TNotesSchema::Step &step)
     return error;
 }
 
+// The N of a "-- version N" line, read by hand: a regular expression costs a command-line
+// search more than the rest of opening the notes.
+std::optional<int> versionLine(const QString &text)
+{
+    const QStringView line = QStringView(text).trimmed();
+    const auto blank = [&](qsizetype at) {
+        return at < line.size() && (line[at] == u' ' || (line[at] >= u'\t' && line[at] <= u'\r'));
+    };
+    if (!line.startsWith(u"--")) return std::nullopt;
+    qsizetype at = 2;
+    while (blank(at))
+        ++at;
+    if (!line.sliced(at).startsWith(u"version")) return std::nullopt;
+    at += 7;
+    if (!blank(at)) return std::nullopt;
+    while (blank(at))
+        ++at;
+    const qsizetype digits = at;
+    while (at < line.size() && line[at] >= u'0' && line[at] <= u'9')
+        ++at;
+    if (at == digits) return std::nullopt;
+    const QStringView number = line.sliced(digits, at - digits);
+    while (blank(at))
+        ++at;
+    if (at != line.size()) return std::nullopt;
+    return number.toInt();
+}
+
 } // namespace
 
 QList<TNotesSchema::Step> TNotesSchema::parse(const QString &script)
 {
-    static const QRegularExpression versionLine(QStringLiteral("^--\\s*version\\s+(\\d+)\\s*$"));
     QList<Step> steps{Step{}};
     for (const QString &line : script.split(u'\n')) {
-        if (const QRegularExpressionMatch m = versionLine.match(line.trimmed()); m.hasMatch())
-            steps.append(Step{m.captured(1).toInt(), {}});
+        if (const std::optional<int> version = versionLine(line))
+            steps.append(Step{*version, {}});
         else
             steps.last().sql += line + u'\n';
     }

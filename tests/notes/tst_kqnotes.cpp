@@ -72,6 +72,8 @@ private slots:
     void readsWhileTheNotebookWrites();
     void backup();
     void findsTheDataFolderBesideItself();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
 };
 
 void TstKqNotes::commands_data()
@@ -268,6 +270,31 @@ void TstKqNotes::findsTheDataFolderBesideItself()
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
              QStringLiteral("周末 weekly run\n第二行\n"));
+}
+
+void TstKqNotes::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("search") << QStringList{"search", "weekly"};
+    QTest::newRow("show") << QStringList{"show", "2026-12-09"};
+    QTest::newRow("history") << QStringList{"history", "2026-12-12"};
+}
+
+// A full disk under the answer is a failure, said on stderr, never a found answer.
+void TstKqNotes::outputThatCannotBeWritten()
+{
+    QFETCH(QStringList, args);
+    if (!QFile::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full");
+    NotesFixture f;
+    fillNotes(f);
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(KQ_KQNOTES),
+                  QStringList{QStringLiteral("--data"), f.dir.path()} + args);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 2);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.startsWith(QStringLiteral("kqnotes: 无法写出结果：")), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TstKqNotes)

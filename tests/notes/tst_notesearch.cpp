@@ -4,6 +4,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+#include <numeric>
+
 namespace
 {
 
@@ -36,6 +39,20 @@ QStringList datesOf(const TNoteSearch::Result &result)
     return dates;
 }
 
+// The lines of the command line as they were made from find()'s hits: the day, a tab, the
+// snippet in UTF-8 with tabs and line ends as blanks.
+QByteArray linesOf(const TNoteSearch::Result &result)
+{
+    QByteArray lines;
+    for (const TNoteSearch::Hit &hit : result.hits) {
+        QByteArray snippet = hit.snippet.toUtf8();
+        for (char &c : snippet)
+            if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+        lines += hit.date.toString(QStringLiteral("yyyy-MM-dd")).toUtf8() + '\t' + snippet + '\n';
+    }
+    return lines;
+}
+
 } // namespace
 
 class TstNoteSearch : public QObject
@@ -50,6 +67,9 @@ private slots:
     void foreignBytes();
     void agreesWithMatchingText();
     void indexAgreesWithScan();
+    void linesAgreeWithHits();
+    void asciiLetterFindsItsForeignCase_data();
+    void asciiLetterFindsItsForeignCase();
     void monthMarks_data();
     void monthMarks();
 };
@@ -162,6 +182,9 @@ void TstNoteSearch::snippet_data()
         << QStringLiteral("目标乙") + face.repeated(60) << QStringLiteral("目标")
         << QStringLiteral("目标乙") + face.repeated(38) + QStringLiteral("…")
         << QStringLiteral("目标");
+    QTest::newRow("NUL and tab in the line")
+        << QStringLiteral("前") + QChar(0) + QStringLiteral("\t目标") << QStringLiteral("目标")
+        << QStringLiteral("前") + QChar(0) + QStringLiteral(" 目标") << QStringLiteral("目标");
     QTest::newRow("three-byte characters at a long line's cuts")
         << QString(300, u'甲') + QStringLiteral("目标") + QString(300, u'乙')
         << QStringLiteral("目标")
@@ -191,6 +214,10 @@ void TstNoteSearch::snippet()
     QCOMPARE(found.hits[0].snippet, snippet);
     QCOMPARE(found.hits[0].matchStart, hit.matchStart);
     QCOMPARE(found.hits[0].matchLength, hit.matchLength);
+    const TNoteSearch::Lines lines = TNoteSearch(f.notes()).findLines(query);
+    QVERIFY(lines.ok);
+    QCOMPARE(lines.count, 1);
+    QCOMPARE(lines.text, "2026-12-09\t" + snippet.toUtf8() + '\n');
 }
 
 // Bytes that are no UTF-8, written by another program, are shown as replacement characters
@@ -207,6 +234,8 @@ void TstNoteSearch::foreignBytes()
     const TNoteSearch::Hit &hit = found.hits[0];
     QVERIFY(hit.snippet.startsWith(u'好') && hit.snippet.endsWith(QStringLiteral("目标")));
     QCOMPARE(hit.snippet.mid(hit.matchStart, hit.matchLength), QStringLiteral("目标"));
+    QCOMPARE(TNoteSearch(f.notes()).findLines(QStringLiteral("目标")).text,
+             "2026-12-09\t" + hit.snippet.toUtf8() + '\n');
 }
 
 // Random notes from an alphabet of characters that case folding, UTF-8 and the cuts treat
@@ -280,6 +309,95 @@ void TstNoteSearch::indexAgreesWithScan()
         const TNoteSearch::Result b = TNoteSearch(scanned.notes()).find(query);
         QVERIFY(a.ok && b.ok);
         QCOMPARE(datesOf(a), datesOf(b));
+    }
+}
+
+// Notes in bytes, some of them no UTF-8 (written by another program), with long lines and
+// days written out of order: the lines made from the notes' bytes are those made from find()'s
+// hits, through the index with notes waiting to be indexed, through the index alone, and
+// without it.
+void TstNoteSearch::linesAgreeWithHits()
+{
+    const QList<QByteArray> valid{"会", "月",         "a",          "A",         "k",
+                                  "K",  "s",          "ſ",          "\u212A",    "é",
+                                  "É",  "\U00010400", "\U00010428", "\U0001F600"};
+    // No NUL: the index reads a note only as far as the first (the snippet test has one).
+    const QList<QByteArray> other{
+        " ",    "\t",   "\r\n",     "\n",           "\xEF\xBB\xBF", "\xEF\xBF\xBD",
+        "\xFF", "\x80", "\xE5\xA5", "\xED\xA0\x80", "\xC0\xAF",     "\xF4\x90\x80\x80"};
+    QRandomGenerator random(20261215);
+    NotesFixture waiting, indexed, scanned(0);
+    QList<int> days(150);
+    std::iota(days.begin(), days.end(), 0);
+    std::shuffle(days.begin(), days.end(), random);
+    for (const int day : days) {
+        QByteArray text;
+        for (int i = random.bounded(400); i > 0; --i) {
+            const int pick = random.bounded(100);
+            text += pick < 90   ? valid[random.bounded(valid.size())]
+                    : pick < 98 ? other[random.bounded(4)]
+                                : other[random.bounded(other.size())];
+        }
+        // Now and then a second row of a day, which is not the day's note.
+        for (int copy = random.bounded(10) == 0 ? 2 : 1; copy > 0; --copy)
+            for (NotesFixture *f : {&waiting, &indexed, &scanned})
+                QVERIFY(
+                    f->exec(QStringLiteral("insert into tb_NewKQ (YearMonthStr, Content, "
+                                           "ContentBak) values (?, '', cast(? as text))"),
+                            {QDate(2020, 1, 1).addDays(day).toString(QStringLiteral("yyyyMMdd")),
+                             copy == 1 ? text : QByteArray("a")}));
+    }
+    QVERIFY(waiting.staleCount() > 0);
+    QVERIFY(!TNoteIndex(indexed.notes().handle()).catchUp(-1));
+    QCOMPARE(indexed.staleCount(), 0);
+    for (int n = 0; n < 150; ++n) {
+        QByteArray query;
+        for (int i = 1 + random.bounded(4); i > 0; --i)
+            query += valid[random.bounded(valid.size())];
+        if (random.bounded(3) == 0) query += ' ' + valid[random.bounded(valid.size())];
+        const QString text = QString::fromUtf8(query);
+        const TNoteSearch::Result expected = TNoteSearch(scanned.notes()).find(text);
+        QVERIFY(expected.ok);
+        for (NotesFixture *f : {&waiting, &indexed, &scanned}) {
+            const TNoteSearch::Result found = TNoteSearch(f->notes()).find(text);
+            const TNoteSearch::Lines lines = TNoteSearch(f->notes()).findLines(text);
+            QVERIFY(found.ok && lines.ok);
+            QCOMPARE(linesOf(found), linesOf(expected));
+            QCOMPARE(lines.text, linesOf(expected));
+            QCOMPARE(lines.count, expected.hits.size());
+        }
+    }
+}
+
+// Matching in UTF-8 knows the characters outside ASCII that fold to an ASCII letter without
+// Qt's tables: every one of them, by Qt's tables, is found by its letter, in a note of
+// either size.
+void TstNoteSearch::asciiLetterFindsItsForeignCase_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("letter");
+    for (char32_t c = 0x80; c < 0x20000; ++c) {
+        const char32_t folded = QChar::toCaseFolded(c);
+        if (folded >= 0x80) continue;
+        const QString character = QString::fromUcs4(&c, 1);
+        QTest::addRow("U+%04X", uint(c)) << character << QString(QChar(folded));
+    }
+}
+
+void TstNoteSearch::asciiLetterFindsItsForeignCase()
+{
+    QFETCH(QString, character);
+    QFETCH(QString, letter);
+    for (const int version : {TNotesSchema::currentVersion(), 0}) {
+        NotesFixture f(version);
+        f.addNote(QStringLiteral("20261209"),
+                  QStringLiteral("前x") + character + QStringLiteral("y后"));
+        for (const QString &query : {letter, QStringLiteral("x") + letter.toUpper() + u'y'}) {
+            const TNoteSearch::Lines lines = TNoteSearch(f.notes()).findLines(query);
+            QVERIFY(lines.ok);
+            QCOMPARE(lines.text,
+                     QByteArray("2026-12-09\t前x") + character.toUtf8() + QByteArray("y后\n"));
+        }
     }
 }
 
