@@ -544,7 +544,7 @@ BENCHMARK(BM_SaveDuringBackup)->UseManualTime()->Iterations(3)->Unit(benchmark::
 void BM_SaveDuringIndexBuild(benchmark::State &state)
 {
     std::vector<double> ms, idle;
-    double openMs = 0, buildMs = 0, longestLock = 0;
+    double openMs = 0, buildMs = 0, longestLock = 0, longestLockCpu = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("UserData.db"));
@@ -588,6 +588,7 @@ void BM_SaveDuringIndexBuild(benchmark::State &state)
         timer.restart();
         builder.start(path, [&](const TIndexBuilder::Progress &p) {
             longestLock = p.longestMs;
+            longestLockCpu = p.longestCpuMs;
             done = p.done;
         });
         while (!done && builder.running())
@@ -605,6 +606,7 @@ void BM_SaveDuringIndexBuild(benchmark::State &state)
     state.counters["open_ms"] = openMs;
     state.counters["build_ms"] = buildMs;
     state.counters["longest_lock_ms"] = longestLock;
+    state.counters["longest_lock_cpu_ms"] = longestLockCpu;
 }
 BENCHMARK(BM_SaveDuringIndexBuild)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -19,7 +19,7 @@ private slots:
         const auto row = [](const QString &name, int w, int h) {
             QTest::newRow(qPrintable(name)) << ":/images/" + name + ".png" << QSize(w, h);
         };
-        row("bg_main", 913, 530);
+        row("bg_main", 1, 530);
         row("logo", 210, 56);
         row("caption_band_top", 590, 26);
         row("caption_band_bottom", 590, 25);
@@ -43,6 +43,39 @@ private slots:
         const QImage img(path);
         QVERIFY2(!img.isNull(), qPrintable(path));
         QCOMPARE(img.size(), size);
+    }
+
+    // Each size is read when asked for: a drawn size is its own file, a size between two is
+    // scaled down from the larger, and none is scaled up.
+    void appIconSizes_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<int>("given");
+        QTest::newRow("smallest") << 16 << 16 << 16;
+        QTest::newRow("drawn") << 48 << 48 << 48;
+        QTest::newRow("between two") << 40 << 48 << 40;
+        QTest::newRow("below the smallest") << 8 << 16 << 8;
+        QTest::newRow("largest") << 256 << 256 << 256;
+        QTest::newRow("beyond the largest") << 400 << 256 << 256;
+    }
+    void appIconSizes()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, drawn);
+        QFETCH(int, given);
+        const QIcon icon = KqResources::appIcon();
+        const QSize size(given, given);
+        QCOMPARE(icon.actualSize(QSize(asked, asked)), size);
+        const QImage shown = icon.pixmap(asked, asked)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage file(QStringLiteral(":/icons/kqnotebook_%1.png").arg(drawn));
+        file = file.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                   .scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(shown, file);
+        // The disabled look, as the application's style makes it, at the same size.
+        QCOMPARE(icon.pixmap(QSize(asked, asked), QIcon::Disabled).size(), size);
     }
 
     void appIconHasEverySize()

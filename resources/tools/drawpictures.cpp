@@ -205,16 +205,17 @@ void drawIcons()
 
 // Stretched over the whole window: a soft light at the top fading into the light blue of the
 // frame. It varies only vertically, so stretching it to any size keeps its look.
+// One column: the window stretches it sideways.
 QImage background()
 {
-    QImage img = canvas(913, 530);
+    QImage img = canvas(1, 530);
     QPainter p(&img);
     QLinearGradient g(0, 0, 0, 530);
     g.setColorAt(0, QColor(246, 249, 253));
     g.setColorAt(80.0 / 530, kLightBlue);
     g.setColorAt(1, QColor(208, 221, 240));
     p.fillRect(img.rect(), g);
-    p.fillRect(QRect(0, 0, 913, 1), kWhite);
+    p.fillRect(QRect(0, 0, 1, 1), kWhite);
     return img;
 }
 

@@ -6,6 +6,7 @@
 #include "firstframe.h"
 #include "fontsubstitutions.h"
 #include "indexbuilder.h"
+#include "instancelock.h"
 #include "kqresources.h"
 #include "mainfrm.h"
 #include "notebackup.h"
@@ -24,7 +25,6 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
@@ -56,7 +56,6 @@ void TNotebookApp::initApplication()
     QCoreApplication::setApplicationName(QStringLiteral(KQ_APP_ID));
     QGuiApplication::setDesktopFileName(QStringLiteral(KQ_APP_ID));
     KqResources::init();
-    QGuiApplication::setWindowIcon(KqResources::appIcon());
     installFontSubstitutions();
     // The calendar names weekdays and months after the user's locale; in a session that is not
     // Chinese those names would stand in English among the Chinese texts, elided in the header.
@@ -93,25 +92,20 @@ TNotebookApp::Outcome TNotebookApp::start()
     // Two instances on one data folder would overwrite each other's notes. The lock is
     // taken before the database is touched. A lock that cannot be made at all (no Data
     // folder) is left to the database check.
-    m_lock = std::make_unique<QLockFile>(lockFilePath());
+    m_lock = std::make_unique<TInstanceLock>(lockFilePath());
+    const TInstanceLock::Result locked = m_lock->tryLock();
+    if (locked == TInstanceLock::Result::HeldByAnother) {
+        m_lock.reset();
+        m_services.message(nullptr, QStringLiteral("程序已在运行。"));
+        return Outcome::AlreadyRunning;
+    }
     // The lock is removed at every clean exit, after the database was closed: found at start, it
     // was left by a run that was killed or crashed, and the file is read whole before the window.
-    const bool leftByAnEndedRun = QFileInfo::exists(lockFilePath());
-    // Age alone never makes the lock of a running instance stale; a dead owner does.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        // A lock that cannot be taken in a folder that cannot be written tells nothing about
-        // another instance: even a stale one cannot be removed there.
-        if (const QString notice = ProgramFolder::unwritableNotice(); !notice.isEmpty()) {
+    if (locked == TInstanceLock::Result::Taken) m_checkAtStart = m_lock->leftByAnEndedRun();
+    // No lock, or the file of an ended run: a folder that cannot be written is told of now.
+    if (m_checkAtStart)
+        if (const QString notice = ProgramFolder::unwritableNotice(); !notice.isEmpty())
             m_services.message(nullptr, notice);
-        } else if (m_lock->error() == QLockFile::LockFailedError) {
-            m_lock.reset();
-            m_services.message(nullptr, QStringLiteral("程序已在运行。"));
-            return Outcome::AlreadyRunning;
-        }
-    } else {
-        m_checkAtStart = leftByAnEndedRun;
-    }
 
     // A log left by a killed run is replayed when the database opens: never into a file it
     // was not written for.
@@ -161,8 +155,12 @@ TNotebookApp::Outcome TNotebookApp::createWindows()
     // anyway; the day's copy and the thinning of versions, which read and write the whole file
     // and would compete for the disk with the start; the web strip's page (it keeps its blank
     // page when it cannot start; nothing is reported).
-    FirstFrame::then(m_mainFrm.get(), [frm = m_mainFrm.get()] {
+    FirstFrame::then(m_mainFrm.get(), [frm = m_mainFrm.get(), lock = m_lock.get()] {
         StartProbe::mark("after the first frame");
+        // The window system reads every size of the icon as soon as a window has it; desktops
+        // find the program's icon by its desktop entry meanwhile.
+        QGuiApplication::setWindowIcon(KqResources::appIcon());
+        if (lock) lock->keepThroughPowerCut();
         frm->CreateSecondaryWindows();
         frm->startAutoBackup();
         frm->pnlWeb()->start();

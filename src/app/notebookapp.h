@@ -6,7 +6,7 @@
 #include <memory>
 
 class NotesDatabase;
-class QLockFile;
+class TInstanceLock;
 class QWidget;
 class Services;
 class TMainFrm;
@@ -81,7 +81,7 @@ private:
     // Declared in creation order, so that they are released in reverse.
     std::unique_ptr<Services> m_ownServices;
     Services &m_services;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<TInstanceLock> m_lock;
     std::unique_ptr<NotesDatabase> m_notes;
     std::unique_ptr<TNoteStore> m_store;
     std::unique_ptr<TMainFrm> m_mainFrm;

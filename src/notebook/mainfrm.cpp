@@ -24,6 +24,7 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -67,6 +68,48 @@ TPictureButton *makeButton(QWidget *parent, const char *name, const char *pictur
     return button;
 }
 
+// The background picture is one column that varies only downwards: its rows are stretched
+// sideways here, so that no picture as wide as the window is decoded at start.
+class TBackground : public QWidget
+{
+public:
+    TBackground(QWidget *parent, const QString &resource)
+        : QWidget(parent), m_column(QImage(resource).convertToFormat(QImage::Format_RGB32))
+    {
+        // Not marked opaque, though it is: the window's own paint then still opens each frame,
+        // which the work after the first frame waits for.
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const qreal dpr = devicePixelRatioF();
+        const QSize physical = size() * dpr;
+        if (m_column.isNull()) {
+            QPainter(this).fillRect(rect(), Qt::white);
+            return;
+        }
+        if (m_stretched.size() != physical) {
+            // Downwards as a smooth stretch of the whole picture would be.
+            const QImage column = m_column.height() == physical.height()
+                                      ? m_column
+                                      : m_column.scaled(1, physical.height(), Qt::IgnoreAspectRatio,
+                                                        Qt::SmoothTransformation);
+            m_stretched = QImage(physical, QImage::Format_RGB32);
+            for (int y = 0; y < physical.height(); ++y) {
+                auto *row = reinterpret_cast<QRgb *>(m_stretched.scanLine(y));
+                std::fill_n(row, physical.width(), column.pixel(0, y));
+            }
+            m_stretched.setDevicePixelRatio(dpr);
+        }
+        QPainter(this).drawImage(QPoint(0, 0), m_stretched);
+    }
+
+private:
+    const QImage m_column;
+    QImage m_stretched;
+};
+
 // The window's outline: shpBG's pen, drawn over the stretched background picture.
 class TOutline : public QWidget
 {
@@ -103,7 +146,6 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     KqResources::init();
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("KQ桌面记事"));
-    setWindowIcon(KqResources::appIcon());
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -113,8 +155,8 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     resize(kDesignWidth, kDesignHeight);
 
     // The background first: everything else lies above it.
-    m_imgBG = makePicture(this, "imgBG", QStringLiteral(":/images/bg_main.png"));
-    m_imgBG->setScaledContents(true);
+    m_imgBG = new TBackground(this, QStringLiteral(":/images/bg_main.png"));
+    m_imgBG->setObjectName(QStringLiteral("imgBG"));
     m_imgBG->installEventFilter(this);
     m_outline = new TOutline(this);
     m_outline->setObjectName(QStringLiteral("shpBG"));

@@ -154,7 +154,7 @@ private:
     TWallpaperFlow m_wallpaper;
     WeekSession m_session;
 
-    QLabel *m_imgBG = nullptr;
+    QWidget *m_imgBG = nullptr;
     QWidget *m_outline = nullptr;
     QLabel *m_lblDateTime = nullptr;
     QLabel *m_lblSet = nullptr;

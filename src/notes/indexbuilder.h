@@ -15,9 +15,10 @@ class NotesDatabase;
 
 // Brings the full-text index up to the notes in the background: the stale notes (TNoteIndex;
 // all of them after an upgrade) are indexed in short transactions of their own, so that a save
-// waits for one of them at most, and the index's segments are then merged in small steps. The
-// stale list is the queue: a builder stopped or killed at any point leaves a consistent
-// database, and the next one goes on where it stopped.
+// waits for one of them at most. A large build also does the index's merging in such steps, with
+// fts5's own merging off until it ends. The stale list and the settings kept in the index's
+// config are the queue: a builder stopped or killed at any point leaves a consistent database,
+// and the next one goes on where it stopped and gives the notebook its settings back.
 class TIndexBuilder
 {
 public:
@@ -26,6 +27,8 @@ public:
         qint64 stale = 0; // notes not yet indexed (the days being typed into included)
         bool done = false;
         double longestMs = 0; // the longest transaction, the write lock held
+        // Its processor time: the wall time less the waits for a busy machine's processors.
+        double longestCpuMs = 0;
         // Of the notes, those indexed: 0 ... 100.
         int percent() const;
     };
@@ -36,7 +39,7 @@ public:
     struct Pace {
         int workMs = 3;      // work in one transaction, the write lock held
         int restMs = 8;      // between two: a save waiting for the lock takes it meanwhile
-        int mergePages = 32; // pages written per step of the merge
+        int mergePages = 32; // pages written per step of a merge
     };
 
     TIndexBuilder() = default;
@@ -68,6 +71,9 @@ private:
     // One transaction of `work`, retried while another connection writes; false when stopped.
     bool transaction(NotesDatabase &db, const std::function<NotesError()> &work, NotesError &error,
                      Progress &progress);
+    // Runs `step` until it has no more to do or the pace's work time would be exceeded; once
+    // at least.
+    NotesError paced(const std::function<NotesError(bool &more)> &step) const;
 
     Pace m_pace;
     std::thread m_worker;

@@ -7,6 +7,9 @@
 namespace
 {
 
+// A frame or two of a 60 Hz screen.
+constexpr int kPresentMs = 30;
+
 class AfterFirstPaint : public QObject
 {
 public:
@@ -20,11 +23,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The window's own paint comes first in a frame; the zero timer runs once the whole
-        // frame, children included, has been painted and handed to the screen.
+        // The window's own paint comes first in a frame; the frame, children included, is
+        // handed to the screen when the paint returns. The work waits a little longer, so that
+        // the window system can put the frame up before the work takes the processor.
         if (event->type() == QEvent::Paint && !m_painted) {
             m_painted = true;
-            QTimer::singleShot(0, this, &AfterFirstPaint::run);
+            QTimer::singleShot(kPresentMs, this, &AfterFirstPaint::run);
         }
         return QObject::eventFilter(watched, event);
     }

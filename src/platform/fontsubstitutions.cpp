@@ -1,6 +1,7 @@
 #include "fontsubstitutions.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QTextDocument>
@@ -35,7 +36,16 @@ void installFontSubstitutions()
     for (const char16_t *generic :
          {u"Sans Serif", u"sans-serif", u"Serif", u"serif", u"Monospace", u"monospace"})
         ensureChineseFallback(QString::fromUtf16(generic));
-    ensureChineseFallback(QGuiApplication::font().family());
+    QFont session = QGuiApplication::font();
+    ensureChineseFallback(session.family());
+    // A session font named by an alias ("Sans Serif" without a desktop) is asked for by the faces
+    // it stands for: the same faces, without the sorts of every installed font that a name that
+    // is not installed costs. An installed family stays as the desktop gives it.
+    // The list of installed families, not hasFamily(): that asks fontconfig to resolve the name.
+    if (!QFontDatabase::families().contains(session.family(), Qt::CaseInsensitive)) {
+        session.setFamilies(shownFamilies(session.family()));
+        QGuiApplication::setFont(session);
+    }
 }
 
 void ensureChineseFallbacks(const QTextDocument &document)
@@ -63,9 +73,16 @@ void ensureChineseFallback(const QString &family)
         QFont::insertSubstitution(family, kSansSC);
 }
 
+QStringList shownFamilies(const QString &family)
+{
+    const QStringList faces = QFont::substitutes(family);
+    return faces.isEmpty() ? QStringList{family} : faces;
+}
+
 QFont substitutedFont(const QString &family, int pixelSize)
 {
-    QFont font(family);
+    QFont font;
+    font.setFamilies(shownFamilies(family));
     font.setPixelSize(pixelSize);
     if (family.endsWith(u" Black"_qs)) font.setWeight(QFont::Black);
     return font;

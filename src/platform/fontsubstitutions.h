@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 class QTextDocument;
 
@@ -22,6 +23,14 @@ void ensureChineseFallback(const QString &family);
 // The same for every family a document's text is set in, before it is shown.
 void ensureChineseFallbacks(const QTextDocument &document);
 
-// The font for a family name of the table, in the weight its name stands for: the substitutes of
-// "Arial Black" carry no black face of that name, so the weight asks for their heaviest.
+// The faces a family name stands for, for the windows' own texts: its substitutes when it has
+// any, else the name itself. Asking Qt for a name that is not installed first costs fontconfig a
+// sort of every installed font, once for each script, before the substitutes are tried; the
+// faces shown are the same. Never for a font whose name is stored (a note keeps the name it was
+// written in).
+QStringList shownFamilies(const QString &family);
+
+// The font for a family name of the table, by the faces it stands for and in the weight its name
+// stands for: the substitutes of "Arial Black" carry no black face of that name, so the weight
+// asks for their heaviest.
 QFont substitutedFont(const QString &family, int pixelSize);

@@ -1,5 +1,7 @@
 #include "uistyle.h"
 
+#include "fontsubstitutions.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPalette>
@@ -31,7 +33,8 @@ QPalette palette()
 
 QFont pixelFont(const QString &family, int px, bool bold)
 {
-    QFont font(family);
+    QFont font;
+    font.setFamilies(shownFamilies(family));
     font.setPixelSize(px);
     // Left unset unless bold, so that a widget's font still inherits its parent's weight.
     if (bold) font.setBold(true);

@@ -24,7 +24,9 @@
 #include "weeklist.h"
 
 #include <QApplication>
+#include <QColorSpace>
 #include <QDesktopServices>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -167,7 +169,8 @@ private slots:
         QVERIFY(folder.show());
         QCOMPARE(bytes(data + "SetTrans.ini"), QByteArray("1\r\n"));
         QVERIFY(frm->windowFlags() & Qt::FramelessWindowHint);
-        QVERIFY(!frm->windowIcon().isNull());
+        // Given once the first frame is on the screen.
+        QTRY_VERIFY(!frm->windowIcon().isNull());
         QCOMPARE(frm->minimumSize(), QSize(906, 540));
         TWeekList today;
         BuildWeek(today, ValueOfDateTime(services->now()));
@@ -485,6 +488,14 @@ private slots:
         QCOMPARE(child(frm, "imgAppToDesk")->geometry(), QRect(825 + dx, 49, 84, 29));
         QCOMPARE(child(frm, "lblSet")->pos(), QPoint(761 + dx, 60));
         QCOMPARE(child(frm, "imgBG")->geometry(), frm->rect());
+        // The background shows its opaque picture stretched smoothly over the whole window.
+        QImage stretched = QImage(u":/images/bg_main.png"_qs)
+                               .convertToFormat(QImage::Format_RGB32)
+                               .scaled(window, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .convertToFormat(QImage::Format_RGB32);
+        stretched.setColorSpace({}); // as drawn on the screen
+        QCOMPARE(child(frm, "imgBG")->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                 stretched);
         // The boxes fill the columns between the separators.
         const QRect box3 = frm->redt(3)->geometry();
         QCOMPARE(box3.x(), separators[1] + 1);

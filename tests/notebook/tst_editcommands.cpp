@@ -259,13 +259,14 @@ private slots:
         auto *x = f.window.findChild<QPushButton *>(QStringLiteral("btnX"));
         QCOMPARE(gou->text(), QStringLiteral("√"));
         QCOMPARE(gou->font().pixelSize(), 14);
-        QCOMPARE(gou->font().family(), QStringLiteral("Arial Black"));
         QCOMPARE(x->text(), QStringLiteral("X"));
         QCOMPARE(x->font().pixelSize(), 12);
         QVERIFY(gou->isFlat() && x->isFlat());
         // Through the substitution table the heaviest face stands in for the black one.
         for (QPushButton *button : {gou, x}) {
-            QCOMPARE(button->font().family(), QStringLiteral("Arial Black"));
+            QCOMPARE(button->font().families(), QFont::substitutes(QStringLiteral("Arial Black")));
+            QCOMPARE(QFontInfo(button->font()).family(),
+                     QFontInfo(QFont(QStringLiteral("Arial Black"))).family());
             QCOMPARE(button->font().weight(), QFont::Black);
             QVERIFY(QFontInfo(button->font()).weight() >= QFont::Bold);
             QVERIFY(!QFont::substitutes(QStringLiteral("Arial Black")).isEmpty());

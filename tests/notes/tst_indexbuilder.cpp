@@ -18,6 +18,9 @@ private slots:
     void resumesWhereStopped_data();
     void resumesWhereStopped();
     void savesDuringBuild();
+    void killedBuildRestoresMerging_data();
+    void killedBuildRestoresMerging();
+    void restoreDuringBuildKeepsCopysSettings();
     void progressAndNothingToDo();
     void waitsForSteppedCopy();
     void startsAgainAfterFinishing();
@@ -70,6 +73,22 @@ QStringList expectedDays(NotesFixture &f, const QString &word)
     while (q.next())
         days.append(q.value(0).toString());
     return days;
+}
+
+// The full-text index's settings as its config table holds them (fts5's defaults are absent).
+QStringList indexSettings(NotesFixture &f)
+{
+    QStringList settings;
+    QSqlQuery q(f.db());
+    q.exec(QStringLiteral("select k, v from tb_NewKQ_fts_config where k <> 'version' order by k"));
+    while (q.next())
+        settings.append(q.value(0).toString() + u'=' + q.value(1).toString());
+    return settings;
+}
+
+int indexSegments(NotesFixture &f)
+{
+    return f.value(QStringLiteral("select count(distinct segid) from tb_NewKQ_fts_idx")).toInt();
 }
 
 } // namespace
@@ -204,6 +223,100 @@ void TstIndexBuilder::savesDuringBuild()
         QVERIFY(usedIndex);
         QCOMPARE(days, expectedDays(f, word));
     }
+}
+
+// A large build merges the index itself, fts5's own merging off: killed at any point, it leaves
+// that in the database, and the next build finishes the index and gives the notebook its own
+// settings back, exactly as they stood. Search is exact throughout.
+void TstIndexBuilder::killedBuildRestoresMerging_data()
+{
+    QTest::addColumn<QStringList>("settings"); // the notebook's own, before the build
+    QTest::addColumn<int>("transactions");     // committed by the killed build
+    QTest::addColumn<bool>("indexedBySaves");  // the rest before the next build: only merging left
+    const QStringList own{QStringLiteral("automerge=2"), QStringLiteral("crisismerge=8"),
+                          QStringLiteral("usermerge=3")};
+    QTest::newRow("defaults, killed after the first") << QStringList() << 1 << false;
+    QTest::newRow("defaults, killed halfway") << QStringList() << 70 << false;
+    QTest::newRow("own settings, killed halfway") << own << 70 << false;
+    QTest::newRow("defaults, the rest indexed by saves") << QStringList() << 1 << true;
+    QTest::newRow("own settings, the rest indexed by saves") << own << 30 << true;
+}
+
+void TstIndexBuilder::killedBuildRestoresMerging()
+{
+    QFETCH(QStringList, settings);
+    QFETCH(int, transactions);
+    QFETCH(bool, indexedBySaves);
+    NotesFixture f(0);
+    makeUpgraded(f, 300);
+    for (const QString &setting : settings)
+        QVERIFY(
+            f.exec(QStringLiteral("insert into tb_NewKQ_fts (tb_NewKQ_fts, rank) values (?, ?)"),
+                   {setting.section(u'=', 0, 0), setting.section(u'=', 1).toInt()}));
+    QCOMPARE(indexSettings(f), settings);
+    TIndexBuilder::Pace pace;
+    pace.workMs = 0;
+    pace.restMs = 0;
+    {
+        TIndexBuilder killed;
+        killed.setPace(pace);
+        int seen = 0;
+        QVERIFY(!killed.build(f.notes(), [&](const TIndexBuilder::Progress &p) {
+            QVERIFY(!p.done);
+            if (++seen == transactions) killed.cancel();
+        }));
+        QCOMPARE(seen, transactions);
+    }
+    QCOMPARE(f.value(QStringLiteral("select v from tb_NewKQ_fts_config where k = 'automerge'")),
+             QVariant(0));
+    if (indexedBySaves) {
+        int done = 0;
+        QVERIFY(!TNoteIndex(f.notes().handle()).catchUp(-1, {}, &done));
+        QVERIFY(done > 0);
+    }
+    QCOMPARE(f.indexMismatch(), QString());
+    const QString word = QStringLiteral("第12");
+    QCOMPARE(search(f.notes(), word).first, expectedDays(f, word));
+
+    TIndexBuilder next;
+    next.setPace(pace);
+    bool finished = false;
+    QVERIFY(!next.build(f.notes(), [&](const TIndexBuilder::Progress &p) { finished = p.done; }));
+    QVERIFY(finished);
+    QCOMPARE(indexSettings(f), settings);
+    QCOMPARE(f.staleCount(), 0);
+    QCOMPARE(f.indexMismatch(), QString());
+    QVERIFY(f.exec(
+        QStringLiteral("insert into tb_NewKQ_fts (tb_NewKQ_fts) values ('integrity-check')")));
+    // Merged into one, as a single build makes it.
+    QCOMPARE(indexSegments(f), 1);
+    const auto [days, usedIndex] = search(f.notes(), word);
+    QVERIFY(usedIndex);
+    QCOMPARE(days, expectedDays(f, word));
+}
+
+// A backup restored in the running notebook replaces the file under the builder, the index's
+// settings with it: the builder, which had taken the merging over, leaves the copy's alone.
+void TstIndexBuilder::restoreDuringBuildKeepsCopysSettings()
+{
+    NotesFixture f(0);
+    makeUpgraded(f, 300);
+    TIndexBuilder::Pace pace;
+    pace.workMs = 0;
+    pace.restMs = 0;
+    TIndexBuilder builder;
+    builder.setPace(pace);
+    int seen = 0;
+    QVERIFY(!builder.build(f.notes(), [&](const TIndexBuilder::Progress &) {
+        if (++seen != 5) return;
+        QVERIFY(f.exec(QStringLiteral("delete from tb_NewKQ_fts_config where k <> 'version'")));
+        QVERIFY(f.exec(QStringLiteral(
+            "insert into tb_NewKQ_fts (tb_NewKQ_fts, rank) values ('automerge', 2)")));
+    }));
+    QVERIFY(seen > 5);
+    QCOMPARE(indexSettings(f), QStringList{QStringLiteral("automerge=2")});
+    QCOMPARE(f.staleCount(), 0);
+    QCOMPARE(f.indexMismatch(), QString());
 }
 
 // The listener hears rising shares and one end; a notebook with nothing to index ends at once.

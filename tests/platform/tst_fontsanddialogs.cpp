@@ -1,12 +1,16 @@
 #include "fontsubstitutions.h"
 #include "pictureopendialog.h"
 #include "systemservices.h"
+#include "uistyle.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QFontInfo>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -25,6 +29,7 @@ private slots:
         QVERIFY(home.isValid());
         qputenv("HOME", QFile::encodeName(home.path()));
         qunsetenv("XDG_CONFIG_HOME");
+        session = QGuiApplication::font();
     }
 
     // In the user's folder for such files, not the program's (the working folder).
@@ -96,6 +101,43 @@ private slots:
         QCOMPARE(QFont::substitutes(family).value(0), first);
     }
 
+    // The windows ask for the faces a name stands for, and draw exactly what the name draws.
+    void windowFontsDrawAsTheirNames_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("serif of the table") << u"宋体"_qs << false;
+        QTest::newRow("sans of the table, bold") << u"微软雅黑"_qs << true;
+        QTest::newRow("Latin of the table") << u"Verdana"_qs << false;
+        QTest::newRow("a generic name") << u"Sans Serif"_qs << false;
+        QTest::newRow("no substitutes") << u"Kq Not Installed"_qs << false;
+    }
+    void windowFontsDrawAsTheirNames()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, bold);
+        installFontSubstitutions();
+        const QFont shown = UiStyle::pixelFont(family, 12, bold);
+        QCOMPARE(shown.families(), shownFamilies(family));
+        QFont named(family);
+        named.setPixelSize(12);
+        named.setBold(bold);
+        QCOMPARE(draw(shown), draw(named));
+    }
+
+    // The session's font, asked for by its faces when its name is an alias, draws as before.
+    void sessionFontDrawsAsItsName()
+    {
+        installFontSubstitutions();
+        // A size nothing here drew before: fonts already drawn keep the faces found then.
+        QFont named(session.family());
+        named.setPixelSize(17);
+        QFont shown = QGuiApplication::font();
+        shown.setPixelSize(17);
+        QCOMPARE(QFontInfo(shown).family(), QFontInfo(named).family());
+        QCOMPARE(draw(shown), draw(named));
+    }
+
     // The sample of the font dialog is written in what the notes are written in.
     void fontSampleIsChinese()
     {
@@ -113,7 +155,18 @@ private slots:
     }
 
 private:
+    static QImage draw(const QFont &font)
+    {
+        QImage image(240, 24, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setFont(font);
+        p.drawText(2, 18, u"今天是 2026年12月13日 选项"_qs);
+        return image;
+    }
+
     QTemporaryDir home;
+    QFont session; // as the platform gave it
 };
 
 QTEST_MAIN(TstFontsAndDialogs)

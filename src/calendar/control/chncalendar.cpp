@@ -3,6 +3,7 @@
 #include "calendarpaint.h"
 #include "dategrid.h"
 #include "datevalue.h"
+#include "fontsubstitutions.h"
 #include "updown.h"
 
 #include <chncalendaruse.h>
@@ -55,7 +56,8 @@ int PixelsOfPoints(int points)
 
 QFont MakeFont(const QString &family, int points, bool bold = false, bool underline = false)
 {
-    QFont font(family);
+    QFont font;
+    font.setFamilies(shownFamilies(family));
     font.setPixelSize(PixelsOfPoints(points));
     // "Arial Black" is a heavy face by itself; its substitutes need the weight spelt out.
     if (family == QLatin1String("Arial Black"))
