@@ -1,6 +1,7 @@
 // Month control: a date change followed by painting the whole control into an image.
 // Runs on the offscreen platform unless another one is set.
 
+#include "benchmain.h"
 #include "chncalendar.h"
 #include "datevalue.h"
 #include "fontsubstitutions.h"
@@ -113,13 +114,8 @@ BENCHMARK(BM_PaintOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installFontSubstitutions();
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv, [] {
+        installFontSubstitutions();
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    });
 }

@@ -2,6 +2,7 @@
 // notes hold: from the moment the typing pause is over (the query is sent) to the list drawn
 // with its captions, through the panel's own worker, model and view.
 
+#include "benchmain.h"
 #include "findnotebook.h"
 #include "findpanel.h"
 #include "notesdatabase.h"
@@ -89,11 +90,5 @@ BENCHMARK(BM_FindOneCommonCharacter)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    notebookSlot().reset();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv, {}, [] { notebookSlot().reset(); });
 }

@@ -1,6 +1,7 @@
 // Taking the notebook's lock on its data folder at start, against the QLockFile of earlier
 // versions, which waited for the disk to keep the lock's text; with another writer syncing
 // the same disk (/1) as well as on a quiet one (/0).
+#include "benchmain.h"
 #include "instancelock.h"
 
 #include <QCoreApplication>
@@ -81,11 +82,7 @@ BENCHMARK(BM_TakeQLockFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 // Each timed benchmark reports its median (p50_ms) and p99 as counters.
 
 #include "autobackup.h"
+#include "benchmain.h"
 #include "indexbuilder.h"
 #include "notebackup.h"
 #include "noteindex.h"
@@ -648,12 +649,7 @@ BENCHMARK(BM_IndexSize)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 // its longest step (a week of the PDF, a month of the exports), the part that must stay short
 // where it runs on the window's thread.
 
+#include "benchmain.h"
 #include "notesexport.h"
 #include "notesschema.h"
 #include "pagenotes.h"
@@ -182,13 +183,7 @@ BENCHMARK(BM_HtmlOf20Years)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    installFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv, installFontSubstitutions);
 }

@@ -1,5 +1,6 @@
 // The note store writes six boxes on every keystroke, so write() is on the typing path.
 
+#include "benchmain.h"
 #include "rtfcodec.h"
 
 #include <QFont>
@@ -77,10 +78,5 @@ BENCHMARK(BM_RtfRead)->Arg(2 * 1024)->Arg(50 * 1024)->Unit(benchmark::kMicroseco
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv);
 }

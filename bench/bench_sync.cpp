@@ -3,6 +3,7 @@
 // nothing to do (its request count on a sync-collection server is the figure that matters).
 // Also against rclone's WebDAV server, which offers no sync-collection: the no-op run lists.
 
+#include "benchmain.h"
 #include "davservers.h"
 #include "notesschema.h"
 #include "syncengine.h"
@@ -133,9 +134,5 @@ BENCHMARK(BM_TwentyYears)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -3,8 +3,10 @@
 // box's own hand-over against the text edit's plain one, which lays a note out at a default
 // width, again at the box's, and again beside the scroll bar at the show.
 
+#include "benchmain.h"
 #include "notebox.h"
 #include "rtfcodec.h"
+#include "samplenotes.h"
 
 #include <QApplication>
 #include <QTextCursor>
@@ -19,22 +21,11 @@
 namespace
 {
 
-const QStringList kLines{QStringLiteral("上午九点项目例会，讨论本周进度"),
-                         QStringLiteral("给客户打电话确认订单和交货时间"),
-                         QStringLiteral("下午去银行办理业务，顺便交水电费"),
-                         QStringLiteral("晚上和家人吃饭，记得买水果"),
-                         QStringLiteral("复习英语单词 Weekly report"),
-                         QStringLiteral("整理项目文档，准备下周的演示材料"),
-                         QStringLiteral("检查服务器日志 deploy v2.3"),
-                         QStringLiteral("阅读两章新书，写读书笔记")};
-
 QByteArray note(int seed)
 {
-    QString text;
-    for (int i = seed; text.toUtf8().size() < 2048; i = (i * 5 + 3) % kLines.size())
-        text += kLines[i] + QLatin1Char('\n');
+    QRandomGenerator random(seed);
     QTextDocument doc;
-    doc.setPlainText(text);
+    doc.setPlainText(sampleNoteText(random, QStringLiteral("\n")));
     return Rtf::write(doc);
 }
 
@@ -80,10 +71,5 @@ BENCHMARK(BM_WeekToHiddenBoxes_TextEdit)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

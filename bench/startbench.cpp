@@ -20,6 +20,7 @@
 #include "notesschema.h"
 #include "notessql.h"
 #include "rtfcodec.h"
+#include "samplenotes.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -46,24 +47,6 @@
 namespace
 {
 
-const QStringList kLines{QStringLiteral("上午九点项目例会，讨论本周进度"),
-                         QStringLiteral("给客户打电话确认订单和交货时间"),
-                         QStringLiteral("下午去银行办理业务，顺便交水电费"),
-                         QStringLiteral("晚上和家人吃饭，记得买水果"),
-                         QStringLiteral("复习英语单词 Weekly report"),
-                         QStringLiteral("整理项目文档，准备下周的演示材料"),
-                         QStringLiteral("检查服务器日志 deploy v2.3"),
-                         QStringLiteral("阅读两章新书，写读书笔记")};
-
-// A note of about 2 KB of text, as the box writes it.
-QString noteText(QRandomGenerator &random)
-{
-    QString text;
-    while (text.toUtf8().size() < 2048)
-        text += kLines[random.bounded(kLines.size())] + QStringLiteral("\r\n");
-    return text;
-}
-
 bool makeNotebook(const QString &folder, int years, QString *error,
                   int version = TNotesSchema::currentVersion())
 {
@@ -81,7 +64,7 @@ bool makeNotebook(const QString &folder, int years, QString *error,
     QRandomGenerator random(years);
     QList<QPair<QString, QByteArray>> notes;
     for (int i = 0; i < 64; ++i) {
-        const QString text = noteText(random);
+        const QString text = sampleNoteText(random, QStringLiteral("\r\n"));
         QTextDocument doc;
         doc.setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         notes.append({text, Rtf::write(doc)});
