@@ -469,20 +469,21 @@ void TMainFrm::followWindowSize()
 bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    auto *mouse = static_cast<QMouseEvent *>(event);
+    // Read only in the cases of mouse events: other events are no QMouseEvent.
+    const auto mouse = [event] { return static_cast<QMouseEvent *>(event); };
     if (watched == m_imgBG) {
         switch (type) {
         case QEvent::MouseButtonDblClick:
             // The title row, as every desktop window's.
-            if (mouse->button() == Qt::LeftButton && mouse->position().y() < kRightTop)
+            if (mouse()->button() == Qt::LeftButton && mouse()->position().y() < kRightTop)
                 toggleMaximized();
             return true;
         case QEvent::MouseButtonPress:
             // A maximised window stays where it is.
-            if (!isMaximized()) m_drag->press(this, mouse);
+            if (!isMaximized()) m_drag->press(this, mouse());
             return true;
         case QEvent::MouseMove:
-            m_drag->move(this, mouse);
+            m_drag->move(this, mouse());
             return true;
         case QEvent::MouseButtonRelease:
             m_drag->release();
@@ -492,7 +493,7 @@ bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
         }
     }
     if (watched == m_lblSet && type == QEvent::MouseButtonRelease &&
-        mouse->button() == Qt::LeftButton) {
+        mouse()->button() == Qt::LeftButton) {
         lblSetClick();
         return true;
     }
