@@ -56,14 +56,9 @@ int PixelsOfPoints(int points)
 
 QFont MakeFont(const QString &family, int points, bool bold = false, bool underline = false)
 {
-    QFont font;
-    font.setFamilies(shownFamilies(family));
-    font.setPixelSize(PixelsOfPoints(points));
-    // "Arial Black" is a heavy face by itself; its substitutes need the weight spelt out.
-    if (family == QLatin1String("Arial Black"))
-        font.setWeight(QFont::Black);
-    else if (bold)
-        font.setBold(true);
+    // "Arial Black" comes in its heaviest weight, which bold would only lighten.
+    QFont font = substitutedFont(family, PixelsOfPoints(points));
+    if (bold && font.weight() != QFont::Black) font.setBold(true);
     font.setUnderline(underline);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
