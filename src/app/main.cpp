@@ -1,3 +1,4 @@
+#include "fontstartup.h"
 #include "mainfrm.h"
 #include "notebookapp.h"
 #include "startprobe.h"
@@ -7,8 +8,12 @@
 int main(int argc, char *argv[])
 {
     StartProbe::mark("main");
+    // fontconfig starts beside the application object, which asks for no font.
+    FontconfigPrewarm fontconfig;
     QApplication app(argc, argv);
     StartProbe::mark("application");
+    fontconfig.join();
+    StartProbe::mark("fontconfig ready");
     // The application title and fonts before any window exists.
     TNotebookApp::initApplication();
     StartProbe::mark("fonts and texts");
