@@ -1,4 +1,5 @@
 #include "fontstartup.h"
+#include "fontsubstitutions.h"
 #include "mainfrm.h"
 #include "notebookapp.h"
 #include "startprobe.h"
@@ -8,11 +9,11 @@
 int main(int argc, char *argv[])
 {
     StartProbe::mark("main");
-    // fontconfig starts beside the application object, which asks for no font.
-    FontconfigPrewarm fontconfig;
+    // The font system starts beside the application object, which asks for no font.
+    FontPrewarm fonts(kWindowFaces);
     QApplication app(argc, argv);
     StartProbe::mark("application");
-    fontconfig.join();
+    fonts.waitForFontconfig();
     StartProbe::mark("fontconfig ready");
     // The application title and fonts before any window exists.
     TNotebookApp::initApplication();

@@ -10,8 +10,8 @@
 
 namespace
 {
-const QString kSansSC = u"Noto Sans CJK SC"_qs;
-const QString kSerifSC = u"Noto Serif CJK SC"_qs;
+const QString kSansSC = QString::fromLatin1(kChineseSansFamily);
+const QString kSerifSC = QString::fromLatin1(kChineseSerifFamily);
 
 // Whether a font file carries the family name. Qt's own list of families will not do: it also
 // holds the generic names ("Sans Serif", "Serif", "Monospace") with no face behind them, which
@@ -41,7 +41,7 @@ void installFontSubstitutions()
 {
     const QStringList serif{kSerifSC, kSansSC};
     const QStringList sans{kSansSC};
-    const QStringList latinSans{u"DejaVu Sans"_qs, kSansSC};
+    const QStringList latinSans{QString::fromLatin1(kLatinSansFamily), kSansSC};
     QFont::insertSubstitutions(u"宋体"_qs, serif);
     QFont::insertSubstitutions(u"SimSun"_qs, serif);
     QFont::insertSubstitutions(u"新宋体"_qs, serif);
