@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -32,6 +33,15 @@ bool inPageCache(const std::string &file)
     }
     ::close(fd);
     return cached;
+}
+
+// The calling thread's disk reads after everyone else's in the best-effort class: reading ahead
+// must not delay the libraries and files the application is waiting for.
+void lowerReadPriority()
+{
+    constexpr int whoThread = 1; // IOPRIO_WHO_PROCESS, of the calling thread with id 0
+    constexpr int bestEffort = 2, lowest = 7, classShift = 13;
+    ::syscall(SYS_ioprio_set, whoThread, 0, (bestEffort << classShift) | lowest);
 }
 
 } // namespace
@@ -92,6 +102,7 @@ void FontPrewarm::run(std::vector<WindowFace> faces)
     }
     m_fontconfigStarted.notify_all();
 
+    lowerReadPriority();
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return;
     for (const WindowFace &face : faces) {
