@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
@@ -93,16 +94,24 @@ int main(int argc, char **argv)
         const auto *pixels = reinterpret_cast<const quint32 *>(image.constBits());
         const std::vector<quint32> words =
             encode(pixels, qsizetype(image.width()) * image.height());
+        // Looked up as Latin-1 and written into a string literal: plain names only.
         const QString name = QFileInfo(path).completeBaseName();
-        out << "const quint32 " << name << "[] = {";
+        if (!QRegularExpression(QStringLiteral("^[A-Za-z0-9_]+$")).match(name).hasMatch()) {
+            std::fprintf(stderr, "kq_embed_pictures: %s: name a picture with letters, digits, _\n",
+                         argv[a]);
+            return 1;
+        }
+        const QString array = QStringLiteral("pixels%1").arg(entries.size());
+        out << "const quint32 " << array << "[] = {";
         for (std::size_t i = 0; i < words.size(); ++i)
             out << (i % 8 == 0 ? "\n    " : " ") << "0x" << QString::number(words[i], 16) << "u,";
         out << "\n};\n";
-        entries << QStringLiteral("    {\"%1\", %2, %3, %4, %1, %5},\n")
+        entries << QStringLiteral("    {\"%1\", %2, %3, %4, %5, %6},\n")
                        .arg(name)
                        .arg(image.width())
                        .arg(image.height())
                        .arg(opaque ? "false" : "true")
+                       .arg(array)
                        .arg(words.size());
     }
     out << "} // namespace\n\nconst KqPictureData::Entry KqPictureData::entries[] = {\n"
