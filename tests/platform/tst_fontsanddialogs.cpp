@@ -175,18 +175,22 @@ private slots:
     // then draw with: the same face tables, not just the same names.
     void facesReadAtStartAreTheFacesDrawn_data()
     {
-        QTest::addColumn<QFont>("font");
-        QTest::newRow("宋体") << UiStyle::pixelFont(u"宋体"_qs, 12);
-        QTest::newRow("宋体, bold") << UiStyle::pixelFont(u"宋体"_qs, 12, true);
-        QTest::newRow("黑体") << UiStyle::pixelFont(u"黑体"_qs, 12);
-        QTest::newRow("微软雅黑, bold") << UiStyle::pixelFont(u"微软雅黑"_qs, 12, true);
-        QTest::newRow("Arial, bold") << UiStyle::pixelFont(u"Arial"_qs, 32, true);
-        QTest::newRow("Arial Black") << substitutedFont(u"Arial Black"_qs, 29);
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("宋体") << u"宋体"_qs << false;
+        QTest::newRow("宋体, bold") << u"宋体"_qs << true;
+        QTest::newRow("黑体") << u"黑体"_qs << false;
+        QTest::newRow("微软雅黑, bold") << u"微软雅黑"_qs << true;
+        QTest::newRow("Arial, bold") << u"Arial"_qs << true;
+        QTest::newRow("Arial Black") << u"Arial Black"_qs << false;
     }
     void facesReadAtStartAreTheFacesDrawn()
     {
-        QFETCH(QFont, font);
+        QFETCH(QString, family);
+        QFETCH(bool, bold);
         installFontSubstitutions();
+        QFont font = substitutedFont(family, 12);
+        if (bold) font.setBold(true);
         const QByteArray drawn = QRawFont::fromFont(font).fontTable("head");
         QVERIFY(!drawn.isEmpty());
         QStringList read;
