@@ -37,6 +37,8 @@ public slots:
             log.write("token=" + QByteArray(options.contains("handle_token") ? "yes" : "no") +
                       "\n");
             log.write("bytes=" + bytes + "\n");
+            // On disk before any answer: the test reads it as soon as the response comes.
+            log.close();
         }
         const QString answer = qEnvironmentVariable("KQ_PORTAL_ANSWER");
         if (answer == u"error") {
