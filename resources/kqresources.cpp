@@ -1,9 +1,11 @@
 #include "kqresources.h"
+#include "kqpicturedata.h"
 
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <array>
 
 // Q_INIT_RESOURCE declares a function and must stand outside any namespace.
@@ -85,6 +87,37 @@ private:
 
 namespace KqResources
 {
+
+QImage picture(QStringView name)
+{
+    using namespace KqPictureData;
+    const Entry *const end = entries + entryCount;
+    const Entry *e = std::find_if(
+        entries, end, [name](const Entry &entry) { return name == QLatin1String(entry.name); });
+    if (e == end) return {};
+    QImage image(e->width, e->height,
+                 e->alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    // 32-bit rows have no padding: the pixels are one flat array, as the runs are.
+    auto *out = reinterpret_cast<quint32 *>(image.bits());
+    const quint32 *const outEnd = out + qsizetype(e->width) * e->height;
+    const quint32 *word = e->words, *const wordEnd = e->words + e->wordCount;
+    while (word < wordEnd && out < outEnd) {
+        const quint32 header = *word++;
+        const qsizetype n = std::min<qsizetype>(header & ~kLiteral, outEnd - out);
+        if (header & kLiteral) {
+            out = std::copy_n(word, std::min<qsizetype>(n, wordEnd - word), out);
+            word += n;
+        } else if (word < wordEnd) {
+            out = std::fill_n(out, n, *word++);
+        }
+    }
+    return image;
+}
+
+QPixmap pixmap(QStringView name)
+{
+    return QPixmap::fromImage(picture(name));
+}
 
 void init()
 {

@@ -1,6 +1,9 @@
 #include "kqresources.h"
 
+#include <QColorSpace>
+#include <QFileInfo>
 #include <QImage>
+#include <QPixmap>
 #include <QTest>
 
 // Every picture the windows load must be in the resource file at the size its component has.
@@ -36,6 +39,8 @@ private slots:
         row("tool_color", 22, 18);
     }
 
+    // The windows take the compiled-in copy: it must show exactly what the PNG shows, in the
+    // format a pixmap keeps it in, so that handing it over converts nothing.
     void pictures()
     {
         QFETCH(QString, path);
@@ -43,6 +48,35 @@ private slots:
         const QImage img(path);
         QVERIFY2(!img.isNull(), qPrintable(path));
         QCOMPARE(img.size(), size);
+
+        const QString name = QFileInfo(path).completeBaseName();
+        const QImage compiled = KqResources::picture(name);
+        QCOMPARE(compiled.size(), size);
+        // Only the pixels are compiled in: painting ignores a picture's colour space.
+        const auto pixelsOf = [](QImage image) {
+            image.setColorSpace({});
+            return image;
+        };
+        QCOMPARE(compiled, pixelsOf(img.convertToFormat(compiled.format())));
+        const QImage read = pixelsOf(QPixmap(path).toImage());
+        QCOMPARE(compiled.format(), read.format());
+        QCOMPARE(KqResources::pixmap(name).toImage(), read);
+    }
+
+    void unknownPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("resource path") << QStringLiteral(":/images/logo.png");
+        QTest::newRow("with extension") << QStringLiteral("logo.png");
+        QTest::newRow("a prefix of one") << QStringLiteral("btn_close");
+        QTest::newRow("an icon") << QStringLiteral("kqnotebook_16");
+    }
+    void unknownPicture()
+    {
+        QFETCH(QString, name);
+        QVERIFY(KqResources::picture(name).isNull());
+        QVERIFY(KqResources::pixmap(name).isNull());
     }
 
     // Each size is read when asked for: a drawn size is its own file, a size between two is

@@ -1,6 +1,7 @@
 #include "editcommands.h"
 
 #include "fontsubstitutions.h"
+#include "kqresources.h"
 
 #include "notebox.h"
 
@@ -21,12 +22,12 @@ const QChar kTick(0x221A);
 const QChar kCross(0x00D7);
 const QChar kBlock(0x2588);
 
-QToolButton *makePicture(QWidget *parent, const char *name, const QString &picture, QPoint pos,
+QToolButton *makePicture(QWidget *parent, const char *name, QStringView picture, QPoint pos,
                          const QString &hint)
 {
     auto *tool = new QToolButton(parent);
     tool->setObjectName(QLatin1String(name));
-    const QPixmap pixmap(picture);
+    const QPixmap pixmap = KqResources::pixmap(picture);
     const QSize size = pixmap.isNull() ? QSize(22, 20) : pixmap.size();
     tool->setIcon(QIcon(pixmap));
     tool->setIconSize(size);
@@ -69,16 +70,16 @@ TEditCommands::TEditCommands(QWidget *mainWindow, QWidget *pnlRight, Services &s
 void TEditCommands::createTools()
 {
     QWidget *w = m_mainWindow;
-    auto *imgFont = makePicture(w, "imgFont", QStringLiteral(":/images/tool_font.png"),
-                                QPoint(317, 58), QStringLiteral("字体大小设置"));
+    auto *imgFont =
+        makePicture(w, "imgFont", u"tool_font", QPoint(317, 58), QStringLiteral("字体大小设置"));
     auto *btnGou = makeButton(w, "btnGou", QString(kTick), QStringLiteral("Arial Black"), 14,
                               QRect(341, 55, 23, 22));
     auto *btnX = makeButton(w, "btnX", QStringLiteral("X"), QStringLiteral("Arial Black"), 12,
                             QRect(365, 55, 23, 22));
-    auto *imgDate = makePicture(w, "imgDate", QStringLiteral(":/images/tool_date.png"),
-                                QPoint(395, 54), QStringLiteral("插入时间"));
-    auto *imgRedColor = makePicture(w, "imgRedColor", QStringLiteral(":/images/tool_color.png"),
-                                    QPoint(441, 61), QStringLiteral("字体颜色"));
+    auto *imgDate =
+        makePicture(w, "imgDate", u"tool_date", QPoint(395, 54), QStringLiteral("插入时间"));
+    auto *imgRedColor =
+        makePicture(w, "imgRedColor", u"tool_color", QPoint(441, 61), QStringLiteral("字体颜色"));
     auto *btnClearRdt = makeButton(w, "btnClearRdt", QStringLiteral("内容清空"), QString(), 0,
                                    QRect(698, 55, 75, 22));
     btnClearRdt->setToolTip(QStringLiteral("《清除以下表格内容》"));

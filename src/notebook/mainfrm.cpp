@@ -47,11 +47,11 @@ constexpr int kMinWidth = 906, kMinHeight = 540;
 
 const QColor kLeftColour(216, 227, 243);
 
-QLabel *makePicture(QWidget *parent, const char *name, const QString &resource)
+QLabel *makePicture(QWidget *parent, const char *name, QStringView resource)
 {
     auto *picture = new QLabel(parent);
     picture->setObjectName(QLatin1String(name));
-    const QPixmap pixmap(resource);
+    const QPixmap pixmap = KqResources::pixmap(resource);
     picture->setPixmap(pixmap);
     picture->resize(pixmap.size());
     return picture;
@@ -59,22 +59,22 @@ QLabel *makePicture(QWidget *parent, const char *name, const QString &resource)
 
 TPictureButton *makeButton(QWidget *parent, const char *name, const char *pictures)
 {
-    const auto file = [pictures](const char *state) {
-        return QStringLiteral(":/images/%1_%2.png")
-            .arg(QLatin1String(pictures), QLatin1String(state));
+    const auto picture = [pictures](const char *state) {
+        return QStringLiteral("%1_%2").arg(QLatin1String(pictures), QLatin1String(state));
     };
-    auto *button = new TPictureButton(file("normal"), file("highlight"), file("down"), parent);
+    auto *button =
+        new TPictureButton(picture("normal"), picture("highlight"), picture("down"), parent);
     button->setObjectName(QLatin1String(name));
     return button;
 }
 
-// The background picture is one column that varies only downwards: its rows are stretched
-// sideways here, so that no picture as wide as the window is decoded at start.
+// The background picture is one column that varies only downwards: each of its rows is filled
+// straight into the window, so that no picture as wide as the window is made at start.
 class TBackground : public QWidget
 {
 public:
-    TBackground(QWidget *parent, const QString &resource)
-        : QWidget(parent), m_column(QImage(resource).convertToFormat(QImage::Format_RGB32))
+    TBackground(QWidget *parent, QStringView resource)
+        : QWidget(parent), m_column(KqResources::picture(resource))
     {
         // Not marked opaque, though it is: the window's own paint then still opens each frame,
         // which the work after the first frame waits for.
@@ -83,31 +83,38 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const qreal dpr = devicePixelRatioF();
-        const QSize physical = size() * dpr;
+        QPainter p(this);
         if (m_column.isNull()) {
-            QPainter(this).fillRect(rect(), Qt::white);
+            p.fillRect(rect(), Qt::white);
             return;
         }
-        if (m_stretched.size() != physical) {
+        const qreal dpr = devicePixelRatioF();
+        const QSize physical = size() * dpr;
+        if (m_rows.size() != physical.height()) {
             // Downwards as a smooth stretch of the whole picture would be.
             const QImage column = m_column.height() == physical.height()
                                       ? m_column
                                       : m_column.scaled(1, physical.height(), Qt::IgnoreAspectRatio,
                                                         Qt::SmoothTransformation);
-            m_stretched = QImage(physical, QImage::Format_RGB32);
-            for (int y = 0; y < physical.height(); ++y) {
-                auto *row = reinterpret_cast<QRgb *>(m_stretched.scanLine(y));
-                std::fill_n(row, physical.width(), column.pixel(0, y));
-            }
-            m_stretched.setDevicePixelRatio(dpr);
+            m_rows.resize(physical.height());
+            for (int y = 0; y < physical.height(); ++y)
+                m_rows[y] = column.pixel(0, y);
         }
-        QPainter(this).drawImage(QPoint(0, 0), m_stretched);
+        // In device pixels, one solid fill per run of equal rows; the frame's clip keeps it to
+        // what is exposed.
+        p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+        for (int y = 0; y < physical.height();) {
+            int end = y + 1;
+            while (end < physical.height() && m_rows[end] == m_rows[y])
+                ++end;
+            p.fillRect(QRect(0, y, physical.width(), end - y), QColor(m_rows[y]));
+            y = end;
+        }
     }
 
 private:
     const QImage m_column;
-    QImage m_stretched;
+    QList<QRgb> m_rows;
 };
 
 // The window's outline: shpBG's pen, drawn over the stretched background picture.
@@ -155,7 +162,7 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     resize(kDesignWidth, kDesignHeight);
 
     // The background first: everything else lies above it.
-    m_imgBG = new TBackground(this, QStringLiteral(":/images/bg_main.png"));
+    m_imgBG = new TBackground(this, u"bg_main");
     m_imgBG->setObjectName(QStringLiteral("imgBG"));
     m_imgBG->installEventFilter(this);
     m_outline = new TOutline(this);
@@ -163,7 +170,7 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     m_outline->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     // Pictures and texts on the background let its drag through.
-    QLabel *logo = makePicture(this, "imgLogo", QStringLiteral(":/images/logo.png"));
+    QLabel *logo = makePicture(this, "imgLogo", u"logo");
     logo->setGeometry(55, 11, 210, 56);
     logo->setAttribute(Qt::WA_TransparentForMouseEvents);
 

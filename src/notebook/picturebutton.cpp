@@ -1,10 +1,13 @@
 #include "picturebutton.h"
 
+#include "kqresources.h"
+
 #include <QMouseEvent>
 
 TPictureButton::TPictureButton(const QString &normal, const QString &highlight, const QString &down,
                                QWidget *parent)
-    : QLabel(parent), m_normal(normal), m_highlightFile(highlight), m_downFile(down)
+    : QLabel(parent), m_normal(KqResources::pixmap(normal)), m_highlightName(highlight),
+      m_downName(down)
 {
     setPixmap(m_normal);
     setCursor(Qt::PointingHandCursor);
@@ -13,13 +16,13 @@ TPictureButton::TPictureButton(const QString &normal, const QString &highlight, 
 
 const QPixmap &TPictureButton::highlight()
 {
-    if (m_highlight.isNull()) m_highlight.load(m_highlightFile);
+    if (m_highlight.isNull()) m_highlight = KqResources::pixmap(m_highlightName);
     return m_highlight;
 }
 
 const QPixmap &TPictureButton::down()
 {
-    if (m_down.isNull()) m_down.load(m_downFile);
+    if (m_down.isNull()) m_down = KqResources::pixmap(m_downName);
     return m_down;
 }
 

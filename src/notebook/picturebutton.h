@@ -9,6 +9,7 @@ class TPictureButton : public QLabel
 {
     Q_OBJECT
 public:
+    // The three pictures by their names in KqResources::pixmap.
     TPictureButton(const QString &normal, const QString &highlight, const QString &down,
                    QWidget *parent = nullptr);
 
@@ -23,11 +24,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    // The pointer and the press pictures are decoded when first shown, not with the window.
+    // The pointer and the press pictures are made when first shown, not with the window.
     const QPixmap &highlight();
     const QPixmap &down();
 
     QPixmap m_normal, m_highlight, m_down;
-    QString m_highlightFile, m_downFile;
+    QString m_highlightName, m_downName;
     bool m_pressed = false;
 };

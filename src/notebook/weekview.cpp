@@ -2,6 +2,7 @@
 
 #include "datevalue.h"
 #include "daycaption.h"
+#include "kqresources.h"
 #include "notebox.h"
 #include "uistyle.h"
 #include "weeklist.h"
@@ -34,11 +35,11 @@ QWidget *makeLine(QWidget *parent, const char *name)
     return line;
 }
 
-QWidget *makeBand(QWidget *parent, const char *name, const QString &resource)
+QWidget *makeBand(QWidget *parent, const char *name, QStringView resource)
 {
     auto *band = new QLabel(parent);
     band->setObjectName(QLatin1String(name));
-    band->setPixmap(QPixmap(resource));
+    band->setPixmap(KqResources::pixmap(resource));
     band->setScaledContents(true);
     return band;
 }
@@ -78,12 +79,11 @@ WeekView::WeekView(QWidget *parent) : QWidget(parent)
     setPalette(pal);
 
     // Stacking follows creation: caption bands, then the highlight band, then the captions.
-    m_bandTop = makeBand(this, "imgtitle_year1", QStringLiteral(":/images/caption_band_top.png"));
+    m_bandTop = makeBand(this, "imgtitle_year1", u"caption_band_top");
     m_bandTop->setGeometry(4, 0, 587, kBand);
-    m_bandBottom =
-        makeBand(this, "imgtitle_year2", QStringLiteral(":/images/caption_band_bottom.png"));
+    m_bandBottom = makeBand(this, "imgtitle_year2", u"caption_band_bottom");
     m_bandBottom->setGeometry(4, 215, 587, kBand - 1);
-    m_selectedBand = makeBand(this, "imgSelColor", QStringLiteral(":/images/sel_day_band.png"));
+    m_selectedBand = makeBand(this, "imgSelColor", u"sel_day_band");
     m_selectedBand->setGeometry(5, 0, 190, kBand);
     m_selectedBand->hide();
 
@@ -121,7 +121,7 @@ WeekView::WeekView(QWidget *parent) : QWidget(parent)
     for (int i = 0; i + 1 < 6; ++i)
         setTabOrder(m_boxes[i], m_boxes[i + 1]);
     // The focused box is marked in the caption band's own colour, so the cue reads as part of it.
-    const QImage band(QStringLiteral(":/images/caption_band_top.png"));
+    const QImage band = KqResources::picture(u"caption_band_top");
     const QColor cue =
         band.isNull() ? UiStyle::Accent : band.pixelColor(band.width() / 2, band.height() / 2);
     for (TNoteBox *box : m_boxes)

@@ -10,6 +10,7 @@
 #include "deskbgsetfrm.h"
 #include "fakeservices.h"
 #include "formsize.h"
+#include "kqresources.h"
 #include "loginfile.h"
 #include "loginlock.h"
 #include "mainfrm.h"
@@ -36,6 +37,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <atomic>
 
@@ -345,6 +347,45 @@ private slots:
         QCOMPARE(bytes(path), QByteArray("old\r\n"));
     }
 
+    // Each picture of the window shows its own picture, at its size.
+    void windowPictures_data()
+    {
+        QTest::addColumn<QByteArray>("widget");
+        QTest::addColumn<QString>("picture");
+        const auto row = [](const char *widget, const char16_t *picture) {
+            QTest::newRow(widget) << QByteArray(widget) << QString::fromUtf16(picture);
+        };
+        row("imgLogo", u"logo");
+        row("imgAppToDesk", u"btn_apply_normal");
+        row("imgAddToDesk", u"btn_addbg_normal");
+        row("imgtitle_year1", u"caption_band_top");
+        row("imgtitle_year2", u"caption_band_bottom");
+        row("imgSelColor", u"sel_day_band");
+        row("imgFont", u"tool_font");
+        row("imgDate", u"tool_date");
+        row("imgRedColor", u"tool_color");
+    }
+    void windowPictures()
+    {
+        QFETCH(QByteArray, widget);
+        QFETCH(QString, picture);
+        AppFixture folder(*services);
+        TMainFrm *frm = folder.startShown();
+        QVERIFY(frm);
+        const QImage expected = KqResources::picture(picture);
+        QVERIFY(!expected.isNull());
+        QWidget *w = child(frm, widget.constData());
+        QPixmap shown;
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            shown = label->pixmap();
+        } else if (auto *tool = qobject_cast<QToolButton *>(w)) {
+            QCOMPARE(tool->iconSize(), expected.size());
+            QCOMPARE(tool->size(), expected.size());
+            shown = tool->icon().pixmap(tool->iconSize());
+        }
+        QCOMPARE(shown.toImage(), expected);
+    }
+
     // The title buttons, kept at the top right as the window grows, under events routed
     // through the window as real ones are: each shows its highlight under the pointer and its
     // pressed picture while held, and acts on the release.
@@ -352,13 +393,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("button");
         QTest::addColumn<QRect>("place"); // in a window 1100 wide
-        QTest::newRow("close") << QByteArray("img_close") << QRect(1100 - 40, 1, 39, 20);
-        QTest::newRow("minimise") << QByteArray("img_mini") << QRect(1100 - 69, 1, 27, 20);
+        QTest::addColumn<QString>("pictures");
+        QTest::newRow("close") << QByteArray("img_close") << QRect(1100 - 40, 1, 39, 20)
+                               << u"btn_close"_qs;
+        QTest::newRow("minimise") << QByteArray("img_mini") << QRect(1100 - 69, 1, 27, 20)
+                                  << u"btn_mini"_qs;
     }
     void titleButtons()
     {
         QFETCH(QByteArray, button);
         QFETCH(QRect, place);
+        QFETCH(QString, pictures);
         AppFixture folder(*services);
         TMainFrm *frm = folder.startShown();
         QVERIFY(frm);
@@ -366,15 +411,22 @@ private slots:
         auto *picture = qobject_cast<QLabel *>(child(frm, button.constData()));
         QCOMPARE(picture->geometry().topLeft(), place.topLeft());
         const auto shown = [picture] { return picture->pixmap().cacheKey(); };
+        const auto showing = [picture, &pictures](const char *state) {
+            const QImage expected = KqResources::picture(pictures + u'_' + QLatin1String(state));
+            return !expected.isNull() && picture->pixmap().toImage() == expected;
+        };
+        QVERIFY(showing("normal"));
         const qint64 normal = shown();
         QWindow *window = frm->windowHandle();
         const QPoint p = picture->geometry().center();
         QTest::mouseMove(window, p - QPoint(0, 30));
         QTest::mouseMove(window, p);
         QTRY_VERIFY(shown() != normal);
+        QVERIFY(showing("highlight"));
         const qint64 highlight = shown();
         QTest::mousePress(window, Qt::LeftButton, {}, p);
         QVERIFY(shown() != normal && shown() != highlight);
+        QVERIFY(showing("down"));
         QTest::mouseRelease(window, Qt::LeftButton, {}, p);
         if (button == "img_close") {
             QCOMPARE(services->quits, 1);

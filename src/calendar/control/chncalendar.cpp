@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTimer>
 
 namespace
 {
@@ -106,6 +107,8 @@ TChnCalendar::TChnCalendar(QWidget *parent) : QWidget(parent)
     FMonthMenu->setObjectName(u"FMonthMenu"_qs);
     FYearMenu = new QMenu(this);
     FYearMenu->setObjectName(u"FYearMenu"_qs);
+    connect(FMonthMenu, &QMenu::aboutToShow, this, &TChnCalendar::EnsureMenus);
+    connect(FYearMenu, &QMenu::aboutToShow, this, &TChnCalendar::EnsureMenus);
 
     FGrid = new TDateGrid(this);
     FGrid->setObjectName(u"FGrid"_qs);
@@ -184,7 +187,9 @@ void TChnCalendar::showEvent(QShowEvent *event)
 
 void TChnCalendar::CreateWnd()
 {
-    BuildMenus();
+    FGrid->setColWidths(0, kNarrowColWidth);
+    FGrid->setRowHeights(0, kHeaderHeight);
+    LayoutGrid();
     setDateTime(ValueOfDateTime(now()));
     setShowTitle(true);
 }
@@ -192,6 +197,13 @@ void TChnCalendar::CreateWnd()
 QDateTime TChnCalendar::now() const
 {
     return FClock ? FClock() : QDateTime::currentDateTime();
+}
+
+void TChnCalendar::EnsureMenus()
+{
+    if (FMenusBuilt) return;
+    FMenusBuilt = true;
+    BuildMenus();
 }
 
 void TChnCalendar::BuildMenus()
@@ -251,10 +263,6 @@ void TChnCalendar::BuildMenus()
         for (int year = decade; year <= decade + 9; ++year)
             addYear(group, year, u"MenuYear_"_qs + QString::number(year));
     }
-
-    FGrid->setColWidths(0, kNarrowColWidth);
-    FGrid->setRowHeights(0, kHeaderHeight);
-    LayoutGrid();
 }
 
 // ---- properties ----
@@ -542,6 +550,12 @@ void TChnCalendar::RebuildBackground()
 
 void TChnCalendar::paintEvent(QPaintEvent *)
 {
+    // Some four hundred items in forty menus: filled after the first frame, or when a menu is
+    // about to open, whichever comes first.
+    if (!FMenusBuilt && !FMenusQueued) {
+        FMenusQueued = true;
+        QTimer::singleShot(0, this, &TChnCalendar::EnsureMenus);
+    }
     QPainter p(this);
     if (FBackBitmap.isNull())
         p.fillRect(rect(), Qt::white);

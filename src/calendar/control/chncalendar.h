@@ -229,6 +229,7 @@ private:
     TMonthSettings MonthSettings() const;
 
     void CreateWnd();
+    void EnsureMenus();
     void BuildMenus();
     void BuildMonth();
     void ApplyGeometry();
@@ -280,6 +281,8 @@ private:
     double FDateTime = 0;
     bool FBuilt = false; // a month build has run; until then the day colours only store
     bool FWindowCreated = false;
+    bool FMenusBuilt = false;
+    bool FMenusQueued = false;
     QImage FBackGround;
     bool FCenter = false;
     bool FStretch = false;

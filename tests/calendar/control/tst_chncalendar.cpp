@@ -75,6 +75,7 @@ private slots:
     void spinners_data();
     void spinners();
     void menuStructure();
+    void menuOpenedBeforeFirstFrame();
     void menuItems_data();
     void menuItems();
     void todayLink();
@@ -100,6 +101,8 @@ void TestChnCalendar::init()
     FCal->resize(311, 253);
     FCal->show();
     QVERIFY(QTest::qWaitForWindowExposed(FCal.get()));
+    // The menus are filled just after the first frame.
+    QTRY_VERIFY(!FCal->findChild<QMenu *>(u"FYearMenu"_qs)->actions().isEmpty());
 }
 
 void TestChnCalendar::cleanup()
@@ -144,7 +147,7 @@ void TestChnCalendar::firstShowStartsAtNow()
     QCOMPARE(cal.date(), now.date());
     QVERIFY(cal.ShowTitle());
     QCOMPARE(cal.findChild<TDateGrid *>(u"FGrid"_qs)->geometry(), QRect(8, 40, 298, 186));
-    QCOMPARE(cal.findChild<QMenu *>(u"FMonthMenu"_qs)->actions().size(), 14);
+    QTRY_COMPARE(cal.findChild<QMenu *>(u"FMonthMenu"_qs)->actions().size(), 14);
     cal.hide();
     cal.show();
     QCOMPARE(changes.count(), 2);
@@ -703,6 +706,22 @@ void TestChnCalendar::spinners()
     if (expected == start && spinner == u"FMonthUpDown"_qs) {
         QTest::mouseClick(updown, Qt::LeftButton, {}, arrow);
         QCOMPARE(FCal->DateTime(), ValueOfDate(expected));
+    }
+}
+
+void TestChnCalendar::menuOpenedBeforeFirstFrame()
+{
+    // A menu that opens before the control has painted (a click that beats the first frame, or
+    // a control never shown) has its items all the same.
+    for (const QString &name : {u"FMonthMenu"_qs, u"FYearMenu"_qs}) {
+        TChnCalendar cal;
+        auto *menu = cal.findChild<QMenu *>(name);
+        QVERIFY(menu->actions().isEmpty());
+        menu->popup(QPoint(0, 0));
+        QTRY_VERIFY(menu->isVisible());
+        menu->close();
+        QCOMPARE(cal.findChild<QMenu *>(u"FMonthMenu"_qs)->actions().size(), 14);
+        QCOMPARE(cal.findChild<QMenu *>(u"FYearMenu"_qs)->actions().size(), 24);
     }
 }
 
