@@ -17,8 +17,8 @@ packages=(
   gnome-keyring
   # PDF checks
   poppler-utils
-  # fonts of the windows
-  fonts-noto-cjk
+  # fonts of the windows; fontconfig and FreeType, to start them early on a thread of their own
+  fonts-noto-cjk libfontconfig-dev libfreetype-dev
   # tests, screenshots, the wallpaper installer tests
   xvfb xauth x11-apps libglib2.0-bin gsettings-desktop-schemas
   # benchmarks; the sqlite3 shell that kqnotes search is timed against

@@ -1,3 +1,5 @@
+#include "fontstartup.h"
+#include "fontsubstitutions.h"
 #include "mainfrm.h"
 #include "notebookapp.h"
 #include "startprobe.h"
@@ -7,8 +9,12 @@
 int main(int argc, char *argv[])
 {
     StartProbe::mark("main");
+    // The font system starts beside the application object, which asks for no font.
+    FontPrewarm fonts(kWindowFaces);
     QApplication app(argc, argv);
     StartProbe::mark("application");
+    fonts.waitForFontconfig();
+    StartProbe::mark("fontconfig ready");
     // The application title and fonts before any window exists.
     TNotebookApp::initApplication();
     StartProbe::mark("fonts and texts");

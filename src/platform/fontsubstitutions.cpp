@@ -1,23 +1,47 @@
 #include "fontsubstitutions.h"
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QTextDocument>
 #include <QTextFormat>
 
+#include <fontconfig/fontconfig.h>
+
 namespace
 {
-const QString kSansSC = u"Noto Sans CJK SC"_qs;
-const QString kSerifSC = u"Noto Serif CJK SC"_qs;
+const QString kSansSC = QString::fromLatin1(kChineseSansFamily);
+const QString kSerifSC = QString::fromLatin1(kChineseSerifFamily);
+
+// Whether a font file carries the family name. Qt's own list of families will not do: it also
+// holds the generic names ("Sans Serif", "Serif", "Monospace") with no face behind them, which
+// Qt resolves only after a sort of every installed font for each script. hasFamily() would
+// resolve the name too.
+bool isInstalledFamily(const QString &family)
+{
+    FcPattern *pattern = FcPatternCreate();
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (!pattern || !objects) {
+        if (pattern) FcPatternDestroy(pattern);
+        if (objects) FcObjectSetDestroy(objects);
+        return true; // as the desktop gives it
+    }
+    FcPatternAddString(pattern, FC_FAMILY,
+                       reinterpret_cast<const FcChar8 *>(family.toUtf8().constData()));
+    FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+    const bool installed = fonts && fonts->nfont > 0;
+    if (fonts) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return installed;
+}
 } // namespace
 
 void installFontSubstitutions()
 {
     const QStringList serif{kSerifSC, kSansSC};
     const QStringList sans{kSansSC};
-    const QStringList latinSans{u"DejaVu Sans"_qs, kSansSC};
+    const QStringList latinSans{QString::fromLatin1(kLatinSansFamily), kSansSC};
     QFont::insertSubstitutions(u"宋体"_qs, serif);
     QFont::insertSubstitutions(u"SimSun"_qs, serif);
     QFont::insertSubstitutions(u"新宋体"_qs, serif);
@@ -41,8 +65,7 @@ void installFontSubstitutions()
     // A session font named by an alias ("Sans Serif" without a desktop) is asked for by the faces
     // it stands for: the same faces, without the sorts of every installed font that a name that
     // is not installed costs. An installed family stays as the desktop gives it.
-    // The list of installed families, not hasFamily(): that asks fontconfig to resolve the name.
-    if (!QFontDatabase::families().contains(session.family(), Qt::CaseInsensitive)) {
+    if (!isInstalledFamily(session.family())) {
         session.setFamilies(shownFamilies(session.family()));
         QGuiApplication::setFont(session);
     }

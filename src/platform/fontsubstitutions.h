@@ -6,6 +6,22 @@
 
 class QTextDocument;
 
+// The faces the table below maps the windows' names onto.
+inline constexpr char kChineseSansFamily[] = "Noto Sans CJK SC";
+inline constexpr char kChineseSerifFamily[] = "Noto Serif CJK SC";
+inline constexpr char kLatinSansFamily[] = "DejaVu Sans";
+
+struct WindowFace {
+    const char *family;
+    bool bold;
+};
+// The faces of the table the main window's own texts are drawn in, in the order a start first
+// draws them: read from disk early (FontPrewarm).
+inline constexpr WindowFace kWindowFaces[] = {
+    {kChineseSansFamily, false}, {kLatinSansFamily, true},    {kChineseSerifFamily, false},
+    {kChineseSansFamily, true},  {kChineseSerifFamily, true},
+};
+
 // The windows name Windows fonts (宋体, 黑体, 微软雅黑, 幼圆, Arial, Arial Black, Verdana). Without
 // substitutions fontconfig picks DejaVu, and Qt's glyph fallback may pick Japanese glyph forms;
 // this maps each name onto the Simplified Chinese Noto CJK faces and common Latin faces, and

@@ -1,3 +1,4 @@
+#include "fontstartup.h"
 #include "fontsubstitutions.h"
 #include "pictureopendialog.h"
 #include "systemservices.h"
@@ -11,11 +12,17 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 Q_DECLARE_METATYPE(QStandardPaths::StandardLocation)
 
@@ -138,6 +145,66 @@ private slots:
         QCOMPARE(draw(shown), draw(named));
     }
 
+    // A session font named by a generic name is asked for by its faces (Qt's list of families
+    // holds the generic names too); an installed family stays as the desktop gives it.
+    void sessionFontAskedForByItsFaces_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QStringList>("asked");
+        const QStringList sans{u"noto sans cjk sc"_qs}; // the table keeps its names in lower case
+        QTest::newRow("generic") << u"Sans Serif"_qs << sans;
+        QTest::newRow("generic, lower case") << u"sans serif"_qs << sans;
+        QTest::newRow("not installed") << u"Kq Not Installed"_qs << sans;
+        QTest::newRow("installed") << u"DejaVu Sans"_qs << QStringList{u"DejaVu Sans"_qs};
+        QTest::newRow("installed, lower case")
+            << u"dejavu sans"_qs << QStringList{u"dejavu sans"_qs};
+    }
+    void sessionFontAskedForByItsFaces()
+    {
+        QFETCH(QString, family);
+        QFETCH(QStringList, asked);
+        QFont desktop(family, 9);
+        QGuiApplication::setFont(desktop);
+        installFontSubstitutions();
+        const QStringList families = QGuiApplication::font().families();
+        QGuiApplication::setFont(session);
+        QCOMPARE(families, asked);
+    }
+
+    // The faces read from disk beside the application's construction are the ones the windows
+    // then draw with: the same face tables, not just the same names.
+    void facesReadAtStartAreTheFacesDrawn_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("宋体") << u"宋体"_qs << false;
+        QTest::newRow("宋体, bold") << u"宋体"_qs << true;
+        QTest::newRow("黑体") << u"黑体"_qs << false;
+        QTest::newRow("微软雅黑, bold") << u"微软雅黑"_qs << true;
+        QTest::newRow("Arial, bold") << u"Arial"_qs << true;
+        QTest::newRow("Arial Black") << u"Arial Black"_qs << false;
+    }
+    void facesReadAtStartAreTheFacesDrawn()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, bold);
+        installFontSubstitutions();
+        QFont font = substitutedFont(family, 12);
+        if (bold) font.setBold(true);
+        const QByteArray drawn = QRawFont::fromFont(font).fontTable("head");
+        QVERIFY(!drawn.isEmpty());
+        QStringList read;
+        bool found = false;
+        for (const WindowFace &face : kWindowFaces) {
+            std::string file;
+            int index = 0;
+            QVERIFY(faceFile(face, &file, &index));
+            read << QString::fromStdString(file);
+            found = found || headTable(file, index) == drawn;
+        }
+        QVERIFY2(found, qPrintable(read.join(u", "_qs)));
+    }
+
     // The sample of the font dialog is written in what the notes are written in.
     void fontSampleIsChinese()
     {
@@ -155,6 +222,25 @@ private slots:
     }
 
 private:
+    static QByteArray headTable(const std::string &file, int index)
+    {
+        QByteArray table;
+        FT_Library library = nullptr;
+        if (FT_Init_FreeType(&library) != 0) return table;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, file.c_str(), index, &face) == 0) {
+            FT_ULong length = 0;
+            if (FT_Load_Sfnt_Table(face, TTAG_head, 0, nullptr, &length) == 0) {
+                table.resize(qsizetype(length));
+                FT_Load_Sfnt_Table(face, TTAG_head, 0, reinterpret_cast<FT_Byte *>(table.data()),
+                                   &length);
+            }
+            FT_Done_Face(face);
+        }
+        FT_Done_FreeType(library);
+        return table;
+    }
+
     static QImage draw(const QFont &font)
     {
         QImage image(240, 24, QImage::Format_RGB32);
@@ -169,5 +255,15 @@ private:
     QFont session; // as the platform gave it
 };
 
-QTEST_MAIN(TstFontsAndDialogs)
+// The font system started as the program starts it, beside the application object: every font
+// above resolves with it.
+int main(int argc, char *argv[])
+{
+    FontPrewarm fonts(kWindowFaces);
+    QApplication app(argc, argv);
+    fonts.waitForFontconfig();
+    TstFontsAndDialogs test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fontsanddialogs.moc"

@@ -61,7 +61,9 @@ QFont MakeFont(const QString &family, int points, bool bold = false, bool underl
     QFont font = substitutedFont(family, PixelsOfPoints(points));
     if (bold && font.weight() != QFont::Black) font.setBold(true);
     font.setUnderline(underline);
-    font.setStyleStrategy(QFont::PreferAntialias);
+    // No style strategy of its own: with scalable faces it changes nothing drawn, yet a font
+    // that differs from the other windows' only by it gets a font engine, a face setup and
+    // glyph cache of its own.
     return font;
 }
 
