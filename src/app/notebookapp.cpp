@@ -17,6 +17,7 @@
 #include "systemservices.h"
 #include "walcheck.h"
 #include "webstrip.h"
+#include "weeksession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,6 +129,9 @@ TNotebookApp::Outcome TNotebookApp::start()
     // The data module first: without the notes database there is nothing to show.
     if (!openNotes()) return Outcome::DatabaseFailed;
     StartProbe::mark("database");
+    // The week's notes are read and parsed on a worker while the windows are made.
+    m_prefetch = std::make_unique<WeekPrefetch>(databasePath(), ValueOfDateTime(m_services.now()),
+                                                WeekSession::defaultFont());
     const Outcome outcome = createWindows();
     if (outcome == Outcome::Running && !m_checkAtStart) startBackgroundCheck();
     return outcome;
@@ -141,6 +145,7 @@ TNotebookApp::Outcome TNotebookApp::createWindows()
 
     // The windows, in their order; MainFrm first, so it is the main window.
     m_mainFrm = std::make_unique<TMainFrm>(*m_store, m_services);
+    m_mainFrm->session().setPrefetch(std::move(m_prefetch));
     StartProbe::mark("main window made");
     // A refused or cancelled password prompt: the window was never shown and never will be.
     if (!m_mainFrm->FormCreate()) {

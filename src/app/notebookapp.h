@@ -13,6 +13,7 @@ class TMainFrm;
 class TNoteStore;
 class TBackgroundCheck;
 class TIndexBuilder;
+class WeekPrefetch;
 struct NotesError;
 
 // The program: its data module and its windows, created in a fixed order and kept until exit.
@@ -83,6 +84,8 @@ private:
     Services &m_services;
     std::unique_ptr<TInstanceLock> m_lock;
     std::unique_ptr<NotesDatabase> m_notes;
+    // From the database's open until the window's first load takes it.
+    std::unique_ptr<WeekPrefetch> m_prefetch;
     std::unique_ptr<TNoteStore> m_store;
     std::unique_ptr<TMainFrm> m_mainFrm;
     std::unique_ptr<TBackgroundCheck> m_check;

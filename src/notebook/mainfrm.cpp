@@ -455,8 +455,11 @@ void TMainFrm::resizeEvent(QResizeEvent *event)
 void TMainFrm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // No sizing band on a maximised window.
-    if (event->type() == QEvent::WindowStateChange) ResizeGrip::placeAll(this);
+    if (event->type() == QEvent::WindowStateChange) {
+        m_bounds->stateChanged();
+        // No sizing band on a maximised window.
+        ResizeGrip::placeAll(this);
+    }
 }
 
 void TMainFrm::followWindowSize()

@@ -11,17 +11,77 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QThread>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
-WeekSession::WeekSession(TNoteStore &store, Services &services, QObject *parent)
-    : QObject(parent), m_store(store), m_services(services)
+WeekPrefetch::WeekPrefetch(const QString &databasePath, double date, const QFont &font)
+    : m_font(font)
 {
-    m_font.setFamily(QStringLiteral("宋体"));
-    m_font.setPixelSize(15);
+    TWeekList week;
+    BuildWeek(week, date);
     for (int n = 0; n < 6; ++n)
-        adopt(n, readDocument({}).release());
+        m_notes.push_back({week[n].DateKey, {}, {}});
+    m_worker = std::thread([this, databasePath, ui = QThread::currentThread()] {
+        NotesDatabase db;
+        if (db.open(databasePath, NotesDatabase::Mode::ReadOnly,
+                    NotesDatabase::KeepSchema | NotesDatabase::OneThread))
+            return;
+        // A busy file is read by the load itself rather than waited for here.
+        sqlite3_busy_timeout(db.handle(), 0);
+        QStringList keys;
+        for (const Note &note : m_notes)
+            keys << note.key;
+        const QList<TNoteStore::ReadResult> read = TNoteStore::readNotes(db.handle(), keys);
+        db.close();
+        for (qsizetype n = 0; n < read.size() && read[n].ok; ++n) {
+            Note &note = m_notes[n];
+            note.content = read[n].content;
+            note.doc = WeekSession::parseNote(note.content, m_font);
+            if (note.doc) note.doc->moveToThread(ui);
+            note.read = true;
+        }
+    });
+}
+
+WeekPrefetch::~WeekPrefetch()
+{
+    wait();
+}
+
+void WeekPrefetch::wait()
+{
+    if (m_worker.joinable()) m_worker.join();
+}
+
+std::optional<std::unique_ptr<QTextDocument>>
+WeekPrefetch::take(const QString &key, const QByteArray &content, const QFont &font)
+{
+    wait();
+    for (Note &note : m_notes)
+        if (note.key == key && note.read && note.content == content && font == m_font) {
+            note.read = false;
+            return std::move(note.doc);
+        }
+    return std::nullopt;
+}
+
+QFont WeekSession::defaultFont()
+{
+    QFont font;
+    font.setFamily(QStringLiteral("宋体"));
+    font.setPixelSize(15);
+    return font;
+}
+
+WeekSession::WeekSession(TNoteStore &store, Services &services, QObject *parent)
+    : QObject(parent), m_store(store), m_services(services), m_font(defaultFont())
+{
+    for (int n = 0; n < 6; ++n)
+        adopt(n, readDocument({}, m_font).release());
 }
 
 WeekSession::~WeekSession()
@@ -31,12 +91,21 @@ WeekSession::~WeekSession()
         doc->disconnect(this);
 }
 
-std::unique_ptr<QTextDocument> WeekSession::readDocument(QByteArrayView data) const
+std::unique_ptr<QTextDocument> WeekSession::readDocument(QByteArrayView data, const QFont &font)
 {
     auto doc = std::make_unique<QTextDocument>();
-    doc->setDefaultFont(m_font);
+    doc->setDefaultFont(font);
     Rtf::read(data, *doc);
     doc->clearUndoRedoStacks();
+    return doc;
+}
+
+std::unique_ptr<QTextDocument> WeekSession::parseNote(QByteArrayView data, const QFont &font)
+{
+    if (data.size() > kMaxNoteBytes) return nullptr;
+    std::unique_ptr<QTextDocument> doc = readDocument(data, font);
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        if (block.length() > kMaxParagraphChars) return nullptr;
     return doc;
 }
 
@@ -58,6 +127,9 @@ void WeekSession::load(double date)
     m_shownDate = date;
     m_pendingDate.reset();
     m_refused.fill(false);
+    m_prefetched = 0;
+    // Only the first load's week was read ahead; what it did not take goes with it.
+    const std::unique_ptr<WeekPrefetch> prefetch = std::move(m_prefetch);
     std::array<QTextDocument *, 6> old = m_docs;
     NotesError failure;
     int slot = 0;
@@ -68,24 +140,24 @@ void WeekSession::load(double date)
             break;
         }
         std::unique_ptr<QTextDocument> doc;
-        if (note.content.size() <= kMaxNoteBytes) {
-            doc = readDocument(note.content);
-            for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
-                if (block.length() > kMaxParagraphChars) {
-                    doc.reset();
-                    break;
-                }
+        if (auto prefetched = prefetch
+                                  ? prefetch->take(WeekList[slot].DateKey, note.content, m_font)
+                                  : std::nullopt) {
+            doc = std::move(*prefetched);
+            ++m_prefetched;
+        } else {
+            doc = parseNote(note.content, m_font);
         }
         if (!doc) {
             m_refused[slot] = true;
-            doc = readDocument({});
+            doc = readDocument({}, m_font);
         }
         m_docs[slot] = doc.release();
     }
     // The keys now belong to the new week: notes still holding the old week's text must never
     // be saved under them, so they are emptied and saving stays off until a good load.
     for (int rest = slot; rest < 6; ++rest)
-        m_docs[rest] = readDocument({}).release();
+        m_docs[rest] = readDocument({}, m_font).release();
     for (int n = 0; n < 6; ++n) {
         adopt(n, m_docs[n]);
         m_blank[n] = TNoteSearch::isBlank(m_docs[n]->toPlainText());
@@ -249,7 +321,7 @@ void WeekSession::restoreVersion(int n, const QByteArray &content)
 {
     if (!editable(n)) return;
     m_store.startSession(WeekList[n].DateKey);
-    const std::unique_ptr<QTextDocument> doc = readDocument(content);
+    const std::unique_ptr<QTextDocument> doc = readDocument(content, m_font);
     // One edit block: the note's own undo takes the whole restore back.
     QTextCursor cursor(m_docs[n]);
     cursor.beginEditBlock();

@@ -14,11 +14,48 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 class QTextDocument;
+class QThread;
 class QWidget;
 class Services;
+
+// The six notes of a date's week read and parsed on a worker, through a read-only connection of
+// its own, while the window is being made: the two overlap on two cores. The first load takes
+// a worker's document only where the note it reads itself is still what the worker read.
+class WeekPrefetch
+{
+public:
+    // Starts the worker; the documents are handed to the calling thread.
+    WeekPrefetch(const QString &databasePath, double date, const QFont &font);
+    ~WeekPrefetch();
+    WeekPrefetch(const WeekPrefetch &) = delete;
+    WeekPrefetch &operator=(const WeekPrefetch &) = delete;
+
+    // Waits until the worker has ended.
+    void wait();
+    // Waits for the worker. The document of the key, when the worker read `content` for it
+    // and parsed it with `font`: null inside for a refused note; nullopt when the caller must
+    // read the note itself.
+    std::optional<std::unique_ptr<QTextDocument>>
+    take(const QString &key, const QByteArray &content, const QFont &font);
+
+private:
+    struct Note {
+        QString key;
+        QByteArray content;
+        std::unique_ptr<QTextDocument> doc;
+        bool read = false; // by the worker, and not yet taken
+    };
+    const QFont m_font;
+    // The worker's until it is joined.
+    std::vector<Note> m_notes;
+    std::thread m_worker;
+};
 
 // The week being edited, without any widget: its six notes as documents, their load and save
 // through the store, what a failed save leaves to decide, and whether the week may be left.
@@ -47,8 +84,14 @@ public:
     void setActive(bool active) { m_active = active; }
     bool active() const { return m_active; }
 
+    // The font documents start with until setDocumentFont.
+    static QFont defaultFont();
     // Loads the week of the date (days since 1899-12-30); never writes.
     void load(double date);
+    // The next load takes what the worker read of its week (and then lets it go).
+    void setPrefetch(std::unique_ptr<WeekPrefetch> prefetch) { m_prefetch = std::move(prefetch); }
+    // How many notes of the last load came parsed from the worker.
+    int prefetchedNotes() const { return m_prefetched; }
     enum class Move {
         SameWeek, // the date lies in the loaded week: nothing was reloaded
         Loaded,   // the date's week is loaded
@@ -124,7 +167,10 @@ signals:
 
 private:
     void askBeforeSwitch();
-    std::unique_ptr<QTextDocument> readDocument(QByteArrayView data) const;
+    friend class WeekPrefetch;
+    static std::unique_ptr<QTextDocument> readDocument(QByteArrayView data, const QFont &font);
+    // The note's document; null when it is refused for its size or a paragraph's length.
+    static std::unique_ptr<QTextDocument> parseNote(QByteArrayView data, const QFont &font);
     void adopt(int n, QTextDocument *doc);
 
     TNoteStore &m_store;
@@ -151,4 +197,6 @@ private:
     double m_shownDate = 0;
     // The date the calendar moved to while the switch waits for the question.
     std::optional<double> m_pendingDate;
+    std::unique_ptr<WeekPrefetch> m_prefetch;
+    int m_prefetched = 0;
 };

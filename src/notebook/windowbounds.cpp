@@ -58,8 +58,49 @@ void WindowBounds::load()
     // Line 6 is kept as it was read, good or bad.
     if (file.monthText) m_month = *file.monthText;
     apply();
-    // Shown maximised over the restored bounds, which the restore returns to.
-    if (file.maximized) m_window.setWindowState(m_window.windowState() | Qt::WindowMaximized);
+    // Shown maximised over the restored bounds, which the restore returns to. The window system
+    // maximises a window only once it is shown, and the week would be laid out again for that
+    // size: the window takes the work area it will fill now.
+    if (file.maximized) {
+        const QRect restored = m_window.geometry();
+        if (const QRect area = maximisedArea(restored); !area.isEmpty() && area != restored) {
+            m_window.setGeometry(area);
+            m_restoreTo = restored;
+        }
+        m_window.setWindowState(m_window.windowState() | Qt::WindowMaximized);
+    }
+}
+
+QRect WindowBounds::maximisedArea(const QRect &bounds) const
+{
+    // The screen that holds most of the window, as window managers choose.
+    QRect best;
+    qint64 most = 0;
+    for (const QRect &area : m_services.availableGeometries()) {
+        const QRect common = area.intersected(bounds);
+        const qint64 size = qint64(common.width()) * common.height();
+        if (size > most) {
+            most = size;
+            best = area;
+        }
+    }
+    return best.isEmpty() ? m_services.availableGeometry() : best;
+}
+
+QRect WindowBounds::restoredBounds() const
+{
+    return m_restoreTo.value_or(m_window.normalGeometry());
+}
+
+void WindowBounds::stateChanged()
+{
+    // Sized for the maximised state before it was shown, the window would keep that size when
+    // restored: the window system never saw its restored bounds.
+    if (!m_restoreTo || (m_window.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        return;
+    const QRect restored = *m_restoreTo;
+    m_restoreTo.reset();
+    m_window.setGeometry(restored);
 }
 
 void WindowBounds::apply()
@@ -78,7 +119,7 @@ bool WindowBounds::save()
 {
     // A window dragged partly off the screens comes back whole next time.
     const bool maximized = m_window.isMaximized();
-    m_saved = placed(maximized ? m_window.normalGeometry() : m_window.geometry());
+    m_saved = placed(maximized ? restoredBounds() : m_window.geometry());
     return write(maximized);
 }
 

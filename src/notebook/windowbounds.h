@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 class Services;
 
@@ -30,6 +32,11 @@ public:
     // Takes the window's bounds (those it is restored to, when maximised) and writes the file;
     // false (the error shown) when it cannot be written.
     bool save();
+    // The bounds a maximised window returns to.
+    QRect restoredBounds() const;
+    // The window's state changed: a window first shown maximised goes back to its restored
+    // bounds when it leaves that state.
+    void stateChanged();
 
     int styleNo() const { return m_styleNo; }
     QString month() const { return m_month; }
@@ -39,6 +46,8 @@ public:
 private:
     void apply();
     bool write(bool maximized);
+    // The work area a maximised window with these restored bounds fills.
+    QRect maximisedArea(const QRect &bounds) const;
 
     QWidget &m_window;
     Services &m_services;
@@ -46,4 +55,6 @@ private:
     int m_styleNo = 1;
     QRect m_saved;
     QString m_month;
+    // The bounds to restore a window sized for its maximised state before it was shown.
+    std::optional<QRect> m_restoreTo;
 };

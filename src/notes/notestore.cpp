@@ -14,11 +14,15 @@
 #include <algorithm>
 #include <optional>
 
+namespace
+{
+const char *const kReadSql = "select Content, ContentBak from tb_NewKQ where YearMonthStr = ? "
+                             "order by rowid limit 1";
+} // namespace
+
 struct TNoteStore::Statements {
     explicit Statements(sqlite3 *db)
-        : read(db, "select Content, ContentBak from tb_NewKQ where YearMonthStr = ? "
-                   "order by rowid limit 1"),
-          select(db, "select rowid from tb_NewKQ where YearMonthStr = ? order by rowid limit 1"),
+        : select(db, "select rowid from tb_NewKQ where YearMonthStr = ? order by rowid limit 1"),
           insert(db, "insert into tb_NewKQ(YearMonthStr) values(?)"),
           update(db, "update tb_NewKQ set Content = ?, ContentBak = ? where rowid = ?")
     {
@@ -26,7 +30,7 @@ struct TNoteStore::Statements {
         if (TNoteIndex::keptLazily(db)) index.emplace(db);
         if (TNotesSchema::hasVersionTable(db)) versions.emplace(db);
     }
-    SqlStatement read, select, insert, update;
+    SqlStatement select, insert, update;
     std::optional<TNoteIndex> index;
     std::optional<TNoteVersions::Statements> versions;
     // Whether days other than those of the last save may wait to be re-indexed.
@@ -56,24 +60,41 @@ TNoteStore::ReadResult TNoteStore::readNote(const QString &key)
         result.error = NotesError::sqlite(SQLITE_MISUSE);
         return result;
     }
-    if (!m_statements) m_statements = std::make_unique<Statements>(m_db->handle());
-    SqlStatement &read = m_statements->read;
+    // Apart from the saves' statements: a start that only shows the week prepares one.
+    if (!m_read) m_read = std::make_unique<SqlStatement>(m_db->handle(), kReadSql);
+    Known known;
+    result = readWith(*m_read, key, &known);
+    if (result.ok) remember(key, std::move(known));
+    return result;
+}
+
+TNoteStore::ReadResult TNoteStore::readWith(SqlStatement &read, const QString &key, Known *known)
+{
+    ReadResult result;
     if (!read.isValid()) {
         result.error = read.error();
         return result;
     }
     read.bind(1, key);
-    Known known;
     if (read.next()) {
         result.content = read.bytes(0);
-        known = {result.content, read.text(1), true, {}};
+        if (known) *known = {result.content, read.text(1), true, {}};
     }
     result.error = read.error();
     read.reset();
-    if (result.error) return result;
-    remember(key, std::move(known));
-    result.ok = true;
+    result.ok = !result.error;
     return result;
+}
+
+QList<TNoteStore::ReadResult> TNoteStore::readNotes(sqlite3 *db, const QStringList &keys)
+{
+    QList<ReadResult> results;
+    SqlStatement read(db, kReadSql);
+    for (const QString &key : keys) {
+        results.append(readWith(read, key, nullptr));
+        if (!results.constLast().ok) break;
+    }
+    return results;
 }
 
 void TNoteStore::remember(const QString &key, Known known)
@@ -94,6 +115,7 @@ void TNoteStore::startSession(const QString &key)
 
 void TNoteStore::reset()
 {
+    m_read.reset();
     m_statements.reset();
     m_known.clear();
 }

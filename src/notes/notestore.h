@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,8 @@
 #include <memory>
 
 class NotesDatabase;
+class SqlStatement;
+struct sqlite3;
 
 // The notes table tb_NewKQ (YearMonthStr, Content, ContentBak) of an open NotesDatabase. Keys
 // are always bound parameters. With two rows of one key (made outside the program) the first
@@ -37,6 +40,9 @@ public:
         NotesError error;
     };
     virtual ReadResult readNote(const QString &key);
+    // The same read through a connection of the caller's (a worker's own), for the keys in
+    // their order; it stops at the first failure, which ends the list.
+    static QList<ReadResult> readNotes(sqlite3 *db, const QStringList &keys);
 
     struct Slot {
         QString key;
@@ -90,9 +96,11 @@ private:
     // save.
     struct Statements;
     std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<SqlStatement> m_read;
     quint64 m_touches = 0;
     NotesError m_versionError;
     void remember(const QString &key, Known known);
+    static ReadResult readWith(SqlStatement &read, const QString &key, Known *known);
     void followRestore();
 };
 

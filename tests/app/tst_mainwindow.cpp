@@ -219,7 +219,10 @@ private slots:
         QCOMPARE(frm->monthStr(), u"7"_qs);
         QCOMPARE(frm->isMaximized(), file.value(6) == u"1");
         if (frm->isMaximized()) {
-            QCOMPARE(frm->normalGeometry(), heldByScreen(expected));
+            // Sized for the screen before its show; leaving the state restores the bounds.
+            QCOMPARE(frm->geometry(), heldByScreen(kAvailable));
+            frm->toggleMaximized();
+            QTRY_COMPARE(frm->geometry(), heldByScreen(expected));
         } else if (expected.isNull()) {
             // The whole window is on the primary screen, at its stored size.
             QCOMPARE(frm->size(), QSize(906, 540));

@@ -294,6 +294,32 @@ private slots:
         QCOMPARE(frm->storeNotice(), QString());
     }
 
+    // The week at start is read and parsed beside the window's making: every note of it comes
+    // from that read, shown as the load reads it, and typing saves over it.
+    void weekAtStartReadBesideTheWindow()
+    {
+        AppFixture folder(*services);
+        TWeekList today;
+        BuildWeek(today, ValueOfDateTime(services->now()));
+        QVERIFY(
+            folder.exec({"insert into tb_NewKQ(YearMonthStr, Content) values('" + today[2].DateKey +
+                             "', x'" + QString::fromLatin1(formattedNote().toHex()) + "')",
+                         "insert into tb_NewKQ(YearMonthStr, Content) values('" + today[5].DateKey +
+                             "', cast('周末' as blob))"}));
+        TMainFrm *frm = folder.startShown();
+        QVERIFY(frm);
+        QCOMPARE(frm->session().prefetchedNotes(), 6);
+        QCOMPARE(frm->redt(3)->toPlainText(), u"红色 普通"_qs);
+        QTextCursor red(frm->redt(3)->document());
+        red.movePosition(QTextCursor::NextCharacter);
+        QCOMPARE(red.charFormat().foreground().color(), QColor(255, 0, 0));
+        QCOMPARE(frm->redt(6)->toPlainText(), u"周末"_qs);
+        frm->redt(6)->setFocus();
+        frm->redt(6)->moveCursor(QTextCursor::End);
+        typeText(frm->redt(6), u"！"_qs);
+        QCOMPARE(folder.row(today[5].DateKey)->plain, u"周末！"_qs);
+    }
+
     void sundayIsStoredUnderSaturday()
     {
         AppFixture folder(*services);
