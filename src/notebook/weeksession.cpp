@@ -28,7 +28,7 @@ WeekPrefetch::WeekPrefetch(const QString &databasePath, double date, const QFont
     m_worker = std::thread([this, databasePath, ui = QThread::currentThread()] {
         NotesDatabase db;
         if (db.open(databasePath, NotesDatabase::Mode::ReadOnly,
-                    NotesDatabase::KeepSchema | NotesDatabase::OneThread))
+                    NotesDatabase::KeepSchema | NotesDatabase::OneThread | NotesDatabase::FewPages))
             return;
         // A busy file is read by the load itself rather than waited for here.
         sqlite3_busy_timeout(db.handle(), 0);

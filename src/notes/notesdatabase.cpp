@@ -146,7 +146,7 @@ NotesError NotesDatabase::openConnection(const QString &path, Mode mode, int opt
     m_db = db;
     m_path = path;
     m_mode = mode;
-    if (mode == Mode::ReadOnly) execSql(db, kMmap);
+    if (mode == Mode::ReadOnly && !(options & FewPages)) execSql(db, kMmap);
     // Opening is lazy: the first read tells a damaged, busy or foreign file.
     SqlStatement probe(db, "select YearMonthStr, Content, ContentBak from tb_NewKQ limit 0");
     if (!probe.isValid()) {

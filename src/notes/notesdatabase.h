@@ -33,6 +33,10 @@ public:
         // One thread alone uses the connection (a command-line tool): SQLite takes no lock
         // around each call, which costs a search of every note a few per cent.
         OneThread = 8,
+        // A reader of a few rows (the week read at start) reads pages by call rather than by
+        // mapping the file: a fault in the mapping makes the kernel read a large window around
+        // it (8 MB on some disks), which on a cold start competes with the window's own reads.
+        FewPages = 16,
     };
 
     NotesDatabase() = default;
