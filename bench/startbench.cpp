@@ -73,7 +73,9 @@ bool makeNotebook(const QString &folder, int years, QString *error,
     {
         SqlStatement q(db, "insert into tb_NewKQ (YearMonthStr, Content, ContentBak) "
                            "values (?, ?, ?)");
-        const QDate last = QDate::currentDate();
+        // Through the end of this week: the week shown at start is full whatever the weekday.
+        const QDate today = QDate::currentDate();
+        const QDate last = today.addDays(7 - today.dayOfWeek());
         const int days = int(QDate(last.year() - years, last.month(), last.day()).daysTo(last));
         for (int d = 0; d < days; ++d) {
             const auto &note = notes[d % notes.size()];
