@@ -21,6 +21,7 @@
 #include "notessql.h"
 #include "rtfcodec.h"
 #include "samplenotes.h"
+#include "weeksession.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -65,7 +66,9 @@ bool makeNotebook(const QString &folder, int years, QString *error,
     QList<QPair<QString, QByteArray>> notes;
     for (int i = 0; i < 64; ++i) {
         const QString text = sampleNoteText(random, QStringLiteral("\r\n"));
+        // In the font the notebook gives a note, as a note written in it carries.
         QTextDocument doc;
+        doc.setDefaultFont(WeekSession::defaultFont());
         doc.setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         notes.append({text, Rtf::write(doc)});
     }

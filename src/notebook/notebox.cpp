@@ -2,6 +2,7 @@
 
 #include "fontsubstitutions.h"
 #include "rtfcodec.h"
+#include "weeksession.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -79,8 +80,7 @@ TNoteBox::TNoteBox(QWidget *parent) : QTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setAcceptRichText(true);
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(15);
+    const QFont font = WeekSession::defaultFont();
     setFont(font);
     document()->setDefaultFont(font);
     // Tab moves between the boxes; Ctrl+Tab types a tab character.

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <array>
 #include <memory>
@@ -21,7 +22,6 @@
 
 class QTextDocument;
 class QThread;
-class QWidget;
 class Services;
 
 // The six notes of a date's week read and parsed on a worker, through a read-only connection of
@@ -84,7 +84,8 @@ public:
     void setActive(bool active) { m_active = active; }
     bool active() const { return m_active; }
 
-    // The font documents start with until setDocumentFont.
+    // A note's font where it names none: the boxes' own, and what documents start with until
+    // setDocumentFont.
     static QFont defaultFont();
     // Loads the week of the date (days since 1899-12-30); never writes.
     void load(double date);
