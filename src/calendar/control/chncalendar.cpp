@@ -340,7 +340,7 @@ void TChnCalendar::BuildMonth()
         FSettingCell = false;
     }
     // The ground depends on the date only through its year and month.
-    if (FBackYearMonth != QPoint(FModel.Year, FModel.Month)) RebuildBackground();
+    if (!FBackDirty && FBackYearMonth != QPoint(FModel.Year, FModel.Month)) RebuildBackground();
     RefreshGrid();
 }
 
@@ -468,6 +468,16 @@ QString TChnCalendar::HeaderText(int col, int wd, bool showWeekNum)
 
 void TChnCalendar::RebuildBackground()
 {
+    // Composed when next drawn or read: a start sets the date, the marks, the size and the title
+    // bar one after another, and only the last ground is ever shown.
+    FBackDirty = true;
+    update();
+}
+
+void TChnCalendar::EnsureBackground()
+{
+    if (!FBackDirty) return;
+    FBackDirty = false;
     const qreal dpr = devicePixelRatioF();
     const QSize physical = size() * dpr;
     if (FBackBitmap.size() != physical || FBackBitmap.devicePixelRatio() != dpr) {
@@ -558,6 +568,7 @@ void TChnCalendar::paintEvent(QPaintEvent *)
         FMenusQueued = true;
         QTimer::singleShot(0, this, &TChnCalendar::EnsureMenus);
     }
+    EnsureBackground();
     QPainter p(this);
     if (FBackBitmap.isNull())
         p.fillRect(rect(), Qt::white);
@@ -568,6 +579,7 @@ void TChnCalendar::paintEvent(QPaintEvent *)
 void TChnCalendar::GridDrawCell(QPainter &gridPainter, int col, int row, const QRect &rect,
                                 bool selected, bool focused)
 {
+    EnsureBackground();
     const int wd = rect.width();
     const int ht = rect.height();
     const qreal dpr = FBackBitmap.isNull() ? 1.0 : FBackBitmap.devicePixelRatio();

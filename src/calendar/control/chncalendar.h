@@ -188,7 +188,11 @@ public:
     const TMonthModel &Month() const { return FModel; }
     const TcnDateInf &Cell(int t) const { return FModel.Cell(t); }
     QString WeekNum(int row) const { return FModel.WeekNums[row - 1]; }
-    const QImage &BackBitmap() const { return FBackBitmap; }
+    const QImage &BackBitmap() const
+    {
+        const_cast<TChnCalendar *>(this)->EnsureBackground();
+        return FBackBitmap;
+    }
 
     // Builds the shown month again, without signals: after the holiday table was replaced.
     void reloadMonth();
@@ -196,6 +200,7 @@ public:
     void MonthStep();
     void YearStep();
     void RebuildBackground();
+    void EnsureBackground();
     void LayoutGrid();
 
     // Text of header cell col (0 ... 8) for a cell wd px wide.
@@ -298,8 +303,9 @@ private:
     QImage FPictureBitmap;
     QImage FCellBitmap;
     QPoint FBackYearMonth; // year and month FBackBitmap was composed for
-    QFont FSmallFont;      // 宋体 9 pt: title cells, week numbers, info line
-    QFont FMarkFont;       // 休 and 班 in the day cells' corner
+    bool FBackDirty = true;
+    QFont FSmallFont; // 宋体 9 pt: title cells, week numbers, info line
+    QFont FMarkFont;  // 休 and 班 in the day cells' corner
 
     TDateGrid *FGrid = nullptr;
     TUpDown *FMonthUpDown = nullptr;
