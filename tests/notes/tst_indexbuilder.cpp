@@ -86,6 +86,9 @@ QStringList indexSettings(NotesFixture &f)
     return settings;
 }
 
+// One chunk of notes per transaction and no rest between them: a build as fast as it goes.
+constexpr TIndexBuilder::Pace kUnpaced{0, 0};
+
 int indexSegments(NotesFixture &f)
 {
     return f.value(QStringLiteral("select count(distinct segid) from tb_NewKQ_fts_idx")).toInt();
@@ -112,13 +115,10 @@ void TstIndexBuilder::resumesWhereStopped()
     NotesFixture f(0);
     makeUpgraded(f, 300);
     QCOMPARE(f.staleCount(), 300);
-    TIndexBuilder::Pace pace;
-    pace.workMs = 0; // one chunk of notes per transaction
-    pace.restMs = 0;
     qint64 staleAtStop = 300;
     if (transactions > 0) {
         TIndexBuilder first;
-        first.setPace(pace);
+        first.setPace(kUnpaced);
         int seen = 0;
         QVERIFY(!first.build(f.notes(), [&](const TIndexBuilder::Progress &p) {
             staleAtStop = p.stale;
@@ -254,12 +254,9 @@ void TstIndexBuilder::killedBuildRestoresMerging()
             f.exec(QStringLiteral("insert into tb_NewKQ_fts (tb_NewKQ_fts, rank) values (?, ?)"),
                    {setting.section(u'=', 0, 0), setting.section(u'=', 1).toInt()}));
     QCOMPARE(indexSettings(f), settings);
-    TIndexBuilder::Pace pace;
-    pace.workMs = 0;
-    pace.restMs = 0;
     {
         TIndexBuilder killed;
-        killed.setPace(pace);
+        killed.setPace(kUnpaced);
         int seen = 0;
         QVERIFY(!killed.build(f.notes(), [&](const TIndexBuilder::Progress &p) {
             QVERIFY(!p.done);
@@ -279,7 +276,7 @@ void TstIndexBuilder::killedBuildRestoresMerging()
     QCOMPARE(search(f.notes(), word).first, expectedDays(f, word));
 
     TIndexBuilder next;
-    next.setPace(pace);
+    next.setPace(kUnpaced);
     bool finished = false;
     QVERIFY(!next.build(f.notes(), [&](const TIndexBuilder::Progress &p) { finished = p.done; }));
     QVERIFY(finished);
@@ -301,11 +298,8 @@ void TstIndexBuilder::restoreDuringBuildKeepsCopysSettings()
 {
     NotesFixture f(0);
     makeUpgraded(f, 300);
-    TIndexBuilder::Pace pace;
-    pace.workMs = 0;
-    pace.restMs = 0;
     TIndexBuilder builder;
-    builder.setPace(pace);
+    builder.setPace(kUnpaced);
     int seen = 0;
     QVERIFY(!builder.build(f.notes(), [&](const TIndexBuilder::Progress &) {
         if (++seen != 5) return;
@@ -324,13 +318,10 @@ void TstIndexBuilder::progressAndNothingToDo()
 {
     NotesFixture f(0);
     makeUpgraded(f, 100);
-    TIndexBuilder::Pace pace;
-    pace.workMs = 0;
-    pace.restMs = 0;
     QList<int> shares;
     int ends = 0;
     TIndexBuilder builder;
-    builder.setPace(pace);
+    builder.setPace(kUnpaced);
     QVERIFY(!builder.build(f.notes(), [&](const TIndexBuilder::Progress &p) {
         QCOMPARE(p.notes, qint64(100));
         if (p.done)
