@@ -1,6 +1,7 @@
 #include "notebox.h"
 
 #include "fontsubstitutions.h"
+#include "notescrollbar.h"
 #include "rtfcodec.h"
 #include "weeksession.h"
 
@@ -79,6 +80,8 @@ QString withoutObjects(QString text)
 TNoteBox::TNoteBox(QWidget *parent) : QTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBar(new TNoteScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new TNoteScrollBar(Qt::Horizontal, this));
     setAcceptRichText(true);
     const QFont font = WeekSession::defaultFont();
     setFont(font);
@@ -121,6 +124,7 @@ void TNoteBox::takeDocument(std::unique_ptr<QTextDocument> doc)
 void TNoteBox::showDocument(QTextDocument *doc)
 {
     m_hiddenSelection.reset();
+    ensureChineseFallbacks(*doc);
     // Shaping the text is most of a layout: the document is laid out once, by the box at its
     // own width, not first at its creation and again for the box's text options.
     doc->setDefaultTextOption(document()->defaultTextOption());

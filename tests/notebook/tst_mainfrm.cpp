@@ -3,6 +3,7 @@
 #include "holidayfile.h"
 #include "mainfrm.h"
 #include "notebox.h"
+#include "notescrollbar.h"
 #include "notestore.h"
 #include "rtfcodec.h"
 #include "weeklist.h"
@@ -26,9 +27,13 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <sqlite3.h>
 
@@ -429,6 +434,82 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         check(box);
         QCOMPARE(layouts.size(), 0);
+    }
+
+    // A note written in a face the table does not name, stored and read again at a later
+    // start, still gets the Simplified Chinese face for its Chinese text.
+    void storedFamilyKeepsChineseFallback()
+    {
+        const QString family = QStringLiteral("Qq Stored Face");
+        QVERIFY(QFont::substitutes(family).isEmpty());
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        QTextCharFormat format;
+        format.setFontFamilies({family});
+        cursor.insertText(QStringLiteral("记事 note"), format);
+        MemoryStore store;
+        store.notes["20110629"] = Rtf::write(doc);
+        TMainFrm frm(store, services);
+        QVERIFY(frm.FormCreate());
+        QTextCursor at(frm.redt(3)->document());
+        at.setPosition(1);
+        QCOMPARE(at.charFormat().fontFamilies().toStringList().value(0), family);
+        QCOMPARE(QFont::substitutes(family).value(0), QStringLiteral("noto sans cjk sc"));
+    }
+
+    // The boxes' bars are drawn where the style places their parts, so that what is seen is
+    // what a click hits.
+    void scrollBarDrawsTheStylesParts()
+    {
+        MemoryStore store;
+        store.notes["20110629"] = QByteArray("一行\r\n").repeated(60);
+        TMainFrm frm(store, services);
+        QVERIFY(frm.FormCreate());
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        QScrollBar *bar = frm.redt(3)->verticalScrollBar();
+        QVERIFY(qobject_cast<TNoteScrollBar *>(bar));
+        QVERIFY(qobject_cast<TNoteScrollBar *>(frm.redt(3)->horizontalScrollBar()));
+        QVERIFY(bar->isVisible());
+        bar->setValue(bar->maximum() / 2);
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = bar->orientation();
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = opt.sliderValue = bar->value();
+        opt.pageStep = bar->pageStep();
+        opt.singleStep = bar->singleStep();
+        opt.subControls = QStyle::SC_All;
+        const auto part = [&](QStyle::SubControl control) {
+            return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, control, bar);
+        };
+        const QImage image = bar->grab().toImage();
+        const qreal scale = image.devicePixelRatio();
+        const auto at = [&](QPoint p) { return QColor(image.pixel(p * scale)); };
+        const QRect slider = part(QStyle::SC_ScrollBarSlider);
+        QVERIFY(slider.height() > 4);
+        QCOMPARE(at(slider.center()), TNoteScrollBar::sliderColor(false, false));
+        QCOMPARE(at(QPoint(slider.center().x(), slider.top() - 2)), TNoteScrollBar::grooveColor());
+        QCOMPARE(at(QPoint(slider.center().x(), slider.bottom() + 2)),
+                 TNoteScrollBar::grooveColor());
+        // Each arrow's triangle lies in its button.
+        for (const QStyle::SubControl control :
+             {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+            const QRect button = part(control);
+            QVERIFY(!button.isEmpty());
+            int arrow = 0;
+            for (int y = button.top(); y <= button.bottom(); ++y)
+                for (int x = button.left(); x <= button.right(); ++x)
+                    arrow += at(QPoint(x, y)) == TNoteScrollBar::arrowColor(true);
+            QVERIFY2(arrow >= 3, qPrintable(QString::number(arrow)));
+        }
+        // A pressed slider is darker.
+        QTest::mousePress(bar, Qt::LeftButton, {}, slider.center());
+        const QImage pressed = bar->grab().toImage();
+        QCOMPARE(QColor(pressed.pixel(slider.center() * scale)),
+                 TNoteScrollBar::sliderColor(false, true));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, slider.center());
     }
 
     // The user's holiday file is read before the first month and its bad line told in the
