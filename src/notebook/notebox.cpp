@@ -21,6 +21,7 @@
 #include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -67,6 +68,15 @@ bool tallerAtAnyWidth(const QTextDocument &doc, qreal height)
                 QFontMetricsF(format.toCharFormat().font().resolve(doc.defaultFont())).height());
     }
     return doc.blockCount() * line > height;
+}
+
+// Qt drops a paragraph's shaped glyphs once it is laid out, and shapes its visible lines
+// again at every paint. A note is small: its paragraphs keep theirs.
+void keepGlyphs(const QTextDocument &doc, int from, int to)
+{
+    for (QTextBlock block = doc.findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next())
+        block.layout()->setCacheEnabled(true);
 }
 
 QString withoutObjects(QString text)
@@ -116,9 +126,21 @@ void TNoteBox::takeDocument(std::unique_ptr<QTextDocument> doc)
     // A child of the box: the next setDocument deletes it. Laid out once here, at the box's
     // width, rather than after every insertion of the read.
     doc->setParent(this);
-    setDocument(doc.release());
+    QTextDocument *shown = doc.release();
+    keepGlyphsOf(shown);
+    setDocument(shown);
     setTextCursor(QTextCursor(document()));
     document()->clearUndoRedoStacks();
+}
+
+void TNoteBox::keepGlyphsOf(QTextDocument *doc)
+{
+    disconnect(m_newParagraphs);
+    keepGlyphs(*doc, 0, doc->characterCount());
+    // Before the layout hears of the change: a new paragraph is laid out keeping its glyphs.
+    m_newParagraphs =
+        connect(doc, &QTextDocument::contentsChange, this,
+                [doc](int from, int, int added) { keepGlyphs(*doc, from, from + added); });
 }
 
 void TNoteBox::showDocument(QTextDocument *doc)
@@ -139,6 +161,7 @@ void TNoteBox::showDocument(QTextDocument *doc)
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         settleGeometry();
     }
+    keepGlyphsOf(doc);
     setDocument(doc);
     if (tall) setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     settleGeometry();

@@ -91,6 +91,10 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    // Keeps the shaped glyphs of the document's paragraphs, and of those it gains, for paints.
+    void keepGlyphsOf(QTextDocument *doc);
+
+    QMetaObject::Connection m_newParagraphs;
     bool m_keepSelection = false;
     QColor m_focusCue;
     QPointer<QMenu> m_popupMenu;

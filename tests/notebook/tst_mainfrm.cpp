@@ -457,6 +457,42 @@ private slots:
         QCOMPARE(QFont::substitutes(family).value(0), QStringLiteral("noto sans cjk sc"));
     }
 
+    // A box keeps its paragraphs' glyphs between paints: after edits in place, new paragraphs
+    // and removals it draws what a box that read the result afresh draws.
+    void editedNoteDrawsWhatItHolds()
+    {
+        QWidget window;
+        window.resize(420, 220);
+        auto *edited = new TNoteBox(&window);
+        auto *fresh = new TNoteBox(&window);
+        edited->setGeometry(0, 0, 200, 200);
+        fresh->setGeometry(210, 0, 200, 200);
+        QTextDocument doc;
+        doc.setDefaultFont(edited->document()->defaultFont());
+        Rtf::read(QByteArray("第一行 first\r\n第二行 second\r\n第三行"), doc);
+        edited->showDocument(&doc);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        edited->grab(); // laid out and drawn once before the edits
+
+        QTextCursor cursor(&doc);
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText(QStringLiteral("，加长"));
+        cursor.insertBlock();
+        cursor.insertText(QStringLiteral("新的一段 new"));
+        cursor.movePosition(QTextCursor::NextBlock);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("末尾"));
+        fresh->loadDocument(edited->saveDocument());
+        QCOMPARE(fresh->toPlainText(), doc.toPlainText());
+        edited->setTextCursor(QTextCursor(&doc));
+        for (TNoteBox *box : {edited, fresh})
+            box->setCursorWidth(0); // the focused one would show its caret
+        QCOMPARE(edited->viewport()->grab().toImage(), fresh->viewport()->grab().toImage());
+    }
+
     // The boxes' bars are drawn where the style places their parts, so that what is seen is
     // what a click hits.
     void scrollBarDrawsTheStylesParts()
