@@ -461,13 +461,13 @@ private slots:
     // and removals it draws what a box that read the result afresh draws.
     void editedNoteDrawsWhatItHolds()
     {
+        QTextDocument doc; // outlives the box that shows it
         QWidget window;
         window.resize(420, 220);
         auto *edited = new TNoteBox(&window);
         auto *fresh = new TNoteBox(&window);
         edited->setGeometry(0, 0, 200, 200);
         fresh->setGeometry(210, 0, 200, 200);
-        QTextDocument doc;
         doc.setDefaultFont(edited->document()->defaultFont());
         Rtf::read(QByteArray("第一行 first\r\n第二行 second\r\n第三行"), doc);
         edited->showDocument(&doc);
