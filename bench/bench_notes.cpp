@@ -242,17 +242,19 @@ BENCHMARK(BM_Search1CharMatchingEveryDay)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchTwoWords)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
-void BM_MonthMarks(benchmark::State &state)
+// The calendar's marks of a month as shown: six weeks from the Sunday on or before the first.
+void BM_CalendarMarks(benchmark::State &state)
 {
     Connection c(notebooks().current, true);
     const TNoteSearch search(c.db);
     int month = 0;
     timed(state, [&] {
         const QDate first = kFirstDay.addMonths(month++ % 240);
-        benchmark::DoNotOptimize(search.monthMarks(first.year(), first.month()));
+        const QDate sunday = first.addDays(-(first.dayOfWeek() % 7));
+        benchmark::DoNotOptimize(search.marksBetween(sunday, sunday.addDays(41)));
     });
 }
-BENCHMARK(BM_MonthMarks)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CalendarMarks)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // One keystroke's save of a week of boxes of `bytes` each, the RTF already captured.
 //  before: the original table, all six slots written each time (as before the changed-slot

@@ -339,17 +339,11 @@ QSet<QDate> WeekSession::noteDays(const QList<QDate> &days) const
 {
     QSet<QDate> marked;
     NotesDatabase *db = m_store.database();
-    if (!db) return marked;
+    if (!db || days.isEmpty()) return marked;
+    const auto [first, last] = std::minmax_element(days.begin(), days.end());
     const QSet<QDate> wanted(days.begin(), days.end());
-    QDate month;
-    for (const QDate &day : days) {
-        if (QDate(day.year(), day.month(), 1) == month) continue;
-        month = QDate(day.year(), day.month(), 1);
-        const TNoteSearch::Marks marks = TNoteSearch(*db).monthMarks(day.year(), day.month());
-        for (const int d : marks.days)
-            if (const QDate date(day.year(), day.month(), d); wanted.contains(date))
-                marked.insert(date);
-    }
+    for (const QDate &day : TNoteSearch(*db).marksBetween(*first, *last).days)
+        if (wanted.contains(day)) marked.insert(day);
     return marked;
 }
 

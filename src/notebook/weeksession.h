@@ -143,7 +143,7 @@ public:
     NotesDatabase *database() const { return m_store.database(); }
     QString databasePath() const;
     // The days among these that have a note (not blanks only), for the calendar's marks: one
-    // read a month. None when the notes cannot be read.
+    // read from the first to the last of them. None when the notes cannot be read.
     QSet<QDate> noteDays(const QList<QDate> &days) const;
     // Puts a backup in place of the notes, in the open connection (the notes it replaces are
     // kept as a backup of their own), after saving what was typed, and loads the week again.

@@ -783,24 +783,25 @@ TNoteSearch::Lines TNoteSearch::findLines(const QString &queryText) const
     return result;
 }
 
-TNoteSearch::Marks TNoteSearch::monthMarks(int year, int month) const
+TNoteSearch::Marks TNoteSearch::marksBetween(const QDate &first, const QDate &last) const
 {
     Marks marks;
-    const QDate first(year, month, 1);
-    if (!first.isValid()) {
-        marks.error = NotesError::own(NotesError::Failed, QStringLiteral("invalid month"));
+    if (!first.isValid() || !last.isValid() || last < first) {
+        marks.error = NotesError::own(NotesError::Failed, QStringLiteral("invalid days"));
         return marks;
     }
-    const QDate last = first.addDays(first.daysInMonth() - 1);
-    // The day before the first may be the Saturday whose note a first Sunday shows.
+    // The day before the first may be the Saturday whose note a first Sunday shows. Only the
+    // days asked are read: each row's plain text lies behind its RTF, so a row read is a few
+    // pages, which a cold start reads off the disk.
+    const QDate from = first.addDays(-1);
     SqlStatement query(
         m_db.handle(),
         "select YearMonthStr, length(trim(ContentBak, ' ' || char(9, 10, 11, 12, 13, 12288))) > 0 "
         "from tb_NewKQ where YearMonthStr between ? and ? order by YearMonthStr, rowid");
-    query.bind(1, first.addDays(-1).toString(QStringLiteral("yyyyMMdd")));
+    query.bind(1, from.toString(QStringLiteral("yyyyMMdd")));
     query.bind(2, last.toString(QStringLiteral("yyyyMMdd")));
-    // Days since the one before the first.
-    std::array<bool, 33> filled{};
+    // By days since `from`.
+    std::vector<bool> filled(size_t(from.daysTo(last)) + 1);
     QString previousKey;
     while (query.next()) {
         const QString key = query.text(0);
@@ -808,18 +809,16 @@ TNoteSearch::Marks TNoteSearch::monthMarks(int year, int month) const
         previousKey = key;
         const std::optional<QDate> date = dateOfKey(key);
         if (!date) continue;
-        const qint64 offset = first.addDays(-1).daysTo(*date);
+        const qint64 offset = from.daysTo(*date);
         if (offset >= 0 && offset < qint64(filled.size())) filled[offset] = query.integer(1) != 0;
     }
     if (query.error()) {
         marks.error = query.error();
         return marks;
     }
-    for (int day = 1; day <= first.daysInMonth(); ++day) {
-        const QDate date = first.addDays(day - 1);
-        const int offset = date.dayOfWeek() == Qt::Sunday ? day - 1 : day;
-        if (filled[offset]) marks.days.append(day);
-    }
+    for (QDate day = first; day <= last; day = day.addDays(1))
+        if (filled[from.daysTo(day) - (day.dayOfWeek() == Qt::Sunday ? 1 : 0)])
+            marks.days.append(day);
     marks.ok = true;
     return marks;
 }

@@ -50,10 +50,11 @@ public:
     struct Marks {
         bool ok = false;
         NotesError error;
-        QList<int> days; // days 1 ... 31 of the month whose note is not empty, ascending
+        QList<QDate> days; // the days from first to last whose note is not empty, ascending
     };
-    // One query per month. A Sunday is marked when its Saturday's note is not empty.
-    Marks monthMarks(int year, int month) const;
+    // One query for the days asked, as the calendar shows them: a Sunday is marked when its
+    // Saturday's note is not empty.
+    Marks marksBetween(const QDate &first, const QDate &last) const;
 
     // The words of a query: split at any blank, including the ideographic space.
     static QStringList words(const QString &query);

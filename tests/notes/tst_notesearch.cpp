@@ -70,8 +70,8 @@ private slots:
     void linesAgreeWithHits();
     void asciiLetterFindsItsForeignCase_data();
     void asciiLetterFindsItsForeignCase();
-    void monthMarks_data();
-    void monthMarks();
+    void marksBetween_data();
+    void marksBetween();
 };
 
 void TstNoteSearch::matching_data()
@@ -401,45 +401,63 @@ void TstNoteSearch::asciiLetterFindsItsForeignCase()
     }
 }
 
-void TstNoteSearch::monthMarks_data()
+void TstNoteSearch::marksBetween_data()
 {
     QTest::addColumn<QStringList>("notes"); // key=text
-    QTest::addColumn<int>("month");         // of 2026
-    QTest::addColumn<QList<int>>("days");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QList<int>>("days"); // since first
 
+    const QDate december(2026, 12, 1), november(2026, 11, 1), october(2026, 10, 1);
     QTest::newRow("weekday notes")
-        << QStringList{QStringLiteral("20261209=开会"), QStringLiteral("20261201=a")} << 12
-        << QList<int>{1, 9};
+        << QStringList{QStringLiteral("20261209=开会"), QStringLiteral("20261201=a")} << december
+        << QDate(2026, 12, 31) << QList<int>{0, 8};
     QTest::newRow("Saturday marks its Sunday")
-        << QStringList{QStringLiteral("20261212=周末")} << 12 << QList<int>{12, 13};
+        << QStringList{QStringLiteral("20261212=周末")} << december << QDate(2026, 12, 31)
+        << QList<int>{11, 12};
     // 2026-11-01 is a Sunday: its note is Saturday 2026-10-31's.
-    QTest::newRow("first Sunday from the month before")
-        << QStringList{QStringLiteral("20261031=万圣")} << 11 << QList<int>{1};
-    QTest::newRow("last Saturday's Sunday is next month")
-        << QStringList{QStringLiteral("20261031=万圣")} << 10 << QList<int>{31};
+    QTest::newRow("first Sunday from the day before")
+        << QStringList{QStringLiteral("20261031=万圣")} << november << QDate(2026, 11, 30)
+        << QList<int>{0};
+    QTest::newRow("last Saturday's Sunday is past the last day")
+        << QStringList{QStringLiteral("20261031=万圣")} << october << QDate(2026, 10, 31)
+        << QList<int>{30};
     QTest::newRow("blank notes are empty")
-        << QStringList{QStringLiteral("20261202= \r\n　\t"), QStringLiteral("20261203=")} << 12
-        << QList<int>{};
+        << QStringList{QStringLiteral("20261202= \r\n　\t"), QStringLiteral("20261203=")}
+        << december << QDate(2026, 12, 31) << QList<int>{};
     QTest::newRow("first row of a key counts")
-        << QStringList{QStringLiteral("20261204="), QStringLiteral("20261204=late copy")} << 12
-        << QList<int>{};
-    QTest::newRow("other months and foreign keys ignored")
+        << QStringList{QStringLiteral("20261204="), QStringLiteral("20261204=late copy")}
+        << december << QDate(2026, 12, 31) << QList<int>{};
+    QTest::newRow("days outside and foreign keys ignored")
         << QStringList{QStringLiteral("20261130=x"), QStringLiteral("20270101=x"),
                        QStringLiteral("2026121=x")}
-        << 12 << QList<int>{};
+        << december << QDate(2026, 12, 31) << QList<int>{};
+    // The calendar's six weeks of December 2026: Sunday 29 November to Saturday 9 January.
+    QTest::newRow("calendar grid across three months")
+        << QStringList{QStringLiteral("20261128=月前"), QStringLiteral("20261201=a"),
+                       QStringLiteral("20270109=末"), QStringLiteral("20270110=外")}
+        << QDate(2026, 11, 29) << QDate(2027, 1, 9) << QList<int>{0, 2, 41};
+    QTest::newRow("one day") << QStringList{QStringLiteral("20261205=周六")} << QDate(2026, 12, 6)
+                             << QDate(2026, 12, 6) << QList<int>{0};
+    QTest::newRow("last before first") << QStringList{QStringLiteral("20261205=x")}
+                                       << QDate(2026, 12, 6) << QDate(2026, 12, 5) << QList<int>{};
 }
 
-void TstNoteSearch::monthMarks()
+void TstNoteSearch::marksBetween()
 {
     QFETCH(QStringList, notes);
-    QFETCH(int, month);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
     QFETCH(QList<int>, days);
     NotesFixture f;
     for (const QString &note : notes)
         f.addNote(note.section(u'=', 0, 0), note.section(u'=', 1));
-    const TNoteSearch::Marks marks = TNoteSearch(f.notes()).monthMarks(2026, month);
-    QVERIFY2(marks.ok, qPrintable(marks.error.detail));
-    QCOMPARE(marks.days, days);
+    const TNoteSearch::Marks marks = TNoteSearch(f.notes()).marksBetween(first, last);
+    QCOMPARE(marks.ok, first <= last);
+    QList<int> since;
+    for (const QDate &day : marks.days)
+        since << int(first.daysTo(day));
+    QCOMPARE(since, days);
 }
 
 QTEST_GUILESS_MAIN(TstNoteSearch)
