@@ -375,7 +375,8 @@ int main(int argc, char *argv[])
         }
     }
 
-    std::printf("platform %s, %d interleaved runs, medians in ms\n",
+    std::printf("platform %s, %d interleaved runs; times: medians in ms; ratios: medians of the "
+                "runs' own\n",
                 qPrintable(QGuiApplication::platformName()), runs);
     std::printf("load average before %s, after %s\n", qPrintable(loadBefore),
                 qPrintable(loadAverage()));
@@ -386,25 +387,28 @@ int main(int argc, char *argv[])
     // cpu: the processor time of the warm starts, which the machine's load hardly changes.
     std::printf("%-22s %9s %9s %12s %12s %9s %6s\n", "", "warm", "cold", "warm ratio", "cold ratio",
                 "cpu", "ratio");
-    const double minWarm = median(subjects[0].warm), minCold = median(subjects[0].cold);
-    const double minCpu = median(subjects[0].cpu);
+    // A ratio is the median of the runs' own ratios: the two starts of a run are seconds apart,
+    // while the machine's speed drifts over minutes.
+    const auto ratio = [](const QList<double> &a, const QList<double> &b) {
+        QList<double> each;
+        for (qsizetype r = 0; r < std::min(a.size(), b.size()); ++r)
+            if (a[r] > 0 && b[r] > 0) each << a[r] / b[r];
+        return median(each);
+    };
     for (std::size_t i = 0; i < subjects.size(); ++i) {
         const Subject &s = subjects[i];
         const double warm = median(s.warm), cold = median(s.cold), cpu = median(s.cpu);
         // Each build's empty notebook against the minimal program; its others against its empty
         // one.
         const std::size_t empty = i < notebooks ? 1 : notebooks;
-        const bool isEmpty = i == empty;
-        const double againstWarm = isEmpty ? minWarm : median(subjects[empty].warm);
-        const double againstCold = isEmpty ? minCold : median(subjects[empty].cold);
-        const double againstCpu = isEmpty ? minCpu : median(subjects[empty].cpu);
-        const char *of = isEmpty ? " x minimal" : " x empty";
+        const Subject &against = subjects[i == empty ? 0 : empty];
+        const char *of = i == empty ? " x minimal" : " x empty";
         if (i == 0)
             std::printf("%-22s %9.1f %9.1f %25s %9.1f\n", qPrintable(s.label), warm, cold, "", cpu);
         else
             std::printf("%-22s %9.1f %9.1f %6.2f%-6s %6.2f%-6s %9.1f %6.2f\n", qPrintable(s.label),
-                        warm, cold, warm / againstWarm, of, cold / againstCold, of, cpu,
-                        cpu / againstCpu);
+                        warm, cold, ratio(s.warm, against.warm), of, ratio(s.cold, against.cold),
+                        of, cpu, ratio(s.cpu, against.cpu));
     }
     return 0;
 }
