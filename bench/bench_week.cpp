@@ -31,15 +31,12 @@ QByteArray note(int seed)
     return Rtf::write(doc);
 }
 
-void showWeek(benchmark::State &state, void (*hand)(TNoteBox *, QTextDocument *))
-{
-    std::array<QByteArray, 6> notes;
-    for (int i = 0; i < 6; ++i)
-        notes[i] = note(i);
-    for (auto _ : state) {
-        // The documents outlive the boxes that show them.
-        std::array<std::unique_ptr<QTextDocument>, 6> docs;
-        QWidget window;
+using Hand = void (*)(TNoteBox *, QTextDocument *);
+
+// A window of six boxes, not yet shown, each handed its note by `hand`.
+struct Week {
+    Week(const std::array<QByteArray, 6> &notes, Hand hand)
+    {
         window.resize(600, 450);
         for (int i = 0; i < 6; ++i) {
             auto *box = new TNoteBox(&window);
@@ -49,8 +46,27 @@ void showWeek(benchmark::State &state, void (*hand)(TNoteBox *, QTextDocument *)
             Rtf::read(notes[i], *docs[i]);
             hand(box, docs[i].get());
         }
-        window.show();
-        benchmark::DoNotOptimize(window.isVisible());
+    }
+    // The documents outlive the boxes that show them.
+    std::array<std::unique_ptr<QTextDocument>, 6> docs;
+    QWidget window;
+};
+
+std::array<QByteArray, 6> notes()
+{
+    std::array<QByteArray, 6> notes;
+    for (int i = 0; i < 6; ++i)
+        notes[i] = note(i);
+    return notes;
+}
+
+void showWeek(benchmark::State &state, Hand hand)
+{
+    const std::array<QByteArray, 6> week = notes();
+    for (auto _ : state) {
+        Week shown(week, hand);
+        shown.window.show();
+        benchmark::DoNotOptimize(shown.window.isVisible());
     }
 }
 
@@ -73,22 +89,12 @@ BENCHMARK(BM_WeekToHiddenBoxes_TextEdit)->Unit(benchmark::kMillisecond);
 // is left is laying the visible lines out for drawing and drawing them.
 void BM_WeekRepaint(benchmark::State &state)
 {
-    std::array<std::unique_ptr<QTextDocument>, 6> docs;
-    QWidget window;
-    window.resize(600, 450);
-    for (int i = 0; i < 6; ++i) {
-        auto *box = new TNoteBox(&window);
-        box->setGeometry((i % 3) * 198, (i / 3) * 225, 196, 190);
-        docs[i] = std::make_unique<QTextDocument>();
-        docs[i]->setDefaultFont(box->document()->defaultFont());
-        Rtf::read(note(i), *docs[i]);
-        box->showDocument(docs[i].get());
-    }
-    window.show();
-    QImage image(window.size(), QImage::Format_RGB32);
-    window.render(&image);
+    Week week(notes(), [](TNoteBox *box, QTextDocument *doc) { box->showDocument(doc); });
+    week.window.show();
+    QImage image(week.window.size(), QImage::Format_RGB32);
+    week.window.render(&image);
     for (auto _ : state) {
-        window.render(&image);
+        week.window.render(&image);
         benchmark::DoNotOptimize(image.bits());
     }
 }
