@@ -25,17 +25,32 @@ WeekPrefetch::WeekPrefetch(const QString &databasePath, double date, const QFont
     BuildWeek(week, date);
     for (int n = 0; n < 6; ++n)
         m_notes.push_back({week[n].DateKey, {}, {}});
+    // A calendar page starts on the Sunday on or before the first of its month, for six weeks.
+    const QDate day = DateOfValueOrEpoch(date);
+    m_marksFirst = QDate(day.year(), day.month(), 1).addDays(-6);
+    m_marksLast = m_marksFirst.addDays(6 + 41);
+    m_marksReady = m_marksRead.get_future().share();
     m_worker = std::thread([this, databasePath, ui = QThread::currentThread()] {
         NotesDatabase db;
         if (db.open(databasePath, NotesDatabase::Mode::ReadOnly,
-                    NotesDatabase::KeepSchema | NotesDatabase::OneThread | NotesDatabase::FewPages))
+                    NotesDatabase::KeepSchema | NotesDatabase::OneThread |
+                        NotesDatabase::FewPages)) {
+            m_marksRead.set_value();
             return;
+        }
         // A busy file is read by the load itself rather than waited for here.
         sqlite3_busy_timeout(db.handle(), 0);
         QStringList keys;
         for (const Note &note : m_notes)
             keys << note.key;
         const QList<TNoteStore::ReadResult> read = TNoteStore::readNotes(db.handle(), keys);
+        // Each marked day is a row read behind its RTF: on a cold start most of the reads of
+        // the window's first page, read here beside the window being made.
+        if (const TNoteSearch::Marks marks =
+                TNoteSearch(db).marksBetween(m_marksFirst, m_marksLast);
+            marks.ok)
+            m_marks = marks.days;
+        m_marksRead.set_value();
         db.close();
         for (qsizetype n = 0; n < read.size() && read[n].ok; ++n) {
             Note &note = m_notes[n];
@@ -67,6 +82,16 @@ WeekPrefetch::take(const QString &key, const QByteArray &content, const QFont &f
             return std::move(note.doc);
         }
     return std::nullopt;
+}
+
+std::optional<QList<QDate>> WeekPrefetch::marksBetween(const QDate &first, const QDate &last)
+{
+    m_marksReady.wait();
+    if (!m_marks || first < m_marksFirst || last > m_marksLast) return std::nullopt;
+    QList<QDate> days;
+    for (const QDate &day : *m_marks)
+        if (day >= first && day <= last) days << day;
+    return days;
 }
 
 QFont WeekSession::defaultFont()
@@ -341,8 +366,11 @@ QSet<QDate> WeekSession::noteDays(const QList<QDate> &days) const
     NotesDatabase *db = m_store.database();
     if (!db || days.isEmpty()) return marked;
     const auto [first, last] = std::minmax_element(days.begin(), days.end());
+    // Before the first load nothing can have been saved: the worker's marks are current.
+    const std::optional<QList<QDate>> ahead =
+        m_prefetch ? m_prefetch->marksBetween(*first, *last) : std::nullopt;
     const QSet<QDate> wanted(days.begin(), days.end());
-    for (const QDate &day : TNoteSearch(*db).marksBetween(*first, *last).days)
+    for (const QDate &day : ahead ? *ahead : TNoteSearch(*db).marksBetween(*first, *last).days)
         if (wanted.contains(day)) marked.insert(day);
     return marked;
 }

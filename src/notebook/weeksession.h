@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -43,6 +44,9 @@ public:
     // read the note itself.
     std::optional<std::unique_ptr<QTextDocument>>
     take(const QString &key, const QByteArray &content, const QFont &font);
+    // Waits for the worker's marks. The calendar's marks of the days from first to last, when
+    // the worker read them: the six weeks any calendar page of the date's month shows.
+    std::optional<QList<QDate>> marksBetween(const QDate &first, const QDate &last);
 
 private:
     struct Note {
@@ -54,6 +58,11 @@ private:
     const QFont m_font;
     // The worker's until it is joined.
     std::vector<Note> m_notes;
+    // The days whose marks the worker reads, and what it read: the worker's until it is ready.
+    QDate m_marksFirst, m_marksLast;
+    std::optional<QList<QDate>> m_marks;
+    std::promise<void> m_marksRead;
+    std::shared_future<void> m_marksReady;
     std::thread m_worker;
 };
 

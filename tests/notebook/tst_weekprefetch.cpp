@@ -164,6 +164,47 @@ private slots:
         QCOMPARE(loaded.session->document(0)->toPlainText(), u"二"_qs);
     }
 
+    // The calendar's marks the worker reads for the date's month are those the store reads
+    // itself; days beyond them the session reads itself.
+    void calendarMarksEqualTheStoresOwn_data()
+    {
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::addColumn<bool>("ahead");
+        // June 2011 begins on a Wednesday: its page runs from Sunday 29 May to 9 July.
+        QTest::newRow("the month's page") << QDate(2011, 5, 29) << QDate(2011, 7, 9) << true;
+        QTest::newRow("a page starting on the first")
+            << QDate(2011, 6, 1) << QDate(2011, 7, 12) << true;
+        QTest::newRow("the next month's page") << QDate(2011, 6, 26) << QDate(2011, 8, 6) << false;
+    }
+    void calendarMarksEqualTheStoresOwn()
+    {
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        QFETCH(bool, ahead);
+        // 2011-05-28 is the Saturday whose note Sunday 29 May shows; a blank note marks nothing.
+        const QList<QPair<QString, QString>> written{
+            {"20110528", u"周六"_qs}, {"20110601", u"六月"_qs}, {"20110610", u" \t　"_qs},
+            {"20110629", u"记事"_qs}, {"20110709", u"周六"_qs}, {"20110801", u"八月"_qs}};
+        for (const auto &[key, text] : written)
+            notes->addNote(key, text, rtf(text));
+        QList<QDate> days;
+        for (QDate day = first; day <= last; day = day.addDays(1))
+            days << day;
+        TNoteStore store(notes->notes());
+        WeekSession own(store, *services);
+        const QSet<QDate> expected = own.noteDays(days);
+        QVERIFY(expected.contains(QDate(2011, 6, 29)));
+
+        auto read = prefetch(kDate);
+        const std::optional<QList<QDate>> marks = read->marksBetween(first, last);
+        QCOMPARE(marks.has_value(), ahead);
+        if (ahead) QCOMPARE(QSet<QDate>(marks->begin(), marks->end()), expected);
+        WeekSession session(store, *services);
+        session.setPrefetch(std::move(read));
+        QCOMPARE(session.noteDays(days), expected);
+    }
+
 private:
     std::unique_ptr<WeekPrefetch> prefetch(double date)
     {
