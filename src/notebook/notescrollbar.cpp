@@ -75,6 +75,14 @@ void TNoteScrollBar::mouseReleaseEvent(QMouseEvent *event)
     update();
 }
 
+void TNoteScrollBar::hideEvent(QHideEvent *event)
+{
+    // As the base forgets its press: a bar hidden while pressed gets no release.
+    m_pressed = QStyle::SC_None;
+    m_hover.reset();
+    QScrollBar::hideEvent(event);
+}
+
 void TNoteScrollBar::paintEvent(QPaintEvent *)
 {
     QStyleOptionSlider opt;
@@ -91,13 +99,17 @@ void TNoteScrollBar::paintEvent(QPaintEvent *)
 
     QPainter p(this);
     p.fillRect(rect(), kGroove);
-    // A hairline toward the text.
-    p.fillRect(vertical ? QRect(0, 0, 1, height()) : QRect(0, 0, width(), 1), kEdge);
+    // A hairline toward the text, which right to left lies on a vertical bar's right.
+    const int edge = vertical && layoutDirection() == Qt::RightToLeft ? width() - 1 : 0;
+    p.fillRect(vertical ? QRect(edge, 0, 1, height()) : QRect(0, 0, width(), 1), kEdge);
 
     if (enabled) {
         // Inset across the bar, so that the slider reads as lying in the groove.
         QRect slider = part(QStyle::SC_ScrollBarSlider);
-        slider = vertical ? slider.adjusted(3, 1, -2, -1) : slider.adjusted(1, 3, -1, -2);
+        const bool mirrored = vertical && layoutDirection() == Qt::RightToLeft;
+        slider = !vertical  ? slider.adjusted(1, 3, -1, -2)
+                 : mirrored ? slider.adjusted(2, 1, -3, -1)
+                            : slider.adjusted(3, 1, -2, -1);
         const bool pressed = isSliderDown() || m_pressed == QStyle::SC_ScrollBarSlider;
         p.fillRect(slider, sliderColor(hovered == QStyle::SC_ScrollBarSlider && !pressed, pressed));
     }
@@ -113,7 +125,10 @@ void TNoteScrollBar::paintEvent(QPaintEvent *)
         // A small solid triangle pointing the way the button scrolls.
         const QPointF c = QRectF(box).center() + QPointF(vertical ? 0.5 : 0, vertical ? 0 : 0.5);
         const qreal r = qMax<qreal>(2.5, qMin(box.width(), box.height()) / 4.0);
-        const qreal tip = control == QStyle::SC_ScrollBarSubLine ? -r / 2 : r / 2;
+        // Right to left, a horizontal bar's first button is on the right and points right.
+        const bool back = control == QStyle::SC_ScrollBarSubLine;
+        const bool mirrored = !vertical && layoutDirection() == Qt::RightToLeft;
+        const qreal tip = back != mirrored ? -r / 2 : r / 2;
         QPolygonF arrow;
         if (vertical)
             arrow << QPointF(c.x(), c.y() + tip) << QPointF(c.x() - r, c.y() - tip)

@@ -546,6 +546,17 @@ private slots:
         QCOMPARE(QColor(pressed.pixel(slider.center() * scale)),
                  TNoteScrollBar::sliderColor(false, true));
         QTest::mouseRelease(bar, Qt::LeftButton, {}, slider.center());
+
+        // A bar hidden while an arrow is held comes back unpressed: no release reaches it.
+        const QRect down = part(QStyle::SC_ScrollBarAddLine);
+        const QPoint corner(down.right() - 1, down.top() + 1);
+        QTest::mousePress(bar, Qt::LeftButton, {}, down.center());
+        QVERIFY(QColor(bar->grab().toImage().pixel(corner * scale)) !=
+                TNoteScrollBar::grooveColor());
+        bar->hide();
+        bar->show();
+        QCOMPARE(QColor(bar->grab().toImage().pixel(corner * scale)),
+                 TNoteScrollBar::grooveColor());
     }
 
     // The user's holiday file is read before the first month and its bad line told in the
