@@ -362,7 +362,10 @@ int main(int argc, char *argv[])
     const QString loadBefore = loadAverage();
     const bool dropped = dropAllCaches();
     for (int run = 0; run < runs; ++run) {
-        for (Subject &s : subjects) {
+        // Each run starts with the next subject: a start that always follows the same other one
+        // would carry whatever that one leaves behind.
+        for (std::size_t k = 0; k < subjects.size(); ++k) {
+            Subject &s = subjects[(std::size_t(run) + k) % subjects.size()];
             // The run before dropped the caches: one start, not counted, makes this one warm.
             launch(s.program, s.folder);
             const Start warm = launch(s.program, s.folder);
