@@ -110,7 +110,7 @@ void TNoteScrollBar::paintEvent(QPaintEvent *)
         slider = !vertical  ? slider.adjusted(1, 3, -1, -2)
                  : mirrored ? slider.adjusted(2, 1, -3, -1)
                             : slider.adjusted(3, 1, -2, -1);
-        const bool pressed = isSliderDown() || m_pressed == QStyle::SC_ScrollBarSlider;
+        const bool pressed = isSliderDown();
         p.fillRect(slider, sliderColor(hovered == QStyle::SC_ScrollBarSlider && !pressed, pressed));
     }
 

@@ -22,7 +22,6 @@
 #include <vector>
 
 class QTextDocument;
-class QThread;
 class Services;
 
 // The six notes of a date's week read and parsed on a worker, through a read-only connection of
