@@ -24,6 +24,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -53,21 +54,36 @@ QTextCharFormat storableFormat(const QTextCharFormat &from)
     return to;
 }
 
-// True when the paragraphs alone, a line each in the smallest font the document has, are
-// taller than `height`: the text then overflows at any width.
-bool tallerAtAnyWidth(const QTextDocument &doc, qreal height)
+// The height of a line of the smallest font the document has, which every paragraph is at
+// least; nullopt when a paragraph may be lower (a line height or margin of its own, an object,
+// a frame).
+std::optional<qreal> lowestParagraph(const QTextDocument &doc)
 {
+    if (!doc.rootFrame()->childFrames().isEmpty()) return std::nullopt;
     qreal line = QFontMetricsF(doc.defaultFont()).height();
     for (const QTextFormat &format : doc.allFormats()) {
-        if (format.isBlockFormat() &&
-            format.toBlockFormat().lineHeightType() != QTextBlockFormat::SingleHeight)
-            return false;
-        if (format.isCharFormat())
+        if (format.isBlockFormat()) {
+            const QTextBlockFormat block = format.toBlockFormat();
+            if (block.lineHeightType() != QTextBlockFormat::SingleHeight ||
+                block.topMargin() < 0 || block.bottomMargin() < 0)
+                return std::nullopt;
+        }
+        if (format.isCharFormat()) {
+            if (format.objectType() != QTextFormat::NoObject) return std::nullopt;
             line = std::min(
                 line,
                 QFontMetricsF(format.toCharFormat().font().resolve(doc.defaultFont())).height());
+        }
     }
-    return doc.blockCount() * line > height;
+    return line;
+}
+
+// True when the paragraphs alone, a line each, are taller than `height`: the text then
+// overflows at any width.
+bool tallerAtAnyWidth(const QTextDocument &doc, qreal height)
+{
+    const std::optional<qreal> line = lowestParagraph(doc);
+    return line && doc.blockCount() * *line > height;
 }
 
 // Qt drops a paragraph's shaped glyphs once it is laid out, and shapes its visible lines
@@ -86,6 +102,12 @@ QString withoutObjects(QString text)
 }
 
 } // namespace
+
+TNoteBox::~TNoteBox()
+{
+    // A document owned elsewhere outlives the box: it goes back whole.
+    unhideTail(false);
+}
 
 TNoteBox::TNoteBox(QWidget *parent) : QTextEdit(parent)
 {
@@ -121,6 +143,7 @@ std::unique_ptr<QTextDocument> TNoteBox::readDocument(QByteArrayView data) const
 
 void TNoteBox::takeDocument(std::unique_ptr<QTextDocument> doc)
 {
+    unhideTail(false);
     m_hiddenSelection.reset();
     ensureChineseFallbacks(*doc);
     // A child of the box: the next setDocument deletes it. Laid out once here, at the box's
@@ -145,6 +168,7 @@ void TNoteBox::keepGlyphsOf(QTextDocument *doc)
 
 void TNoteBox::showDocument(QTextDocument *doc)
 {
+    unhideTail(false);
     m_hiddenSelection.reset();
     ensureChineseFallbacks(*doc);
     // Shaping the text is most of a layout: the document is laid out once, by the box at its
@@ -161,11 +185,85 @@ void TNoteBox::showDocument(QTextDocument *doc)
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         settleGeometry();
     }
+    if (!m_painted) hideTail(*doc);
     keepGlyphsOf(doc);
     setDocument(doc);
     if (tall) setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     settleGeometry();
     setTextCursor(QTextCursor(document()));
+}
+
+void TNoteBox::hideTail(QTextDocument &doc)
+{
+    const std::optional<qreal> line = lowestParagraph(doc);
+    if (!line || *line <= 0) return;
+    // Each paragraph is a line at least: these many fill the box whatever its width.
+    m_tailHeight = viewport()->height();
+    const int shown = int(std::ceil(m_tailHeight / *line)) + 1;
+    if (doc.blockCount() <= shown) return;
+    for (QTextBlock block = doc.findBlockByNumber(shown); block.isValid(); block = block.next())
+        block.setVisible(false);
+    m_tailOf = &doc;
+}
+
+void TNoteBox::unhideTail(bool layOut)
+{
+    QTextDocument *doc = m_tailOf;
+    m_tailOf = nullptr;
+    if (!doc) return;
+    // By all paragraphs, not a number kept: edits may have moved the first hidden one.
+    int from = -1;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block.isVisible()) continue;
+        if (from < 0) from = block.position();
+        block.setVisible(true);
+    }
+    // Lays out what was hidden without a change of the text: nothing is saved for it.
+    if (from >= 0 && layOut) doc->markContentsDirty(from, doc->characterCount() - from);
+}
+
+bool TNoteBox::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        unhideTail();
+        break;
+    default:
+        break;
+    }
+    return QTextEdit::event(event);
+}
+
+bool TNoteBox::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::TouchBegin:
+        unhideTail();
+        break;
+    default:
+        break;
+    }
+    return QTextEdit::viewportEvent(event);
+}
+
+void TNoteBox::scrollContentsBy(int dx, int dy)
+{
+    unhideTail();
+    QTextEdit::scrollContentsBy(dx, dy);
+}
+
+void TNoteBox::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    // The paragraphs kept fill the height the text had, which the frame has just set.
+    if (m_tailOf && viewport()->height() > m_tailHeight) unhideTail();
 }
 
 void TNoteBox::settleGeometry()
@@ -251,6 +349,11 @@ void TNoteBox::keyPressEvent(QKeyEvent *event)
 void TNoteBox::paintEvent(QPaintEvent *event)
 {
     QTextEdit::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        // Right after the frame this paint belongs to.
+        if (m_tailOf) QMetaObject::invokeMethod(this, [this] { unhideTail(); }, Qt::QueuedConnection);
+    }
     if (!hasFocus() || !m_focusCue.isValid()) return;
     QPainter p(viewport());
     p.fillRect(QRect(0, 0, viewport()->width(), 1), m_focusCue);

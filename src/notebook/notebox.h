@@ -24,6 +24,7 @@ class TNoteBox : public QTextEdit
     Q_OBJECT
 public:
     explicit TNoteBox(QWidget *parent = nullptr);
+    ~TNoteBox() override;
 
     // The whole document, text and character formatting, as RTF.
     QByteArray saveDocument() const;
@@ -38,7 +39,9 @@ public:
     void takeDocument(std::unique_ptr<QTextDocument> doc);
     // Shows a document owned elsewhere, which must outlive its showing here; the caret goes to
     // its start and its undo steps stay with it. A box not yet shown lays it out at once at
-    // the size it has then.
+    // the size it has then. Before the box's first paint, only the paragraphs it can show
+    // are laid out; the rest follow right after that paint, or as soon as the box is used,
+    // scrolled or made taller. The text is whole all along.
     void showDocument(QTextDocument *doc);
 
     // For a box not yet shown, which learns its size and scroll bar only when it is shown:
@@ -79,6 +82,10 @@ signals:
     void exited();
 
 protected:
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -94,7 +101,17 @@ private:
     // Keeps the shaped glyphs of the document's paragraphs, and of those it gains, for paints.
     void keepGlyphsOf(QTextDocument *doc);
 
+    // Leaves the paragraphs below the box's height out of the layout of a document about to
+    // be shown.
+    void hideTail(QTextDocument &doc);
+    // Shows the paragraphs hideTail left out; laid out again unless the document is leaving.
+    void unhideTail(bool layOut = true);
+
     QMetaObject::Connection m_newParagraphs;
+    bool m_painted = false;
+    // The document whose last paragraphs are hidden, until they are shown.
+    QPointer<QTextDocument> m_tailOf;
+    int m_tailHeight = 0;
     bool m_keepSelection = false;
     QColor m_focusCue;
     QPointer<QMenu> m_popupMenu;

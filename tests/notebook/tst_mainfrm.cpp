@@ -33,7 +33,10 @@
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QWheelEvent>
 
 #include <sqlite3.h>
 
@@ -43,6 +46,14 @@ namespace
 double value(int y, int m, int d)
 {
     return ValueOfDate(QDate(y, m, d));
+}
+
+// Every paragraph is shown and laid out.
+bool wholeLaidOut(const QTextDocument &doc)
+{
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        if (!block.isVisible() || block.layout()->lineCount() == 0) return false;
+    return true;
 }
 
 } // namespace
@@ -416,8 +427,11 @@ private slots:
                           &QAbstractTextDocumentLayout::update);
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        QTRY_VERIFY(wholeLaidOut(*frm.redt(3)->document()));
         check(frm.redt(3));
-        QCOMPARE(relaid.size(), 0);
+        // Only the paragraphs left for after the first paint are laid out after it.
+        for (const QList<QVariant> &update : relaid)
+            QVERIFY(update.at(0).toRectF().top() > 0);
 
         // A box alone, whose size does not change at the show.
         QTextDocument doc; // outlives the box that shows it
@@ -432,8 +446,77 @@ private slots:
         QSignalSpy layouts(doc.documentLayout(), &QAbstractTextDocumentLayout::update);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(wholeLaidOut(doc));
         check(box);
-        QCOMPARE(layouts.size(), 0);
+        for (const QList<QVariant> &update : layouts)
+            QVERIFY(update.at(0).toRectF().top() > 0);
+    }
+
+    // Before its first paint a box lays out only the paragraphs it can show; the rest follow
+    // right after that paint, or at once when the box is used first. The text is whole, and
+    // nothing is saved for it.
+    void longNoteShowsItsTopFirst_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::newRow("first paint") << u"paint"_qs;
+        QTest::newRow("key") << u"key"_qs;
+        QTest::newRow("wheel") << u"wheel"_qs;
+        QTest::newRow("scroll bar") << u"bar"_qs;
+        QTest::newRow("taller") << u"taller"_qs;
+    }
+    void longNoteShowsItsTopFirst()
+    {
+        QFETCH(QString, use);
+        QByteArray note;
+        for (int i = 1; i <= 60; ++i)
+            note += QStringLiteral("第%1行，记事 note\r\n").arg(i).toUtf8();
+        MemoryStore store;
+        store.notes["20110629"] = note;
+        TMainFrm frm(store, services);
+        QVERIFY(frm.FormCreate());
+        TNoteBox *box = frm.redt(3);
+        QTextDocument *doc = box->document();
+        TNoteBox whole;
+        whole.loadDocument(note);
+        QCOMPARE(doc->toPlainText(), whole.toPlainText());
+        QCOMPARE(box->saveDocument(), whole.saveDocument());
+        QVERIFY(!wholeLaidOut(*doc));
+        // What is laid out fills the box.
+        QVERIFY(doc->size().height() > box->viewport()->height());
+        QVERIFY(box->verticalScrollBar()->isVisibleTo(box));
+
+        if (use == u"paint") {
+            // The first paint draws what the whole note draws there.
+            const QImage first = box->viewport()->grab().toImage();
+            QTRY_VERIFY(wholeLaidOut(*doc));
+            QCOMPARE(box->viewport()->grab().toImage(), first);
+            frm.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        } else {
+            if (use == u"key") {
+                QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+                QCOMPARE(box->textCursor().position(), doc->characterCount() - 1);
+            } else if (use == u"wheel") {
+                QWheelEvent wheel(QPointF(10, 10), box->viewport()->mapToGlobal(QPointF(10, 10)),
+                                  {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(box->viewport(), &wheel);
+            } else if (use == u"bar") {
+                box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+            } else {
+                box->resize(box->width(), box->height() + 100);
+                box->settleGeometry();
+            }
+            QVERIFY(wholeLaidOut(*doc));
+        }
+        // As tall as the note laid out in one go at the same width.
+        std::unique_ptr<QTextDocument> ref(doc->clone());
+        ref->setDefaultTextOption(doc->defaultTextOption());
+        ref->setPageSize(doc->pageSize());
+        QVERIFY(doc->size().height() > 60 * QFontMetricsF(doc->defaultFont()).height());
+        QCOMPARE(doc->size().height(), ref->size().height());
+        QCOMPARE(box->saveDocument(), whole.saveDocument());
+        QCOMPARE(store.saves, 0);
     }
 
     // A note written in a face the table does not name, stored and read again at a later
