@@ -18,7 +18,8 @@
 
 #include <algorithm>
 
-WeekPrefetch::WeekPrefetch(const QString &databasePath, double date, const QFont &font)
+WeekPrefetch::WeekPrefetch(const QString &databasePath, double date, const QFont &font,
+                           std::function<void()> first)
     : m_font(font)
 {
     TWeekList week;
@@ -30,7 +31,9 @@ WeekPrefetch::WeekPrefetch(const QString &databasePath, double date, const QFont
     m_marksFirst = QDate(day.year(), day.month(), 1).addDays(-6);
     m_marksLast = m_marksFirst.addDays(6 + 41);
     m_marksReady = m_marksRead.get_future().share();
-    m_worker = std::thread([this, databasePath, ui = QThread::currentThread()] {
+    m_worker = std::thread([this, databasePath, first = std::move(first),
+                            ui = QThread::currentThread()] {
+        if (first) first();
         NotesDatabase db;
         if (db.open(databasePath, NotesDatabase::Mode::ReadOnly,
                     NotesDatabase::KeepSchema | NotesDatabase::OneThread |

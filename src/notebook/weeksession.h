@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -30,8 +31,10 @@ class Services;
 class WeekPrefetch
 {
 public:
-    // Starts the worker; the documents are handed to the calling thread.
-    WeekPrefetch(const QString &databasePath, double date, const QFont &font);
+    // Starts the worker; the documents are handed to the calling thread. The worker calls
+    // `first`, if given, before it reads anything.
+    WeekPrefetch(const QString &databasePath, double date, const QFont &font,
+                 std::function<void()> first = {});
     ~WeekPrefetch();
     WeekPrefetch(const WeekPrefetch &) = delete;
     WeekPrefetch &operator=(const WeekPrefetch &) = delete;
