@@ -95,6 +95,26 @@ void keepGlyphs(const QTextDocument &doc, int from, int to)
         block.layout()->setCacheEnabled(true);
 }
 
+// What a user does to a box that may reach text below its first lines: typing, the mouse,
+// the wheel, menus, drops.
+bool needsWholeText(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::TouchBegin:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString withoutObjects(QString text)
 {
     text.remove(QChar::ObjectReplacementCharacter);
@@ -224,32 +244,13 @@ void TNoteBox::unhideTail(bool layOut)
 
 bool TNoteBox::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-    case QEvent::InputMethod:
-        unhideTail();
-        break;
-    default:
-        break;
-    }
+    if (needsWholeText(event->type())) unhideTail();
     return QTextEdit::event(event);
 }
 
 bool TNoteBox::viewportEvent(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::DragEnter:
-    case QEvent::TouchBegin:
-        unhideTail();
-        break;
-    default:
-        break;
-    }
+    if (needsWholeText(event->type())) unhideTail();
     return QTextEdit::viewportEvent(event);
 }
 
