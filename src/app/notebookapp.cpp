@@ -132,9 +132,9 @@ TNotebookApp::Outcome TNotebookApp::start()
     // The week's notes are read and parsed on a worker while the windows are made; after the
     // run's identity is written, whose checkpoint would otherwise wait for these reads, and
     // the window's first use of the database for the checkpoint.
-    m_prefetch = std::make_unique<WeekPrefetch>(
-        databasePath(), ValueOfDateTime(m_services.now()), WeekSession::defaultFont(),
-        [notes = m_notes.get()] { notes->settle(); });
+    m_prefetch = std::make_unique<WeekPrefetch>(databasePath(), ValueOfDateTime(m_services.now()),
+                                                WeekSession::defaultFont(),
+                                                [notes = m_notes.get()] { notes->settle(); });
     const Outcome outcome = createWindows();
     if (outcome == Outcome::Running && !m_checkAtStart) startBackgroundCheck();
     return outcome;

@@ -64,8 +64,8 @@ std::optional<qreal> lowestParagraph(const QTextDocument &doc)
     for (const QTextFormat &format : doc.allFormats()) {
         if (format.isBlockFormat()) {
             const QTextBlockFormat block = format.toBlockFormat();
-            if (block.lineHeightType() != QTextBlockFormat::SingleHeight ||
-                block.topMargin() < 0 || block.bottomMargin() < 0)
+            if (block.lineHeightType() != QTextBlockFormat::SingleHeight || block.topMargin() < 0 ||
+                block.bottomMargin() < 0)
                 return std::nullopt;
         }
         if (format.isCharFormat()) {
@@ -353,7 +353,9 @@ void TNoteBox::paintEvent(QPaintEvent *event)
     if (!m_painted) {
         m_painted = true;
         // Right after the frame this paint belongs to.
-        if (m_tailOf) QMetaObject::invokeMethod(this, [this] { unhideTail(); }, Qt::QueuedConnection);
+        if (m_tailOf)
+            QMetaObject::invokeMethod(
+                this, [this] { unhideTail(); }, Qt::QueuedConnection);
     }
     if (!hasFocus() || !m_focusCue.isValid()) return;
     QPainter p(viewport());

@@ -161,12 +161,12 @@ private slots:
         notes->addNote(kKeys[1], u"旧"_qs, rtf(u"旧"_qs));
         std::promise<void> entered;
         std::promise<void> written;
-        auto ahead = std::make_unique<WeekPrefetch>(
-            notes->path(), kDate, WeekSession::defaultFont(),
-            [&entered, done = written.get_future().share()] {
-                entered.set_value();
-                done.wait();
-            });
+        auto ahead =
+            std::make_unique<WeekPrefetch>(notes->path(), kDate, WeekSession::defaultFont(),
+                                           [&entered, done = written.get_future().share()] {
+                                               entered.set_value();
+                                               done.wait();
+                                           });
         QCOMPARE(entered.get_future().wait_for(std::chrono::seconds(10)),
                  std::future_status::ready);
         QVERIFY(notes->exec(QStringLiteral("update tb_NewKQ set Content = ?, ContentBak = ? "
