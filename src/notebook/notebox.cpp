@@ -78,14 +78,6 @@ std::optional<qreal> lowestParagraph(const QTextDocument &doc)
     return line;
 }
 
-// True when the paragraphs alone, a line each, are taller than `height`: the text then
-// overflows at any width.
-bool tallerAtAnyWidth(const QTextDocument &doc, qreal height)
-{
-    const std::optional<qreal> line = lowestParagraph(doc);
-    return line && doc.blockCount() * *line > height;
-}
-
 // Qt drops a paragraph's shaped glyphs once it is laid out, and shapes its visible lines
 // again at every paint. A note is small: its paragraphs keep theirs.
 void keepGlyphs(const QTextDocument &doc, int from, int to)
@@ -196,16 +188,18 @@ void TNoteBox::showDocument(QTextDocument *doc)
     doc->setDefaultTextOption(document()->defaultTextOption());
     doc->setPageSize(QSizeF(0, 0));
     settleGeometry();
-    // A note taller than the box at any width gets the scroll bar: it is laid out beside it
-    // at once, not across the whole box first and again when the bar appears.
+    // A note taller than the box at any width (its paragraphs alone, a line each, overflow it)
+    // gets the scroll bar: it is laid out beside it at once, not across the whole box first and
+    // again when the bar appears.
+    const std::optional<qreal> line = lowestParagraph(*doc);
     const bool tall = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
-                      !verticalScrollBar()->isVisibleTo(this) &&
-                      tallerAtAnyWidth(*doc, viewport()->height());
+                      !verticalScrollBar()->isVisibleTo(this) && line &&
+                      doc->blockCount() * *line > viewport()->height();
     if (tall) {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         settleGeometry();
     }
-    if (!m_painted) hideTail(*doc);
+    if (!m_painted && line) hideTail(*doc, *line);
     keepGlyphsOf(doc);
     setDocument(doc);
     if (tall) setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -213,13 +207,12 @@ void TNoteBox::showDocument(QTextDocument *doc)
     setTextCursor(QTextCursor(document()));
 }
 
-void TNoteBox::hideTail(QTextDocument &doc)
+void TNoteBox::hideTail(QTextDocument &doc, qreal line)
 {
-    const std::optional<qreal> line = lowestParagraph(doc);
-    if (!line || *line <= 0) return;
+    if (line <= 0) return;
     // Each paragraph is a line at least: these many fill the box whatever its width.
     m_tailHeight = viewport()->height();
-    const int shown = int(std::ceil(m_tailHeight / *line)) + 1;
+    const int shown = int(std::ceil(m_tailHeight / line)) + 1;
     if (doc.blockCount() <= shown) return;
     for (QTextBlock block = doc.findBlockByNumber(shown); block.isValid(); block = block.next())
         block.setVisible(false);

@@ -102,8 +102,8 @@ private:
     void keepGlyphsOf(QTextDocument *doc);
 
     // Leaves the paragraphs below the box's height out of the layout of a document about to
-    // be shown.
-    void hideTail(QTextDocument &doc);
+    // be shown, none of whose paragraphs is lower than `line`.
+    void hideTail(QTextDocument &doc, qreal line);
     // Shows the paragraphs hideTail left out; laid out again unless the document is leaving.
     void unhideTail(bool layOut = true);
 
