@@ -4,6 +4,8 @@
 #include "rtfcodec.h"
 #include "rtfcommon.h"
 
+#include "gbkpairs.inc"
+
 #include <QHash>
 #include <QList>
 #include <QStringDecoder>
@@ -317,6 +319,29 @@ bool isDroppedChar(char16_t c)
     return (c < 0x20 && c != u'\t') || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC;
 }
 
+// Code page 936 as notes hold it, ASCII and GBK pairs, decoded without the converter, whose
+// results the table repeats. False, with `out` as it was, leaves anything else to the
+// converter: a lone or invalid byte, a four-byte sequence.
+bool appendGbkPairs(QByteArrayView bytes, QString &out)
+{
+    const qsizetype start = out.size();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto lead = quint8(bytes[i]);
+        char16_t c = lead;
+        if (lead >= 0x80) {
+            const quint8 trail = i + 1 < bytes.size() ? quint8(bytes[i + 1]) : 0;
+            if (lead == 0x80 || lead == 0xFF || trail < 0x40 || trail == 0x7F || trail == 0xFF ||
+                (c = kGbkPairs[(lead - 0x81) * 190 + trail - 0x40 - (trail > 0x7F)]) == 0) {
+                out.truncate(start);
+                return false;
+            }
+            ++i;
+        }
+        if (!isDroppedChar(c)) out.append(QChar(c));
+    }
+    return true;
+}
+
 void appendCp1252(const QByteArray &bytes, QString &out)
 {
     for (const char ch : bytes) {
@@ -431,6 +456,7 @@ int Reader::codepageOf(const CharProps &props) const
 
 void Reader::appendDecoded(const QByteArray &bytes, int codepage, QString &out)
 {
+    if (codepage == 936 && appendGbkPairs(bytes, out)) return;
     const char *name = decoderName(codepage);
     if (name) {
         auto it = m_decoders.find(codepage);

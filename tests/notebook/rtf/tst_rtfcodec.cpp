@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QStringDecoder>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -144,6 +145,8 @@ private slots:
     void plainText();
     void malformed_data();
     void malformed();
+    void codePage936AsTheConverter_data();
+    void codePage936AsTheConverter();
 };
 
 void TstRtfCodec::roundTrip_data()
@@ -452,6 +455,43 @@ void TstRtfCodec::malformed()
     setUpDocument(second);
     QVERIFY(Rtf::read(again, second));
     QCOMPARE(rawText(second), text);
+}
+
+void TstRtfCodec::codePage936AsTheConverter_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // A paragraph per lead byte: a run the reader cannot decode alone goes to the converter
+    // whole, which would hide a wrong character elsewhere in it.
+    QByteArray pairs;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        if (lead > 0x81) pairs += '\n';
+        for (int trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F) pairs.append(char(lead)).append(char(trail));
+    }
+    QTest::newRow("every pair") << pairs;
+    QTest::newRow("ASCII between pairs") << QByteArray("a\xcb\xce b\x7f\xcc\xe5.");
+    QTest::newRow("lead byte at the end") << QByteArray("\xcb\xce\xcb");
+    QTest::newRow("trail byte out of range") << QByteArray("\xcb\x20\xce\xcb\x7f");
+    QTest::newRow("four-byte sequence") << QByteArray("\xcb\xce\x81\x30\x81\x30\x95\x32\x82\x36");
+    QTest::newRow("0x80 and 0xFF") << QByteArray("\x80\xcb\xce\xff");
+}
+
+// Runs of code page 936 (one per line of `bytes`) decode to what the system's converter makes
+// of them.
+void TstRtfCodec::codePage936AsTheConverter()
+{
+    QFETCH(QByteArray, bytes);
+    QStringDecoder converter("GB18030", QStringConverter::Flag::Stateless);
+    if (!converter.isValid()) QSKIP("no GB18030 converter on this system");
+    const QString expected = converter.decode(bytes);
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936 ";
+    for (const char b : bytes)
+        rtf += b == '\n' ? QByteArray("\\par ")
+                         : "\\'" + QByteArray::number(quint8(b), 16).rightJustified(2, '0');
+    QTextDocument doc;
+    setUpDocument(doc);
+    QVERIFY(Rtf::read(rtf + "}", doc));
+    QCOMPARE(rawText(doc), expected);
 }
 
 QTEST_MAIN(TstRtfCodec)
