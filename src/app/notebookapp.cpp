@@ -129,12 +129,9 @@ TNotebookApp::Outcome TNotebookApp::start()
     // The data module first: without the notes database there is nothing to show.
     if (!openNotes()) return Outcome::DatabaseFailed;
     StartProbe::mark("database");
-    // The week's notes are read and parsed on a worker while the windows are made; after the
-    // run's identity is written, whose checkpoint would otherwise wait for these reads, and
-    // the window's first use of the database for the checkpoint.
+    // The week's notes are read and parsed on a worker while the windows are made.
     m_prefetch = std::make_unique<WeekPrefetch>(databasePath(), ValueOfDateTime(m_services.now()),
-                                                WeekSession::defaultFont(),
-                                                [notes = m_notes.get()] { notes->settle(); });
+                                                WeekSession::defaultFont());
     const Outcome outcome = createWindows();
     if (outcome == Outcome::Running && !m_checkAtStart) startBackgroundCheck();
     return outcome;
@@ -156,23 +153,26 @@ TNotebookApp::Outcome TNotebookApp::createWindows()
         return Outcome::Refused;
     }
     StartProbe::mark("week loaded");
-    // The writers with connections of their own come after the identity of this run.
-    m_notes->settle();
-    m_mainFrm->startSync();
-    // After the first frame: the other windows, which their menus would make on first use
-    // anyway; the day's copy and the thinning of versions, which read and write the whole file
-    // and would compete for the disk with the start; the web strip's page (it keeps its blank
-    // page when it cannot start; nothing is reported).
-    FirstFrame::then(m_mainFrm.get(), [frm = m_mainFrm.get(), lock = m_lock.get()] {
-        StartProbe::mark("after the first frame");
-        // The window system reads every size of the icon as soon as a window has it; desktops
-        // find the program's icon by its desktop entry meanwhile.
-        QGuiApplication::setWindowIcon(KqResources::appIcon());
-        if (lock) lock->keepThroughPowerCut();
-        frm->CreateSecondaryWindows();
-        frm->startAutoBackup();
-        frm->pnlWeb()->start();
-    });
+    // After the first frame: the run's identity, whose syncs would wait for the disk the start
+    // reads from; the other windows, which their menus would make on first use anyway; the
+    // day's copy and the thinning of versions, which read and write the whole file and would
+    // compete for the disk with the start; the web strip's page (it keeps its blank page when
+    // it cannot start; nothing is reported); then the writers, after the identity.
+    FirstFrame::then(m_mainFrm.get(),
+                     [frm = m_mainFrm.get(), lock = m_lock.get(), notes = m_notes.get()] {
+                         StartProbe::mark("after the first frame");
+                         notes->writeIdentityBeside();
+                         // The window system reads every size of the icon as soon as a window has
+                         // it; desktops find the program's icon by its desktop entry meanwhile.
+                         QGuiApplication::setWindowIcon(KqResources::appIcon());
+                         if (lock) lock->keepThroughPowerCut();
+                         frm->CreateSecondaryWindows();
+                         frm->startAutoBackup();
+                         frm->pnlWeb()->start();
+                         notes->settle();
+                         frm->startReminders();
+                         frm->startSync();
+                     });
     startIndexBuilder();
     return Outcome::Running;
 }
@@ -183,10 +183,9 @@ bool TNotebookApp::openNotes()
     m_notes = std::make_unique<NotesDatabase>();
     bool restored = false;
     for (;;) {
-        // The identity's syncs wait for the disk while the window is being made.
         const NotesError error = m_notes->open(
             path, NotesDatabase::Mode::ReadWrite,
-            NotesDatabase::IdentityBeside |
+            NotesDatabase::IdentityLater |
                 (m_checkAtStart ? NotesDatabase::QuickCheck : NotesDatabase::NoOptions));
         if (!error) return true;
         qWarning("kqnotebook: %s", qPrintable(error.detail));
@@ -236,8 +235,13 @@ void TNotebookApp::startBackgroundCheck()
     QObject::connect(m_check.get(), &TBackgroundCheck::damageFound, m_check.get(),
                      [this](const NotesError &error) { offerRecoveryWhileRunning(error); });
     // After the window's first paint: the check never competes with the start.
+    // After the run's identity too: the checkpoint that writes it would wait for the check's
+    // reads.
     QTimer::singleShot(kBackgroundCheckDelayMs, m_check.get(),
-                       [check = m_check.get(), path = databasePath()] { check->start(path); });
+                       [check = m_check.get(), notes = m_notes.get(), path = databasePath()] {
+                           notes->settle();
+                           check->start(path);
+                       });
 }
 
 void TNotebookApp::startIndexBuilder()
@@ -254,9 +258,12 @@ void TNotebookApp::startIndexBuilder()
         QMetaObject::invokeMethod(
             panel, [panel, percent] { panel->setIndexProgress(percent); }, Qt::QueuedConnection);
     };
-    QTimer::singleShot(
-        kIndexBuilderDelayMs, m_mainFrm.get(),
-        [indexer = m_indexer.get(), listener] { indexer->start(databasePath(), listener); });
+    // The builder writes through a connection of its own: after the run's identity.
+    QTimer::singleShot(kIndexBuilderDelayMs, m_mainFrm.get(),
+                       [indexer = m_indexer.get(), notes = m_notes.get(), listener] {
+                           notes->settle();
+                           indexer->start(databasePath(), listener);
+                       });
     QObject::connect(
         &m_mainFrm->session(), &WeekSession::restored, m_mainFrm.get(),
         [indexer = m_indexer.get(), listener] { indexer->start(databasePath(), listener); });

@@ -148,7 +148,10 @@ TMainFrm::TMainFrm(TNoteStore &store, Services &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_services(services),
       m_wallpaper(services), m_session(store, services),
       m_bounds(std::make_unique<WindowBounds>(*this, services, QSize(kDesignWidth, kDesignHeight))),
-      m_drag(std::make_unique<WindowDrag>()), m_anniversaries([this] { return notesHandle(); })
+      m_drag(std::make_unique<WindowDrag>()), m_anniversaries([this] {
+          // The book only reads: the start reads it before the run's identity is written.
+          return m_session.database() ? m_session.database()->reader() : nullptr;
+      })
 {
     KqResources::init();
     setObjectName(QStringLiteral("MainFrm"));
@@ -346,11 +349,6 @@ bool TMainFrm::FormCreate()
         m_creating = false;
         return false;
     }
-    auto *reminders = new AnniversaryReminderClock([this] { return notesHandle(); }, this);
-    connect(reminders, &AnniversaryReminderClock::notice, this, [this](const QStringList &texts) {
-        m_notice->setAnniversaryNotice(texts.join(QStringLiteral("；")));
-    });
-    reminders->start();
 
     const QDate today = now.date();
     m_lblDateTime->setText(DateCaption(today));
@@ -597,6 +595,16 @@ TpwsetFrm &TMainFrm::passwordWindow()
 void TMainFrm::startSync()
 {
     if (!m_sync) m_sync = new TSyncLink(*this, m_services, m_session.databasePath());
+}
+
+void TMainFrm::startReminders()
+{
+    if (m_reminders) return;
+    m_reminders = new AnniversaryReminderClock([this] { return notesHandle(); }, this);
+    connect(m_reminders, &AnniversaryReminderClock::notice, this, [this](const QStringList &texts) {
+        m_notice->setAnniversaryNotice(texts.join(QStringLiteral("；")));
+    });
+    m_reminders->start();
 }
 
 void TMainFrm::setSyncNotice(const QString &notice)

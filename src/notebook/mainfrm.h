@@ -85,7 +85,8 @@ public:
     void anniversariesChanged();
     // The calendar's DateTime.
     double selectedDateTime() const;
-    // The notes database's handle for the pages' and the kept days' reads; null without one.
+    // The notes database's handle for the pages' and the kept days' reads and writes; null
+    // without one.
     sqlite3 *notesHandle() const;
 
     bool notesReady() const { return m_session.ready(); }
@@ -113,6 +114,8 @@ public:
     // The sync with the user's server (TSyncLink), started when it is set up; its status goes
     // to the notice line.
     void startSync();
+    // The kept days' reminders: a check now (it writes what it showed), then at each new day.
+    void startReminders();
     TSyncLink *sync() const { return m_sync; }
     void setSyncNotice(const QString &notice);
     // Maximised, or back to the bounds it had before.
@@ -184,5 +187,6 @@ private:
     std::unique_ptr<WindowDrag> m_drag;
     // The kept days: marks and names in the calendar and the week, reminders while running.
     AnniversaryBook m_anniversaries;
+    AnniversaryReminderClock *m_reminders = nullptr;
     CalendarMarks *m_marks = nullptr;
 };

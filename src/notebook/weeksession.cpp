@@ -18,8 +18,7 @@
 
 #include <algorithm>
 
-WeekPrefetch::WeekPrefetch(const QString &databasePath, double date, const QFont &font,
-                           std::function<void()> first)
+WeekPrefetch::WeekPrefetch(const QString &databasePath, double date, const QFont &font)
     : m_font(font)
 {
     TWeekList week;
@@ -31,38 +30,36 @@ WeekPrefetch::WeekPrefetch(const QString &databasePath, double date, const QFont
     m_marksFirst = QDate(day.year(), day.month(), 1).addDays(-6);
     m_marksLast = m_marksFirst.addDays(6 + 41);
     m_marksReady = m_marksRead.get_future().share();
-    m_worker =
-        std::thread([this, databasePath, first = std::move(first), ui = QThread::currentThread()] {
-            if (first) first();
-            NotesDatabase db;
-            if (db.open(databasePath, NotesDatabase::Mode::ReadOnly,
-                        NotesDatabase::KeepSchema | NotesDatabase::OneThread |
-                            NotesDatabase::FewPages)) {
-                m_marksRead.set_value();
-                return;
-            }
-            // A busy file is read by the load itself rather than waited for here.
-            sqlite3_busy_timeout(db.handle(), 0);
-            QStringList keys;
-            for (const Note &note : m_notes)
-                keys << note.key;
-            const QList<TNoteStore::ReadResult> read = TNoteStore::readNotes(db.handle(), keys);
-            // Each marked day is a row read behind its RTF: on a cold start most of the reads of
-            // the window's first page, read here beside the window being made.
-            if (const TNoteSearch::Marks marks =
-                    TNoteSearch(db).marksBetween(m_marksFirst, m_marksLast);
-                marks.ok)
-                m_marks = marks.days;
+    m_worker = std::thread([this, databasePath, ui = QThread::currentThread()] {
+        NotesDatabase db;
+        if (db.open(databasePath, NotesDatabase::Mode::ReadOnly,
+                    NotesDatabase::KeepSchema | NotesDatabase::OneThread |
+                        NotesDatabase::FewPages)) {
             m_marksRead.set_value();
-            db.close();
-            for (qsizetype n = 0; n < read.size() && read[n].ok; ++n) {
-                Note &note = m_notes[n];
-                note.content = read[n].content;
-                note.doc = WeekSession::parseNote(note.content, m_font);
-                if (note.doc) note.doc->moveToThread(ui);
-                note.read = true;
-            }
-        });
+            return;
+        }
+        // A busy file is read by the load itself rather than waited for here.
+        sqlite3_busy_timeout(db.handle(), 0);
+        QStringList keys;
+        for (const Note &note : m_notes)
+            keys << note.key;
+        const QList<TNoteStore::ReadResult> read = TNoteStore::readNotes(db.handle(), keys);
+        // Each marked day is a row read behind its RTF: on a cold start most of the reads of
+        // the window's first page, read here beside the window being made.
+        if (const TNoteSearch::Marks marks =
+                TNoteSearch(db).marksBetween(m_marksFirst, m_marksLast);
+            marks.ok)
+            m_marks = marks.days;
+        m_marksRead.set_value();
+        db.close();
+        for (qsizetype n = 0; n < read.size() && read[n].ok; ++n) {
+            Note &note = m_notes[n];
+            note.content = read[n].content;
+            note.doc = WeekSession::parseNote(note.content, m_font);
+            if (note.doc) note.doc->moveToThread(ui);
+            note.read = true;
+        }
+    });
 }
 
 WeekPrefetch::~WeekPrefetch()

@@ -31,10 +31,8 @@ class Services;
 class WeekPrefetch
 {
 public:
-    // Starts the worker; the documents are handed to the calling thread. The worker calls
-    // `first`, if given, before it reads anything.
-    WeekPrefetch(const QString &databasePath, double date, const QFont &font,
-                 std::function<void()> first = {});
+    // Starts the worker; the documents are handed to the calling thread.
+    WeekPrefetch(const QString &databasePath, double date, const QFont &font);
     ~WeekPrefetch();
     WeekPrefetch(const WeekPrefetch &) = delete;
     WeekPrefetch &operator=(const WeekPrefetch &) = delete;

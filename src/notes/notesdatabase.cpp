@@ -113,8 +113,19 @@ NotesDatabase::~NotesDatabase()
 void NotesDatabase::settleNow() const
 {
     const std::lock_guard lock(m_settling);
-    if (m_identityWorker.joinable()) m_identityWorker.join();
-    m_unsettled.store(false, std::memory_order_release);
+    if (m_identityWorker.joinable())
+        m_identityWorker.join();
+    else if (m_identity.load(std::memory_order_acquire) == Identity::Due)
+        renewIdentity();
+    m_identity.store(Identity::Written, std::memory_order_release);
+}
+
+void NotesDatabase::writeIdentityBeside()
+{
+    const std::lock_guard lock(m_settling);
+    if (m_identity.load(std::memory_order_acquire) != Identity::Due) return;
+    m_identity.store(Identity::Writing, std::memory_order_release);
+    m_identityWorker = std::thread([this] { renewIdentity(); });
 }
 
 void NotesDatabase::close()
@@ -192,17 +203,15 @@ NotesError NotesDatabase::open(const QString &path, Mode mode, int options)
 
         // A token of this run: two notebooks made from one seed, or a copy of this file taken
         // while the program was closed, never share it with the log this run writes.
-        if (options & IdentityBeside) {
-            m_unsettled.store(true, std::memory_order_release);
-            m_identityWorker = std::thread([this] { renewIdentity(); });
-        } else {
+        if (options & IdentityLater)
+            m_identity.store(Identity::Due, std::memory_order_release);
+        else
             renewIdentity();
-        }
     }
     return {};
 }
 
-void NotesDatabase::renewIdentity()
+void NotesDatabase::renewIdentity() const
 {
     // The checkpoint before the identity file is written syncs the log and then the file: a
     // sync of the token's own commit would only wait for the disk once more.

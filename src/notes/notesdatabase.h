@@ -26,10 +26,12 @@ public:
         NoOptions = 0,
         KeepSchema = 1, // no migration: the file stays as it is (tests, tools)
         QuickCheck = 2, // reads the whole file once: damage is found at open
-        // The identity of this run is written on a worker, so that its waits for the disk
-        // overlap the caller's next steps; the first use of the connection (handle() and every
-        // member that reads or writes) waits for it. Nothing else can write before it.
-        IdentityBeside = 4,
+        // The identity of this run is written when writeIdentityBeside() asks, on a worker (the
+        // notebook asks after its first frame: the identity's syncs wait for the disk, which the
+        // start needs for reading). Until then the connection reads through reader(); the first
+        // writer (handle(), settle(), every member that writes) writes the identity first, in
+        // line. Nothing is written before it, and nothing while it is being written.
+        IdentityLater = 4,
         // One thread alone uses the connection (a command-line tool): SQLite takes no lock
         // around each call, which costs a search of every note a few per cent.
         OneThread = 8,
@@ -53,6 +55,12 @@ public:
     sqlite3 *handle() const
     {
         settle();
+        return m_db;
+    }
+    // For reads only: waits for an identity being written, but writes none that is due.
+    sqlite3 *reader() const
+    {
+        if (m_identity.load(std::memory_order_acquire) == Identity::Writing) settleNow();
         return m_db;
     }
     const QString &path() const { return m_path; }
@@ -91,11 +99,14 @@ public:
     // window; `cancel` stops it between two steps (NotesError::Failed "cancelled").
     NotesError quickCheck(int budgetMs = -1, const std::atomic<bool> *cancel = nullptr) const;
 
-    // Waits for the identity worker of IdentityBeside, if it has not ended: a writer on a
-    // connection of its own must not begin before it.
+    // With IdentityLater: starts writing the identity on a worker, when it is due.
+    void writeIdentityBeside();
+    // Makes sure the identity of this run is written: waits for the worker of
+    // writeIdentityBeside(), or writes a due identity in line. A writer on a connection of its
+    // own must not begin before it.
     void settle() const
     {
-        if (m_unsettled.load(std::memory_order_acquire)) settleNow();
+        if (m_identity.load(std::memory_order_acquire) != Identity::Written) settleNow();
     }
 
     // Why `path` cannot serve as a notes database, no error when it can. Reads only.
@@ -104,7 +115,7 @@ public:
 private:
     NotesError openConnection(const QString &path, Mode mode, int options);
     // A new token for this run, in the file and beside it.
-    void renewIdentity();
+    void renewIdentity() const;
     QString token() const;
     void writeIdentityFile() const;
     void settleNow() const;
@@ -115,7 +126,8 @@ private:
     quint64 m_generation = 0;
     int m_openedAt = 0;
     NotesError m_migrationError;
+    enum class Identity { Written, Due, Writing };
     mutable std::mutex m_settling;
     mutable std::thread m_identityWorker;
-    mutable std::atomic<bool> m_unsettled{false};
+    mutable std::atomic<Identity> m_identity{Identity::Written};
 };

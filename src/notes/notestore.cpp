@@ -60,8 +60,9 @@ TNoteStore::ReadResult TNoteStore::readNote(const QString &key)
         result.error = NotesError::sqlite(SQLITE_MISUSE);
         return result;
     }
-    // Apart from the saves' statements: a start that only shows the week prepares one.
-    if (!m_read) m_read = std::make_unique<SqlStatement>(m_db->handle(), kReadSql);
+    // Apart from the saves' statements: a start that only shows the week prepares one, before
+    // the run's identity is written.
+    if (!m_read) m_read = std::make_unique<SqlStatement>(m_db->reader(), kReadSql);
     Known known;
     result = readWith(*m_read, key, &known);
     if (result.ok) remember(key, std::move(known));

@@ -990,25 +990,38 @@ private slots:
         QCOMPARE(queryInteger(folder.app().notes()->handle(), "pragma synchronous"), 2);
     }
 
-    // What the first frame does not need waits for it: the day's copy, which reads the whole
-    // file, and the other windows.
-    void backupAndOtherWindowsAfterTheFirstFrame()
+    // What the first frame does not need waits for it: the run's identity, whose syncs wait
+    // for the disk, the day's copy, which reads the whole file, and the other windows.
+    void diskWorkAndOtherWindowsAfterTheFirstFrame()
     {
         AppFixture folder(*services);
         const auto copies = [&] {
             return QDir(folder.dir.filePath("Data/backup"))
                 .entryList({u"*-auto.db"_qs, u"*.partial"_qs}, QDir::Files);
         };
+        const QString database = folder.dir.filePath("Data/UserData.db");
+        const auto identity = [&] {
+            QFile file(NotesDatabase::identityFilePath(database));
+            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+        };
+        const std::optional<QString> token = WalCheck::tokenInFile(database);
+        QVERIFY(token);
+        const QString kept = identity();
         TNotebookApp &app = folder.app();
         QCOMPARE(app.start(), TNotebookApp::Outcome::Running);
         TMainFrm *frm = app.MainFrm();
         QVERIFY(!frm->autoBackup());
         QVERIFY(!frm->pwsetFrm());
         QVERIFY(copies().isEmpty());
+        QCOMPARE(WalCheck::tokenInFile(database), token);
+        QCOMPARE(identity(), kept);
         QVERIFY(folder.show());
         QTRY_VERIFY(frm->autoBackup() && !frm->autoBackup()->running());
         QVERIFY(frm->pwsetFrm());
         QCOMPARE(copies().size(), 1);
+        const std::optional<QString> renewed = WalCheck::tokenInFile(database);
+        QVERIFY(renewed && *renewed != *token);
+        QCOMPARE(identity(), *renewed);
     }
 
 private:

@@ -154,30 +154,6 @@ private slots:
             changedAfterTheRead ? u"新！"_qs : u"旧2！"_qs);
     }
 
-    // The worker reads nothing before its first step: a note written meanwhile is read as
-    // written, and the load takes every note from the worker.
-    void readsAfterItsFirstStep()
-    {
-        notes->addNote(kKeys[1], u"旧"_qs, rtf(u"旧"_qs));
-        std::promise<void> entered;
-        std::promise<void> written;
-        auto ahead =
-            std::make_unique<WeekPrefetch>(notes->path(), kDate, WeekSession::defaultFont(),
-                                           [&entered, done = written.get_future().share()] {
-                                               entered.set_value();
-                                               done.wait();
-                                           });
-        QCOMPARE(entered.get_future().wait_for(std::chrono::seconds(10)),
-                 std::future_status::ready);
-        QVERIFY(notes->exec(QStringLiteral("update tb_NewKQ set Content = ?, ContentBak = ? "
-                                           "where YearMonthStr = ?"),
-                            {rtf(u"新"_qs), u"新"_qs, kKeys[1]}));
-        written.set_value();
-        const Loaded loaded = load(std::move(ahead));
-        QCOMPARE(loaded.session->prefetchedNotes(), 6);
-        QCOMPARE(loaded.session->document(1)->toPlainText(), u"新"_qs);
-    }
-
     // Only the first load takes from the worker; a later load of the same week reads again.
     void onlyTheFirstLoadTakesTheRead()
     {

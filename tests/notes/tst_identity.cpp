@@ -23,9 +23,8 @@ private slots:
         QTest::addColumn<int>("options");
         QTest::addColumn<bool>("closeUnused");
         QTest::newRow("at open") << int(NotesDatabase::NoOptions) << false;
-        QTest::newRow("beside the caller") << int(NotesDatabase::IdentityBeside) << false;
-        QTest::newRow("beside, closed before any use")
-            << int(NotesDatabase::IdentityBeside) << true;
+        QTest::newRow("later, at the first write") << int(NotesDatabase::IdentityLater) << false;
+        QTest::newRow("later, closed before any use") << int(NotesDatabase::IdentityLater) << true;
     }
     // Each run has a token of its own, in the file itself and beside it, before anything this
     // run writes; the connection saves with FULL syncs afterwards.
@@ -57,6 +56,28 @@ private slots:
         }
         QVERIFY(!tokens[0].isEmpty());
         QVERIFY(tokens[0] != tokens[1]);
+    }
+
+    // A later identity leaves the start's reads alone; asked for, it is written beside the
+    // caller, and a read meanwhile waits for it.
+    void laterIdentityWrittenWhenAsked()
+    {
+        NotesFixture f;
+        f.notes().close();
+        const QString before = WalCheck::tokenInFile(f.path()).value_or(QString());
+        const QString kept = identityFile(f.path());
+        NotesDatabase notes;
+        QVERIFY(
+            !notes.open(f.path(), NotesDatabase::Mode::ReadWrite, NotesDatabase::IdentityLater));
+        QCOMPARE(queryInteger(notes.reader(), "select count(*) from tb_NewKQ"), 0);
+        QCOMPARE(WalCheck::tokenInFile(f.path()).value_or(QString()), before);
+        QCOMPARE(identityFile(f.path()), kept);
+        notes.writeIdentityBeside();
+        QCOMPARE(queryInteger(notes.reader(), "select count(*) from tb_NewKQ"), 0);
+        const QString token = WalCheck::tokenInFile(f.path()).value_or(QString());
+        QVERIFY(!token.isEmpty() && token != before);
+        QCOMPARE(identityFile(f.path()), token);
+        QCOMPARE(notes.identity(), token);
     }
 };
 
