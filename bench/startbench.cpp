@@ -127,6 +127,18 @@ void evict(const QString &path)
     ::close(fd);
 }
 
+// The program in a notebook's folder: a hard link where the file system allows, else a copy.
+// Every folder then starts the same file: a cold start reads the program with the disk's
+// read-ahead window around each fault, and separate copies lie in different places on the
+// disk, which made one folder's cold starts differ from another's by up to 18 ms.
+bool placeProgram(const QString &program, const QString &target)
+{
+    QFile::remove(target);
+    return ::link(QFile::encodeName(program).constData(), QFile::encodeName(target).constData()) ==
+               0 ||
+           QFile::copy(program, target);
+}
+
 // The files a program maps: itself and its libraries, from ldd.
 QStringList mappedFiles(const QString &program)
 {
@@ -211,7 +223,7 @@ bool preparePortable(const QString &folder, const QString &program, const QStrin
     return QFile::copy(data, folder + QStringLiteral("/Data/UserData.db")) &&
            copyTree(QFileInfo(program).absolutePath() + QStringLiteral("/source"),
                     folder + QStringLiteral("/source")) &&
-           QFile::copy(program, folder + QStringLiteral("/kqnotebook"));
+           placeProgram(program, folder + QStringLiteral("/kqnotebook"));
 }
 
 // Milliseconds from the launch until the database holds no note the index lacks, or -1. The
@@ -325,8 +337,7 @@ int main(int argc, char *argv[])
             }
         }
         copyTree(sourceFolder, folder + QStringLiteral("/source"));
-        QFile::remove(folder + QStringLiteral("/kqnotebook"));
-        QFile::copy(notebook, folder + QStringLiteral("/kqnotebook"));
+        placeProgram(notebook, folder + QStringLiteral("/kqnotebook"));
         subjects.push_back({QStringLiteral("notebook, %1 years").arg(years),
                             folder + QStringLiteral("/kqnotebook"),
                             folder,
@@ -336,8 +347,7 @@ int main(int argc, char *argv[])
         // Beside the other build, so that it finds the same Data/ and source/.
         if (!baseline.isEmpty()) {
             const QString program = folder + QStringLiteral("/kqnotebook-baseline");
-            QFile::remove(program);
-            QFile::copy(baseline, program);
+            placeProgram(baseline, program);
             baselines.push_back(
                 {QStringLiteral("baseline, %1 years").arg(years), program, folder, {}, {}, {}});
         }
