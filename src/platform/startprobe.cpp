@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -40,6 +39,8 @@ double nowMs()
 
 class FirstPaint : public QObject
 {
+    static constexpr QEvent::Type kShown = QEvent::User;
+
 public:
     FirstPaint(QObject *parent, bool exit) : QObject(parent), m_exit(exit) {}
 
@@ -50,15 +51,21 @@ protected:
             m_seen = true;
             StartProbe::mark("first paint");
             if (!m_exit) return QObject::eventFilter(watched, event);
-            // After this paint is done and the frame handed to the screen.
-            QTimer::singleShot(0, this, [] {
-                StartProbe::mark("shown");
-                std::fputs("shown\n", stdout);
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
+            // Once this paint is done and the frame handed to the screen; before what the paint
+            // itself left for after the frame (a note box lays out the rest of its note then).
+            QCoreApplication::postEvent(this, new QEvent(kShown), Qt::HighEventPriority);
         }
         return QObject::eventFilter(watched, event);
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() != kShown) return QObject::event(event);
+        StartProbe::mark("shown");
+        std::fputs("shown\n", stdout);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+        return true;
     }
 
 private:
