@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -204,17 +205,34 @@ void TNoteBox::showDocument(QTextDocument *doc)
     setDocument(doc);
     if (tall) setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     settleGeometry();
+    // Paragraphs narrower than the estimate leave the box short of text: the rest then comes
+    // before the first paint.
+    if (m_tailOf && doc->size().height() < m_tailHeight) unhideTail();
     setTextCursor(QTextCursor(document()));
 }
 
 void TNoteBox::hideTail(QTextDocument &doc, qreal line)
 {
     if (line <= 0) return;
-    // Each paragraph is a line at least: these many fill the box whatever its width.
     m_tailHeight = viewport()->height();
-    const int shown = int(std::ceil(m_tailHeight / line)) + 1;
-    if (doc.blockCount() <= shown) return;
-    for (QTextBlock block = doc.findBlockByNumber(shown); block.isValid(); block = block.next())
+    // The paragraphs that fill the box by an estimate of their lines at its width: an
+    // ideograph a full character wide, anything else half one. Notes hold mostly Chinese
+    // paragraphs longer than a line; showDocument lays out the rest when the estimate falls
+    // short.
+    const qreal em = QFontInfo(doc.defaultFont()).pixelSize();
+    const qreal width = std::max<qreal>(1, viewport()->width() - 2 * doc.documentMargin());
+    qreal height = 0;
+    QTextBlock block = doc.begin();
+    for (; block.isValid() && height < m_tailHeight; block = block.next()) {
+        qreal wide = 0;
+        for (const QChar c : block.text())
+            wide += c.script() == QChar::Script_Han ? em : em / 2;
+        height += line * std::max<qreal>(1, std::ceil(wide / width));
+    }
+    // And one more, as Qt's own layout of a page keeps one below it.
+    if (block.isValid()) block = block.next();
+    if (!block.isValid()) return;
+    for (; block.isValid(); block = block.next())
         block.setVisible(false);
     m_tailOf = &doc;
 }

@@ -457,19 +457,31 @@ private slots:
     // nothing is saved for it.
     void longNoteShowsItsTopFirst_data()
     {
+        QTest::addColumn<QString>("paragraph"); // %1: its number
         QTest::addColumn<QString>("use");
-        QTest::newRow("first paint") << u"paint"_qs;
-        QTest::newRow("key") << u"key"_qs;
-        QTest::newRow("wheel") << u"wheel"_qs;
-        QTest::newRow("scroll bar") << u"bar"_qs;
-        QTest::newRow("taller") << u"taller"_qs;
+        QTest::addColumn<bool>("laidOutWhole"); // before the first paint
+        const QString line = u"第%1行，记事 note"_qs;
+        QTest::newRow("first paint") << line << u"paint"_qs << false;
+        QTest::newRow("key") << line << u"key"_qs << false;
+        QTest::newRow("wheel") << line << u"wheel"_qs << false;
+        QTest::newRow("scroll bar") << line << u"bar"_qs << false;
+        QTest::newRow("taller") << line << u"taller"_qs << false;
+        QTest::newRow("first paint, paragraphs of lines")
+            << u"第%1段，今天上午整理项目文档，准备下周的演示材料，下午联系客户确认订单"_qs
+            << u"paint"_qs << false;
+        // Narrower than the estimate of their lines (zero-width spaces count as half a
+        // character): the box would be short of text.
+        QTest::newRow("first paint, narrow paragraphs")
+            << QString(u"%1 记事"_qs + QString(40, QChar(0x200B))) << u"paint"_qs << true;
     }
     void longNoteShowsItsTopFirst()
     {
+        QFETCH(QString, paragraph);
         QFETCH(QString, use);
+        QFETCH(bool, laidOutWhole);
         QByteArray note;
         for (int i = 1; i <= 60; ++i)
-            note += QStringLiteral("第%1行，记事 note\r\n").arg(i).toUtf8();
+            note += (paragraph.arg(i) + u"\r\n"_qs).toUtf8();
         MemoryStore store;
         store.notes["20110629"] = note;
         TMainFrm frm(store, services);
@@ -480,7 +492,7 @@ private slots:
         whole.loadDocument(note);
         QCOMPARE(doc->toPlainText(), whole.toPlainText());
         QCOMPARE(box->saveDocument(), whole.saveDocument());
-        QVERIFY(!wholeLaidOut(*doc));
+        QCOMPARE(wholeLaidOut(*doc), laidOutWhole);
         // What is laid out fills the box.
         QVERIFY(doc->size().height() > box->viewport()->height());
         QVERIFY(box->verticalScrollBar()->isVisibleTo(box));
@@ -513,7 +525,7 @@ private slots:
         std::unique_ptr<QTextDocument> ref(doc->clone());
         ref->setDefaultTextOption(doc->defaultTextOption());
         ref->setPageSize(doc->pageSize());
-        QVERIFY(doc->size().height() > 60 * QFontMetricsF(doc->defaultFont()).height());
+        QVERIFY(doc->size().height() >= 60 * QFontMetricsF(doc->defaultFont()).height());
         QCOMPARE(doc->size().height(), ref->size().height());
         QCOMPARE(box->saveDocument(), whole.saveDocument());
         QCOMPARE(store.saves, 0);
