@@ -1,5 +1,7 @@
 #include "rtfcommon.h"
 
+#include "gbkpairs.inc"
+
 #include <QStringList>
 #include <QVariant>
 
@@ -70,6 +72,12 @@ bool isCjkFamily(const QString &family)
         if (family.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0) return true;
     }
     return family.contains(QLatin1StringView("CJK"), Qt::CaseInsensitive);
+}
+
+char16_t gbkPairChar(uchar lead, uchar trail)
+{
+    if (lead < 0x81 || lead == 0xFF || trail < 0x40 || trail == 0x7F || trail == 0xFF) return 0;
+    return kGbkPairs[(lead - 0x81) * 190 + trail - 0x40 - (trail > 0x7F)];
 }
 
 } // namespace Rtf::Detail

@@ -26,6 +26,10 @@ QString familyOf(const QTextCharFormat &format, const QString &fallback);
 // writes its text as GBK bytes; other families get fcharset0 and \uN for non-ASCII text.
 bool isCjkFamily(const QString &family);
 
+// The character of a GBK pair (lead byte 0x81-0xFE, trail byte 0x40-0xFE without 0x7F) as the
+// system's GB18030 converter decodes it, from a table made at build time; 0 for any other pair.
+char16_t gbkPairChar(uchar lead, uchar trail);
+
 constexpr int kCharsetAnsi = 0;
 constexpr int kCharsetGb2312 = 134;
 

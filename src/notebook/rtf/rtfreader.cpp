@@ -4,8 +4,6 @@
 #include "rtfcodec.h"
 #include "rtfcommon.h"
 
-#include "gbkpairs.inc"
-
 #include <QHash>
 #include <QList>
 #include <QStringDecoder>
@@ -330,8 +328,7 @@ bool appendGbkPairs(QByteArrayView bytes, QString &out)
         char16_t c = lead;
         if (lead >= 0x80) {
             const quint8 trail = i + 1 < bytes.size() ? quint8(bytes[i + 1]) : 0;
-            if (lead == 0x80 || lead == 0xFF || trail < 0x40 || trail == 0x7F || trail == 0xFF ||
-                (c = kGbkPairs[(lead - 0x81) * 190 + trail - 0x40 - (trail > 0x7F)]) == 0) {
+            if ((c = gbkPairChar(lead, trail)) == 0) {
                 out.truncate(start);
                 return false;
             }

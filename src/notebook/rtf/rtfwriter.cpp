@@ -7,15 +7,14 @@
 #include <QBrush>
 #include <QHash>
 #include <QList>
-#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <string>
 
 #include <array>
-#include <atomic>
 #include <charconv>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,9 +26,27 @@ namespace
 
 using namespace Detail;
 
-// GBK code of each BMP character, filled lazily: 0 unknown, kNoGbk not in the 2-byte range.
 constexpr quint16 kNoGbk = 0xFFFF;
-std::array<std::atomic<quint16>, 0x10000> g_gbk{};
+
+// The GBK code of each BMP character that has one, kNoGbk for the rest: the reader's table
+// turned round, as GB18030 gives each two-byte code one character and each character one code.
+// Private-use characters and the euro sign differ between GBK and GB18030: they stay \uN.
+const std::array<quint16, 0x10000> &gbkCodes()
+{
+    static const std::unique_ptr<const std::array<quint16, 0x10000>> codes = [] {
+        auto table = std::make_unique<std::array<quint16, 0x10000>>();
+        table->fill(kNoGbk);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char16_t c = gbkPairChar(uchar(lead), uchar(trail));
+                if (c != 0 && !(c >= 0xE000 && c <= 0xF8FF) && c != 0x20AC)
+                    (*table)[c] = quint16(lead << 8 | trail);
+            }
+        }
+        return table;
+    }();
+    return *codes;
+}
 
 bool isDroppedChar(char16_t c)
 {
@@ -72,7 +89,6 @@ private:
     void literal(char c, std::string &out);
     void hexByte(quint8 b, std::string &out);
     void unicodeChar(int code, std::string &out);
-    quint16 gbkCode(char16_t c);
 
     const QTextDocument &m_doc;
     const QString m_defaultFamily;
@@ -87,7 +103,6 @@ private:
     CharState m_state;
     std::string m_body; // appending single bytes to std::string is cheaper
     bool m_needSpace = false;
-    std::optional<QStringEncoder> m_encoder;
 };
 
 int Writer::fontIndex(const QString &family)
@@ -205,29 +220,6 @@ void Writer::unicodeChar(int code, std::string &out)
     m_needSpace = false;
 }
 
-quint16 Writer::gbkCode(char16_t c)
-{
-    quint16 code = g_gbk[c].load(std::memory_order_relaxed);
-    if (code != 0) return code;
-    code = kNoGbk;
-    // Private-use characters and the euro sign differ between GBK and GB18030.
-    if (!(c >= 0xE000 && c <= 0xF8FF) && c != 0x20AC) {
-        if (!m_encoder) m_encoder.emplace("GB18030", QStringConverter::Flag::Stateless);
-        if (m_encoder->isValid()) {
-            const char16_t one[1] = {c};
-            const QByteArray bytes = m_encoder->encode(QStringView(one, 1));
-            if (bytes.size() == 2) {
-                const auto lead = quint8(bytes[0]);
-                const auto trail = quint8(bytes[1]);
-                if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F)
-                    code = quint16(lead << 8 | trail);
-            }
-        }
-    }
-    g_gbk[c].store(code, std::memory_order_relaxed);
-    return code;
-}
-
 void Writer::text(QStringView s, bool gbk, std::string &out)
 {
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -262,7 +254,7 @@ void Writer::text(QStringView s, bool gbk, std::string &out)
             continue;
         }
         if (isDroppedChar(c)) continue;
-        const quint16 code = gbk ? gbkCode(c) : kNoGbk;
+        const quint16 code = gbk ? gbkCodes()[c] : kNoGbk;
         if (code != kNoGbk) {
             hexByte(quint8(code >> 8), out);
             hexByte(quint8(code & 0xFF), out);

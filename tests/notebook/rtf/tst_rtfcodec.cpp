@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -147,6 +148,7 @@ private slots:
     void malformed();
     void codePage936AsTheConverter_data();
     void codePage936AsTheConverter();
+    void writerCodesAsTheConverter();
 };
 
 void TstRtfCodec::roundTrip_data()
@@ -492,6 +494,36 @@ void TstRtfCodec::codePage936AsTheConverter()
     setUpDocument(doc);
     QVERIFY(Rtf::read(rtf + "}", doc));
     QCOMPARE(rawText(doc), expected);
+}
+
+// Text in a GB2312 font is written with the two-byte code the system's converter gives each
+// character that has one (but private-use characters and the euro sign, which GBK and GB18030
+// code differently): every such character, in one paragraph.
+void TstRtfCodec::writerCodesAsTheConverter()
+{
+    QStringEncoder converter("GB18030", QStringConverter::Flag::Stateless);
+    if (!converter.isValid()) QSKIP("no GB18030 converter on this system");
+    QString text;
+    QByteArray expected;
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+        if (QChar::isSurrogate(c) || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC || c == 0x2029)
+            continue;
+        const QString one = QString(QChar(char16_t(c)));
+        const QByteArray bytes = converter.encode(one);
+        if (bytes.size() == 2 && !(c >= 0xE000 && c <= 0xF8FF) && c != 0x20AC) {
+            text += one;
+            expected += "\\'" + bytes.toHex().insert(2, "\\'");
+        }
+    }
+    QTextDocument doc;
+    setUpDocument(doc);
+    fill(doc, {{text, QTextCharFormat()}});
+    const QByteArray rtf = Rtf::write(doc);
+    QVERIFY(rtf.contains(expected));
+    QTextDocument back;
+    setUpDocument(back);
+    QVERIFY(Rtf::read(rtf, back));
+    QCOMPARE(rawText(back), text);
 }
 
 QTEST_MAIN(TstRtfCodec)
