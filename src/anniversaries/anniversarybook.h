@@ -15,7 +15,7 @@
 class AnniversaryBook
 {
 public:
-    // `handle`: the notes database's connection, nullptr while it is closed.
+    // `handle`: the notes database's connection for reads, nullptr while it is closed.
     using Handle = std::function<sqlite3 *()>;
     explicit AnniversaryBook(Handle handle) : m_handle(std::move(handle)) {}
 
@@ -25,7 +25,7 @@ public:
     const QList<AnniversaryEntry> &entries() const { return m_entries; }
     // "外婆生日（八十大寿）" for each entry on the day; each month is worked out once.
     QStringList namesOn(const QDate &day);
-    // The notes database's handle, or nullptr while it is closed.
+    // The notes database's handle for reads, or nullptr while it is closed.
     sqlite3 *handle() const;
 
 private:
