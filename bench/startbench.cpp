@@ -97,6 +97,30 @@ bool makeNotebook(const QString &folder, int years, QString *error,
     return ok;
 }
 
+// The plain text of the notes the notebook shows at start (this week, Monday to Saturday), as
+// note-1.txt .. note-6.txt in `to`, for the minimal program to show the same text.
+bool writeShownWeek(const QString &notebookFolder, const QString &to)
+{
+    QDir().mkpath(to);
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(
+        QFile::encodeName(notebookFolder + QStringLiteral("/Data/UserData.db")).constData(), &db,
+        SQLITE_OPEN_READONLY, nullptr);
+    const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
+    bool ok = db != nullptr;
+    for (int n = 0; ok && n < 6; ++n) {
+        SqlStatement q(db, "select ContentBak from tb_NewKQ where YearMonthStr = ?");
+        q.bind(1, monday.addDays(n).toString(QStringLiteral("yyyyMMdd")));
+        QFile file(to + QStringLiteral("/note-%1.txt").arg(n + 1));
+        ok = q.next() && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        if (ok)
+            ok = file.write(
+                     q.text(0).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8()) >= 0;
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
 bool copyTree(const QString &from, const QString &to)
 {
     QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -172,7 +196,7 @@ struct Start {
     double cpu = -1; // the program's processor time until then, its ended threads left out
 };
 
-Start launch(const QString &program, const QString &workingFolder)
+Start launch(const QString &program, const QString &workingFolder, const QStringList &args = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -181,7 +205,7 @@ Start launch(const QString &program, const QString &workingFolder)
     process.setWorkingDirectory(workingFolder);
     QElapsedTimer timer;
     timer.start();
-    process.start(program, {});
+    process.start(program, args);
     if (!process.waitForStarted(10000)) return {};
     QByteArray out;
     while (!out.contains("shown\n")) {
@@ -321,10 +345,11 @@ int main(int argc, char *argv[])
 
     struct Subject {
         QString label, program, folder;
+        QStringList args;
         QList<double> warm, cold, cpu;
     };
     std::vector<Subject> subjects{
-        {QStringLiteral("minimal Qt program"), minimal, base, {}, {}, {}}};
+        {QStringLiteral("minimal Qt program"), minimal, base, {}, {}, {}, {}}};
     std::vector<Subject> baselines;
     for (const int years : {0, 1, 20, 50}) {
         const QString folder = base + QStringLiteral("/years-%1").arg(years);
@@ -343,20 +368,29 @@ int main(int argc, char *argv[])
                             folder,
                             {},
                             {},
+                            {},
                             {}});
         // Beside the other build, so that it finds the same Data/ and source/.
         if (!baseline.isEmpty()) {
             const QString program = folder + QStringLiteral("/kqnotebook-baseline");
             placeProgram(baseline, program);
             baselines.push_back(
-                {QStringLiteral("baseline, %1 years").arg(years), program, folder, {}, {}, {}});
+                {QStringLiteral("baseline, %1 years").arg(years), program, folder, {}, {}, {}, {}});
         }
     }
     const std::size_t notebooks = subjects.size();
     subjects.insert(subjects.end(), baselines.begin(), baselines.end());
+    // What the text itself costs a plain Qt window: the minimal program showing the 20-year
+    // notebook's week, against itself with empty boxes.
+    const QString week = base + QStringLiteral("/minimal-week");
+    if (!writeShownWeek(base + QStringLiteral("/years-20"), week)) {
+        std::fprintf(stderr, "could not read the 20-year notebook's week\n");
+        return 2;
+    }
+    subjects.push_back({QStringLiteral("minimal, week's text"), minimal, base, {week}, {}, {}, {}});
     // A first start of each, not counted: the database's first open and the day's backup.
     for (Subject &s : subjects)
-        if (launch(s.program, s.folder).ms < 0) {
+        if (launch(s.program, s.folder, s.args).ms < 0) {
             std::fprintf(stderr, "%s did not show a window\n", qPrintable(s.label));
             return 2;
         }
@@ -377,14 +411,14 @@ int main(int argc, char *argv[])
         for (std::size_t k = 0; k < subjects.size(); ++k) {
             Subject &s = subjects[(std::size_t(run) + k) % subjects.size()];
             // The run before dropped the caches: one start, not counted, makes this one warm.
-            launch(s.program, s.folder);
-            const Start warm = launch(s.program, s.folder);
+            launch(s.program, s.folder, s.args);
+            const Start warm = launch(s.program, s.folder, s.args);
             s.warm << warm.ms;
             s.cpu << warm.cpu;
             if (!dropAllCaches())
                 for (const QString &f : std::as_const(coldFiles))
                     evict(f);
-            s.cold << launch(s.program, s.folder).ms;
+            s.cold << launch(s.program, s.folder, s.args).ms;
         }
     }
 
@@ -411,11 +445,12 @@ int main(int argc, char *argv[])
     for (std::size_t i = 0; i < subjects.size(); ++i) {
         const Subject &s = subjects[i];
         const double warm = median(s.warm), cold = median(s.cold), cpu = median(s.cpu);
-        // Each build's empty notebook against the minimal program; its others against its empty
-        // one.
+        // Each build's empty notebook and the minimal program with text against the minimal
+        // program; the build's other notebooks against its empty one.
         const std::size_t empty = i < notebooks ? 1 : notebooks;
-        const Subject &against = subjects[i == empty ? 0 : empty];
-        const char *of = i == empty ? " x minimal" : " x empty";
+        const bool byMinimal = i == empty || i == subjects.size() - 1;
+        const Subject &against = subjects[byMinimal ? 0 : empty];
+        const char *of = byMinimal ? " x minimal" : " x empty";
         if (i == 0)
             std::printf("%-22s %9.1f %9.1f %25s %9.1f\n", qPrintable(s.label), warm, cold, "", cpu);
         else
