@@ -21,6 +21,7 @@
 #include "notessql.h"
 #include "rtfcodec.h"
 #include "samplenotes.h"
+#include "weeklist.h"
 #include "weeksession.h"
 
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ bool makeNotebook(const QString &folder, int years, QString *error,
     return ok;
 }
 
-// The plain text of the notes the notebook shows at start (this week, Monday to Saturday), as
+// The plain text of the notes the notebook shows at start (this week's six boxes), as
 // note-1.txt .. note-6.txt in `to`, for the minimal program to show the same text.
 bool writeShownWeek(const QString &notebookFolder, const QString &to)
 {
@@ -106,11 +107,12 @@ bool writeShownWeek(const QString &notebookFolder, const QString &to)
     sqlite3_open_v2(
         QFile::encodeName(notebookFolder + QStringLiteral("/Data/UserData.db")).constData(), &db,
         SQLITE_OPEN_READONLY, nullptr);
-    const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
+    TWeekList days;
+    BuildWeek(days, ValueOfDate(QDate::currentDate()));
     bool ok = db != nullptr;
     for (int n = 0; ok && n < 6; ++n) {
         SqlStatement q(db, "select ContentBak from tb_NewKQ where YearMonthStr = ?");
-        q.bind(1, monday.addDays(n).toString(QStringLiteral("yyyyMMdd")));
+        q.bind(1, days[n].DateKey);
         QFile file(to + QStringLiteral("/note-%1.txt").arg(n + 1));
         ok = q.next() && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         if (ok)
